@@ -1,0 +1,371 @@
+// The window headless: start-up, Calculate, the boxes, failures and exit.
+
+#include "WindowFixture.h"
+#include "app/Startup.h"
+#include "resources/Resources.h"
+#include "rtl/Exceptions.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+class WindowTest : public QObject, public WindowFixture {
+  Q_OBJECT
+private slots:
+  void init() { CreateWindow(); }
+  void cleanup() {
+    ExpectNoMoreBoxes();
+    DestroyWindow();
+  }
+
+  void startUpState() {
+    ShowWindow();
+    QCOMPARE(Form1->windowTitle(), QString("RF Link Budget Calculator"));
+    QCOMPARE(EnglishMode, 0);
+    const struct {
+      QWidget *control;
+      QString text;
+    } captions[] = {
+        {Form1->Label1, "发射功率(dBm)"},
+        {Form1->Label2, "接收灵敏度(dBm)"},
+        {Form1->Label3, "工作频率(MHz)"},
+        {Form1->Label4, "环境损耗(dB)"},
+        {Form1->Label5, "实际环境预测传输距离(米)"},
+        {Form1->Label6, "发射天线增益(dB)"},
+        {Form1->Label7, "接收天线增益(dB)"},
+        {Form1->Label8, "自由空间理论传输距离(米)"},
+        {Form1->Label9, "0"},
+        {Form1->Label10, "0"},
+        {Form1->Label11, "无线通信距离计算工具"},
+        {Form1->Label12, "Ver 1.0"},
+        {Form1->Button1, "计算"},
+        {Form1->Button2, "退出"},
+        {Form1->Button3, "清零"},
+        {Form1->Button4, "Chineses/English"},
+    };
+    for (const auto &c : captions) {
+      const QString text = qobject_cast<QLabel *>(c.control)
+                               ? qobject_cast<QLabel *>(c.control)->text()
+                               : qobject_cast<QPushButton *>(c.control)->text();
+      QCOMPARE(text, c.text);
+    }
+    for (TEdit *edit : {Form1->Edit1, Form1->Edit2, Form1->Edit3, Form1->Edit4,
+                        Form1->Edit5, Form1->Edit6})
+      QVERIFY(edit->text().isEmpty());
+    QVERIFY(Form1->Image2->isVisible());
+    QVERIFY(Form1->Image4->isVisible());
+    QVERIFY(!Form1->Image5->isVisible());
+    QVERIFY(Form1->Memo1->isVisible());
+    QCOMPARE(Form1->Memo1->toPlainText(),
+             QString("Valid character:\n. - 0 1 2 3 4 5 6 7 8 9 0 "));
+    QCOMPARE(Form1->Timer1->Interval(), 100);
+    QCOMPARE(Form1->focusWidget(), Form1->Button2);
+
+    const struct {
+      QWidget *control;
+      QRect place;
+    } places[] = {
+        {Form1->Edit1, {155, 48, 65, 21}},
+        {Form1->Edit2, {155, 96, 65, 21}},
+        {Form1->Edit3, {155, 148, 65, 21}},
+        {Form1->Edit4, {155, 195, 65, 21}},
+        {Form1->Edit5, {336, 48, 65, 21}},
+        {Form1->Edit6, {336, 96, 65, 21}},
+        {Form1->Button1, {496, 104, 113, 41}},
+        {Form1->Button2, {496, 248, 113, 41}},
+        {Form1->Button3, {496, 168, 113, 41}},
+        {Form1->Button4, {352, 248, 121, 41}},
+        {Form1->Memo1, {496, 344, 169, 49}},
+        {Form1->Memo2, {128, 264, 161, 33}},
+        {Form1->Image1, {568, 48, 41, 41}},
+        {Form1->Image2, {48, 304, 273, 33}},
+        {Form1->Image4, {48, 336, 393, 33}},
+        {Form1->Label1, {16, 48, 137, 21}},
+        {Form1->Label3, {8, 148, 145, 18}},
+    };
+    for (const auto &p : places)
+      QCOMPARE(p.control->geometry(), p.place);
+    // Self-sizing labels keep their anchored edge.
+    QCOMPARE(Form1->Label8->geometry().right() + 1, 416);
+    QCOMPARE(Form1->Label5->geometry().right() + 1, 416);
+    QCOMPARE(Form1->Label9->x(), 420);
+    QCOMPARE(Form1->Label11->x(), 424);
+    // The bitmaps have the design's sizes and depths.
+    QCOMPARE(Form1->Image1->pixmap().size(), QSize(38, 40));
+    QCOMPARE(Form1->Image5->pixmap().size(), QSize(391, 27));
+  }
+
+  void tabOrderFollowsTheDesign() {
+    ShowWindow();
+    QWidget *const expected[] = {
+        Form1->Button1, Form1->Button3, Form1->Memo2, Form1->Button4,
+        Form1->Edit1,   Form1->Edit2,   Form1->Edit3, Form1->Edit4,
+        Form1->Edit5,   Form1->Edit6,   Form1->Memo1, Form1->Button2};
+    QWidget *w = Form1->Button2;
+    for (QWidget *next : expected) {
+      do
+        w = w->nextInFocusChain();
+      while (!(w->focusPolicy() & Qt::TabFocus));
+      QCOMPARE(w, next);
+    }
+  }
+
+  void calculate_data() {
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("freeSpace");
+    QTest::addColumn<QString>("actual");
+    QTest::newRow("2400 MHz")
+        << QStringList{"20", "-100", "2400", "-20", "0", "0"} << "9949"
+        << "995";
+    QTest::newRow("gains 3")
+        << QStringList{"20", "-100", "2400", "-20", "3", "3"} << "19851"
+        << "1985";
+    QTest::newRow("433 MHz")
+        << QStringList{"20", "-100", "433", "-20", "0", "0"} << "55145"
+        << "5515";
+    QTest::newRow("915 MHz")
+        << QStringList{"10", "-90", "915", "-15", "2", "2"} << "4136"
+        << "736";
+    QTest::newRow("negative margin")
+        << QStringList{"-50", "-40", "2400", "0", "0", "0"} << "1"
+        << "1";
+    QTest::newRow("cap") << QStringList{"100", "-200", "100", "0", "0", "0"}
+                         << "100000"
+                         << "100000";
+  }
+
+  void calculate() {
+    QFETCH(QStringList, texts);
+    QFETCH(QString, freeSpace);
+    QFETCH(QString, actual);
+    ShowWindow();
+    Fill(texts);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(Form1->Label9->text(), freeSpace);
+    QCOMPARE(Form1->Label10->text(), actual);
+    // The result labels grow to the right of their fixed left edge.
+    QCOMPARE(Form1->Label9->x(), 420);
+    QVERIFY(Form1->Label9->width() > 10);
+  }
+
+  void emptyFieldBoxSpeaksTheWindowLanguage() {
+    ShowWindow();
+    Fill({"20", "-100", "2400", "-20", "0", ""});
+    for (const std::uint8_t mode : {std::uint8_t(0), std::uint8_t(1)}) {
+      EnglishMode = mode;
+      QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+      const vcl::BoxRequest box = TakeBox();
+      QCOMPARE(box.text,
+               QString(mode ? "Input data out of range!" : "输入错误!"));
+      QCOMPARE(box.caption, QString("Error"));
+      QCOMPARE(box.icon, vcl::BoxIcon::None);
+      QCOMPARE(box.modality, vcl::BoxModality::Ownerless);
+    }
+    // The empty test comes before any conversion.
+    Fill({"abc", "", "", "", "", ""});
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(TakeBox().caption, QString("Error"));
+    QCOMPARE(Form1->Label9->text(), QString("0"));
+  }
+
+  void conversionFailureGoesToTheExceptionDisplay() {
+    ShowWindow();
+    Fill({"20", "-100", "2400", "-20", "0", "0"});
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    Fill({"20", "-100", "2,5", "-20", "0", "0"});
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    const vcl::BoxRequest box = TakeBox();
+    QCOMPARE(box.text, QString("'2,5' is not a valid floating point value."));
+    QCOMPARE(box.caption, vcl::Application->Title());
+    QCOMPARE(box.icon, vcl::BoxIcon::Stop);
+    QCOMPARE(box.modality, vcl::BoxModality::Application);
+    QCOMPARE(Form1->Label9->text(), QString("9949"));
+    QCOMPARE(Form1->Label10->text(), QString("995"));
+    QCOMPARE(WorkingValues.RxSensitivity, -100.0f);
+
+    // The window goes on working.
+    Fill({"20", "-100", "433", "-20", "0", "0"});
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(Form1->Label9->text(), QString("55145"));
+  }
+
+  void log10BoxesComeBeforeTheResults() {
+    ShowWindow();
+    Fill({"20", "-100", "0", "-20", "0", "0"});
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    vcl::BoxRequest box = TakeBox();
+    QCOMPARE(box.text, QString("log10: SING error"));
+    QCOMPARE(box.caption, vcl::Application->ExecutableFileName());
+    QCOMPARE(box.icon, vcl::BoxIcon::Stop);
+    QCOMPARE(box.modality, vcl::BoxModality::Application);
+    QCOMPARE(Form1->Label9->text(), QString("100000"));
+    QCOMPARE(Form1->Label10->text(), QString("100000"));
+
+    Fill({"20", "-100", "-5", "-20", "0", "0"});
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(TakeBox().text, QString("log10: DOMAIN error"));
+    box = TakeBox();
+    QCOMPARE(box.text, QString("Invalid floating point operation."));
+    QCOMPARE(box.caption, vcl::Application->Title());
+    QCOMPARE(Form1->Label9->text(), QString("100000"));
+  }
+
+  void overflowGoesToTheExceptionDisplay() {
+    ShowWindow();
+    Fill({"20", "-100", "2400", "-20", "3e38", "3e38"});
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(TakeBox().text, QString("Floating point overflow."));
+    QCOMPARE(Form1->Label9->text(), QString("0"));
+  }
+
+  void periodRule_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Floating point overflow"
+                            << "Floating point overflow.";
+    QTest::newRow("digit") << "code 7"
+                           << "code 7.";
+    QTest::newRow("colon") << "see:"
+                           << "see:.";
+    QTest::newRow("question") << "why?"
+                              << "why?.";
+    QTest::newRow("non-ASCII") << "输入错误"
+                               << "输入错误.";
+    QTest::newRow("period") << "done."
+                            << "done.";
+    QTest::newRow("bang") << "stop!"
+                          << "stop!";
+    QTest::newRow("bracket") << "(x)"
+                             << "(x)";
+    QTest::newRow("quote") << "'x'"
+                           << "'x'";
+    QTest::newRow("blank") << "x "
+                           << "x ";
+    QTest::newRow("comma") << "x,"
+                           << "x,";
+    QTest::newRow("minus") << "x-"
+                           << "x-";
+    QTest::newRow("empty") << ""
+                           << "";
+  }
+
+  void periodRule() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(vcl::WithClosingPeriod(message), shown);
+  }
+
+  void titleRule_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain") << "/usr/bin/linkbudget"
+                           << "linkbudget";
+    QTest::newRow("capital") << "/usr/bin/LinkBudget"
+                             << "Linkbudget";
+    QTest::newRow("upper case") << "/opt/CALC.EXE"
+                                << "Calc";
+    QTest::newRow("several dots") << "/tmp/rf.link.exe"
+                                  << "rf";
+    QTest::newRow("mixed") << "MyApp"
+                           << "Myapp";
+  }
+
+  void titleRule() {
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(vcl::TitleFromExecutablePath(path), title);
+  }
+
+  void enterAndSpaceOnTheFocusedExitButtonExit() {
+    ShowWindow();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+      const int before = vcl::Application->TerminateRequests();
+      QCOMPARE(Form1->focusWidget(), Form1->Button2);
+      QTest::keyClick(Form1->Button2, key);
+      QCOMPARE(vcl::Application->TerminateRequests(), before + 1);
+    }
+  }
+
+  void startUpFailureIsShownAndExitsNonZero() {
+    bool created = false;
+    const int code = RunStartup(*vcl::Application, [&]() -> QWidget * {
+      throw rtl::EConvertError("Not enough timers available");
+      created = true;
+      return nullptr;
+    });
+    QCOMPARE(code, 1);
+    QVERIFY(!created);
+    const vcl::BoxRequest box = TakeBox();
+    QCOMPARE(box.text, QString("Not enough timers available."));
+    QCOMPARE(box.caption, vcl::Application->Title());
+  }
+
+  void fieldsAreNamedByTheirCaptions() {
+    const struct {
+      QWidget *edit;
+      QString name;
+    } fields[] = {
+        {Form1->Edit1, "发射功率(dBm)"},    {Form1->Edit2, "接收灵敏度(dBm)"},
+        {Form1->Edit3, "工作频率(MHz)"},    {Form1->Edit4, "环境损耗(dB)"},
+        {Form1->Edit5, "发射天线增益(dB)"}, {Form1->Edit6, "接收天线增益(dB)"},
+    };
+    for (const auto &f : fields) {
+      QAccessibleInterface *a = QAccessible::queryAccessibleInterface(f.edit);
+      QVERIFY(a);
+      QCOMPARE(a->text(QAccessible::Name), f.name);
+    }
+  }
+
+  // The real boxes, not the seam: plain text, and the empty-field box
+  // leaves the window working while it is open.
+  void realBoxesShowPlainText() {
+    vcl::SetMessageBoxSeam(nullptr);
+    ShowWindow();
+    Fill({"<b>1</b>", "-100", "2400", "-20", "0", ""});
+    bool checked = false;
+    QTimer::singleShot(50, [&] {
+      QMessageBox *box = nullptr;
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+          box = b;
+      QVERIFY(box);
+      QCOMPARE(box->textFormat(), Qt::PlainText);
+      QCOMPARE(box->text(), QString("输入错误!"));
+      QVERIFY(!QApplication::activeModalWidget()); // the window is not blocked
+      box->button(QMessageBox::Ok)->click();
+      checked = true;
+    });
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QVERIFY(checked);
+
+    Form1->Edit6->setText("0");
+    checked = false;
+    QTimer::singleShot(50, [&] {
+      auto *box =
+          qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      QCOMPARE(box->textFormat(), Qt::PlainText);
+      QCOMPARE(box->text(),
+               QString("'<b>1</b>' is not a valid floating point value."));
+      QCOMPARE(box->icon(), QMessageBox::Critical);
+      box->button(QMessageBox::Ok)->click();
+      checked = true;
+    });
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QVERIFY(checked);
+    for (QLabel *label : Form1->Client()->findChildren<QLabel *>())
+      QCOMPARE(label->textFormat(), Qt::PlainText);
+  }
+};
+
+int main(int, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  vcl::TApplication application(argv[0]);
+  InitResources();
+  WindowTest test;
+  char *args[] = {argv[0], nullptr};
+  return QTest::qExec(&test, 1, args);
+}
+
+#include "test_window.moc"

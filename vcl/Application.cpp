@@ -1,0 +1,103 @@
+#include "Application.h"
+
+#include "MessageBox.h"
+#include "rtl/Log10.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QThread>
+#include <QWidget>
+
+namespace vcl {
+
+TApplication *Application = nullptr;
+
+QString TitleFromExecutablePath(const QString &path) {
+  QString name = path.mid(path.lastIndexOf('/') + 1);
+  const int dot = name.indexOf('.');
+  if (dot >= 0)
+    name.truncate(dot);
+  return name.left(1) + name.mid(1).toLower();
+}
+
+QString WithClosingPeriod(const QString &message) {
+  if (!message.isEmpty() && message.back().unicode() > '.')
+    return message + '.';
+  return message;
+}
+
+TApplication::TApplication(const char *programPath)
+    : ProgramNameOnly(programPath), QApplication(argc, argv) {
+  Application = this;
+  title_ = TitleFromExecutablePath(applicationFilePath());
+  // Stand-ins for the design's typefaces.
+  // Latin text takes a serif face whose line height matches the design;
+  // Chinese text falls back to the Song-style Noto face.
+  const QStringList song = {QStringLiteral("DejaVu Serif"),
+                            QStringLiteral("Noto Serif CJK SC")};
+  QFont::insertSubstitutions(QStringLiteral("宋体"), song);
+  QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
+  QFont::insertSubstitutions(
+      QStringLiteral("MS Sans Serif"),
+      {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+  setQuitOnLastWindowClosed(true);
+  // The run time's log10 box: no owner, stop icon, brought to the front.
+  rtl::SetLog10ErrorHandler([this](const std::string &message) {
+    ShowMessageBox({QString::fromStdString(message), ExecutableFileName(),
+                    BoxIcon::Stop, BoxModality::Application, true});
+  });
+}
+
+TApplication::~TApplication() {
+  rtl::SetLog10ErrorHandler(nullptr);
+  if (Application == this)
+    Application = nullptr;
+}
+
+QString TApplication::ExecutableFileName() const {
+  return QFileInfo(applicationFilePath()).fileName();
+}
+
+void TApplication::ShowException(const std::exception &failure) {
+  ShowException(QString::fromUtf8(failure.what()));
+}
+
+void TApplication::ShowException(const QString &message) {
+  if (QWidget *grabber = QWidget::mouseGrabber())
+    grabber->releaseMouse();
+  ShowMessageBox({WithClosingPeriod(message), title_, BoxIcon::Stop,
+                  BoxModality::Application});
+}
+
+int TApplication::Run() { return exec(); }
+
+void TApplication::Terminate() {
+  ++terminateRequests_;
+  // Outside a loop exit() would only make the next loop return at once.
+  if (QThread::currentThread()->loopLevel() > 0)
+    exit(0);
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception &failure) {
+    ShowException(failure);
+  } catch (...) {
+    ShowException(QStringLiteral("Unknown failure"));
+  }
+  return true;
+}
+
+bool Dispatch(const std::function<void()> &handler) {
+  try {
+    handler();
+    return true;
+  } catch (const std::exception &failure) {
+    if (Application)
+      Application->ShowException(failure);
+  }
+  return false;
+}
+
+} // namespace vcl

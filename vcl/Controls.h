@@ -1,0 +1,169 @@
+#pragma once
+
+// The window's components over Qt Widgets, with the behaviour the window
+// relies on: whole-value properties that change nothing when set to what
+// they hold, plain text everywhere, and event handlers whose failures go to
+// the application's default exception display.
+
+#include <QColor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class QKeyEvent;
+class QScrollArea;
+
+namespace vcl {
+
+using TNotifyEvent = std::function<void(QObject *sender)>;
+using TKeyPressEvent = std::function<void(QObject *sender, unsigned char &key)>;
+using TMouseEvent =
+    std::function<void(QObject *sender, Qt::MouseButton button,
+                       Qt::KeyboardModifiers shift, int x, int y)>;
+
+// The character code a classic edit box receives for a key press, or -1 for
+// a key that produces no character: Ctrl+letter 1..26, Backspace 8, Enter
+// 13, Escape 27, printable ASCII as is, anything beyond ASCII above 127.
+int CharCodeForKey(int key, Qt::KeyboardModifiers modifiers,
+                   const QString &text);
+
+// Fonts are given by character height in pixels, as the design states them.
+void SetPixelHeight(QWidget *widget, int pixels);
+void SetTextColor(QWidget *widget, QColor color);
+
+// A one-line text. With autoSize it takes the size of its text and keeps
+// its left edge, or its right edge when right-aligned; otherwise it shows
+// what of its text falls inside its box.
+class TLabel : public QLabel {
+  Q_OBJECT
+  Q_PROPERTY(bool autoSize READ AutoSize WRITE SetAutoSize)
+  Q_PROPERTY(int pixelHeight READ PixelHeight WRITE SetPixelHeightProperty)
+  Q_PROPERTY(QColor textColor READ TextColor WRITE SetTextColorProperty)
+public:
+  explicit TLabel(QWidget *parent = nullptr);
+  QString Caption() const { return text(); }
+  void SetCaption(const QString &caption);
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool on);
+  int PixelHeight() const { return font().pixelSize(); }
+  void SetPixelHeightProperty(int pixels) { SetPixelHeight(this, pixels); }
+  QColor TextColor() const { return palette().color(foregroundRole()); }
+  void SetTextColorProperty(QColor color) { SetTextColor(this, color); }
+
+protected:
+  void changeEvent(QEvent *event) override;
+
+private:
+  void FitToText();
+  bool autoSize_ = false;
+};
+
+// A single-line field. Every typed character passes OnKeyPress first; a
+// character set to 0 there never reaches the field.
+class TEdit : public QLineEdit {
+  Q_OBJECT
+  Q_PROPERTY(int pixelHeight READ PixelHeight WRITE SetPixelHeightProperty)
+public:
+  explicit TEdit(QWidget *parent = nullptr);
+  std::string Text() const { return text().toStdString(); }
+  void SetText(const QString &text);
+  int PixelHeight() const { return font().pixelSize(); }
+  void SetPixelHeightProperty(int pixels) { SetPixelHeight(this, pixels); }
+
+  TKeyPressEvent OnKeyPress;
+  TMouseEvent OnMouseUp;
+
+  // Delivers one character code as if typed; returns whether it reached the
+  // field.
+  bool DeliverCharacter(unsigned char code, QKeyEvent *event);
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override;
+  void inputMethodEvent(QInputMethodEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+  bool contextMenuPending_ = false;
+};
+
+// A push button; Enter and Space press it while it has the focus.
+class TButton : public QPushButton {
+  Q_OBJECT
+  Q_PROPERTY(int pixelHeight READ PixelHeight WRITE SetPixelHeightProperty)
+  Q_PROPERTY(QColor textColor READ TextColor WRITE SetTextColorProperty)
+public:
+  explicit TButton(QWidget *parent = nullptr);
+  QString Caption() const { return text(); }
+  void SetCaption(const QString &caption);
+  int PixelHeight() const { return font().pixelSize(); }
+  void SetPixelHeightProperty(int pixels) { SetPixelHeight(this, pixels); }
+  QColor TextColor() const { return palette().color(foregroundRole()); }
+  void SetTextColorProperty(QColor color) { SetTextColor(this, color); }
+
+  TNotifyEvent OnClick;
+};
+
+// A multi-line plain text box: words wrap, no scroll bars, Tab moves on.
+class TMemo : public QPlainTextEdit {
+  Q_OBJECT
+  Q_PROPERTY(int pixelHeight READ PixelHeight WRITE SetPixelHeightProperty)
+  Q_PROPERTY(QColor textColor READ TextColor WRITE SetTextColorProperty)
+  Q_PROPERTY(
+      QColor backgroundColor READ BackgroundColor WRITE SetBackgroundColor)
+public:
+  explicit TMemo(QWidget *parent = nullptr);
+  int PixelHeight() const { return font().pixelSize(); }
+  void SetPixelHeightProperty(int pixels) { SetPixelHeight(this, pixels); }
+  QColor TextColor() const { return palette().color(foregroundRole()); }
+  void SetTextColorProperty(QColor color) { SetTextColor(this, color); }
+  QColor BackgroundColor() const { return palette().color(QPalette::Base); }
+  void SetBackgroundColor(QColor color);
+};
+
+// A bitmap drawn at its own size from the top-left corner, clipped.
+class TImage : public QLabel {
+  Q_OBJECT
+public:
+  explicit TImage(QWidget *parent = nullptr);
+};
+
+class TTimer : public QObject {
+  Q_OBJECT
+public:
+  explicit TTimer(QObject *owner, int intervalMs);
+  int Interval() const { return timer_.interval(); }
+  TNotifyEvent OnTimer;
+
+private:
+  QTimer timer_;
+};
+
+// A top-level window whose client area scrolls when the window is smaller
+// than its controls. The design is loaded into Client().
+class TForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TForm(QWidget *owner = nullptr);
+  QWidget *Client() const { return client_; }
+
+protected:
+  // Takes caption, place and outer size from the loaded design.
+  void AdoptDesign();
+  void showEvent(QShowEvent *event) override;
+
+private:
+  void FitOuterSize(int attempts);
+  QScrollArea *scroll_;
+  QWidget *client_;
+  QSize outerSize_;
+  bool shown_ = false;
+};
+
+} // namespace vcl
