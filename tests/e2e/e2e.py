@@ -1,0 +1,178 @@
+"""Drives the running calculator from outside: xdotool for input, AT-SPI
+(what screen readers use) for reading, the window manager for closing."""
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+import pyatspi
+
+EXE = sys.argv[1]
+ARTIFACTS = sys.argv[2]
+TITLE = "RF Link Budget Calculator"
+
+# Client-area places of the controls, from the window's design.
+EDITS = [(155, 48), (155, 96), (155, 148), (155, 195), (336, 48), (336, 96)]
+BUTTON_CALCULATE = (496, 104)
+BUTTON_EXIT = (496, 248)
+BUTTON_LANGUAGE = (352, 248)
+
+
+def run(*args):
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
+
+
+def search_window():
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", TITLE],
+                           capture_output=True, text=True)
+    return found.stdout.split()
+
+
+def wait_for(predicate, timeout=15.0, what="condition"):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class Calculator:
+    """One run of the program."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([EXE], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.window = wait_for(search_window, what="the window")[0]
+        wait_for(lambda: self.frame_extents() is not None, what="the frame")
+        run("xdotool", "windowactivate", "--sync", self.window)
+        wait_for(lambda: run("xdotool", "getactivewindow").strip() == self.window,
+                 what="the window to be active")
+        time.sleep(0.5)  # let the window settle at its outer size
+
+    def frame_extents(self):
+        out = run("xprop", "-id", self.window, "_NET_FRAME_EXTENTS")
+        if "=" not in out:
+            return None
+        return [int(v) for v in out.split("=")[1].split(",")]
+
+    def client_origin(self):
+        info = run("xwininfo", "-id", self.window)
+        x = int(info.split("Absolute upper-left X:")[1].split()[0])
+        y = int(info.split("Absolute upper-left Y:")[1].split()[0])
+        return x, y
+
+    def client_size(self):
+        info = run("xwininfo", "-id", self.window)
+        return (int(info.split("Width:")[1].split()[0]),
+                int(info.split("Height:")[1].split()[0]))
+
+    def click(self, place, dx=20, dy=10, button=1):
+        x, y = self.client_origin()
+        run("xdotool", "mousemove", "--sync", str(x + place[0] + dx),
+            str(y + place[1] + dy), "click", str(button))
+
+    def type_into(self, index, text):
+        """Clicks into a field, empties it and types the text."""
+        self.click(EDITS[index])
+        time.sleep(0.1)
+        run("xdotool", "key", "End")
+        run("xdotool", "key", "--delay", "10", *(["BackSpace"] * 12))
+        if text:
+            run("xdotool", "type", "--delay", "30", "--", text)
+        time.sleep(0.1)
+
+    def wait_exit(self, timeout=10):
+        return self.process.wait(timeout=timeout)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def accessible_app():
+    def find():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name in ("linkbudget", TITLE):
+                return app
+        return None
+    return wait_for(find, what="the application on the accessibility bus")
+
+
+def walk(node):
+    yield node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def find_accessible(predicate):
+    return wait_for(lambda: next((n for n in walk(accessible_app()) if predicate(n)), None),
+                    what="an accessible object")
+
+
+def text_of(node):
+    if node.getRole() == pyatspi.ROLE_TEXT or node.getRole() == pyatspi.ROLE_ENTRY:
+        t = node.queryText()
+        return t.getText(0, t.characterCount)
+    return node.name
+
+
+def result(description):
+    return find_accessible(lambda n: n.description == description).name
+
+
+def field(name):
+    return find_accessible(lambda n: n.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
+                           and n.name == name)
+
+
+class EndToEnd(unittest.TestCase):
+    def setUp(self):
+        self.app = Calculator()
+
+    def tearDown(self):
+        self.app.kill()
+
+    def test_window_appears_with_caption_icon_and_geometry(self):
+        left, right, top, bottom = self.app.frame_extents()
+        x, y = self.app.client_origin()
+        w, h = self.app.client_size()
+        self.assertEqual((x - left, y - top), (303, 86))
+        self.assertEqual((w + left + right, h + top + bottom), (690, 426))
+        self.assertIn(TITLE, run("xprop", "-id", self.app.window, "_NET_WM_NAME"))
+        icon = run("xprop", "-id", self.app.window, "_NET_WM_ICON")
+        self.assertIn("Icon (34 x 37)", icon)
+        run("import", "-window", self.app.window,
+            os.path.join(ARTIFACTS, "window.png"))
+
+    def test_typed_figures_and_calculate_give_the_results(self):
+        for i, text in enumerate(["20", "-100", "2400", "-20", "0", "0"]):
+            self.app.type_into(i, text)
+        self.assertEqual(text_of(field("发射功率(dBm)")), "20")
+        self.app.click(BUTTON_CALCULATE)
+        wait_for(lambda: result("free-space distance") == "9949", what="9949")
+        self.assertEqual(result("estimated actual distance"), "995")
+        run("import", "-window", self.app.window,
+            os.path.join(ARTIFACTS, "results.png"))
+
+    def test_exit_button_ends_with_code_0(self):
+        self.app.click(BUTTON_EXIT)
+        self.assertEqual(self.app.wait_exit(), 0)
+
+    def test_window_manager_close_ends_with_code_0(self):
+        run("wmctrl", "-c", TITLE)
+        self.assertEqual(self.app.wait_exit(), 0)
+
+    def test_alt_f4_ends_with_code_0(self):
+        run("xdotool", "key", "alt+F4")
+        self.assertEqual(self.app.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
