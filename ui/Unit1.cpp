@@ -2,6 +2,7 @@
 
 #include "engine/LinkBudget.h"
 #include "resources/Resources.h"
+#include "rtl/Convert.h"
 #include "ui/Calculate.h"
 #include "vcl/Application.h"
 #include "vcl/MessageBox.h"
@@ -71,24 +72,109 @@ void TForm1::Button1Click(QObject *) {
   Label10->SetCaption(Text(outcome.actualDistance));
 }
 
-void TForm1::Button4Click(QObject *) {}
-void TForm1::Edit1KeyPress(QObject *, unsigned char &) {}
-void TForm1::Edit2KeyPress(QObject *, unsigned char &) {}
-void TForm1::Edit3KeyPress(QObject *, unsigned char &) {}
-void TForm1::Edit4KeyPress(QObject *, unsigned char &) {}
-void TForm1::Edit6KeyPress(QObject *, unsigned char &) {}
-void TForm1::Edit5KeyPress(QObject *, unsigned char &) {}
-void TForm1::Timer1Timer(QObject *) {}
+namespace {
+
+// A release over a field arms this many ticks: the hint then stays up for
+// 30 ticks of 100 ms, three seconds, long enough to read its two lines.
+constexpr std::uint8_t kHintTicksPerRelease = 31;
+
+// Lets through what a signed decimal number is typed with, and backspace.
+void FilterNumberKey(unsigned char &key, bool allowTab) {
+  const bool accepted = key == 8 || key == '-' || key == '.' ||
+                        (key >= '0' && key <= '9') || (allowTab && key == 9);
+  if (!accepted)
+    key = 0;
+}
+
+} // namespace
+
+void TForm1::Edit1KeyPress(QObject *, unsigned char &Key) {
+  FilterNumberKey(Key, true);
+}
+void TForm1::Edit2KeyPress(QObject *, unsigned char &Key) {
+  FilterNumberKey(Key, false);
+}
+void TForm1::Edit3KeyPress(QObject *, unsigned char &Key) {
+  FilterNumberKey(Key, false);
+}
+void TForm1::Edit4KeyPress(QObject *, unsigned char &Key) {
+  FilterNumberKey(Key, false);
+}
+void TForm1::Edit6KeyPress(QObject *, unsigned char &Key) {
+  FilterNumberKey(Key, false);
+}
+void TForm1::Edit5KeyPress(QObject *, unsigned char &Key) {
+  FilterNumberKey(Key, false);
+}
+
+void TForm1::ShowHintBeside(QWidget *field) {
+  HintTicks = kHintTicksPerRelease;
+  vcl::SetTop(Memo1, field->y() + 10);
+  vcl::SetLeft(Memo1, field->x() + 60);
+}
+
 void TForm1::Edit1MouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers,
-                          int, int) {}
+                          int, int) {
+  ShowHintBeside(Edit1);
+}
 void TForm1::Edit2MouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers,
-                          int, int) {}
+                          int, int) {
+  ShowHintBeside(Edit2);
+}
 void TForm1::Edit3MouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers,
-                          int, int) {}
+                          int, int) {
+  ShowHintBeside(Edit3);
+}
 void TForm1::Edit4MouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers,
-                          int, int) {}
+                          int, int) {
+  ShowHintBeside(Edit4);
+}
 void TForm1::Edit5MouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers,
-                          int, int) {}
+                          int, int) {
+  ShowHintBeside(Edit5);
+}
 void TForm1::Edit6MouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers,
-                          int, int) {}
-void TForm1::Button3Click(QObject *) {}
+                          int, int) {
+  ShowHintBeside(Edit6);
+}
+
+void TForm1::Timer1Timer(QObject *) {
+  if (HintTicks != 0)
+    --HintTicks;
+  Memo1->setVisible(HintTicks != 0);
+}
+
+// Clear: back to the empty calculator; language and hint stay as they are.
+void TForm1::Button3Click(QObject *) {
+  WorkingValues = {};
+  for (TEdit *edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+    edit->SetText(QString());
+  Label9->SetCaption(Text(rtl::IntToStr(0)));
+  Label10->SetCaption(Text(rtl::IntToStr(0)));
+}
+
+// The language switch. Each language's texts are written whole.
+void TForm1::Button4Click(QObject *) {
+  EnglishMode = EnglishMode == 0 ? 1 : 0;
+  const bool english = EnglishMode != 0;
+  const auto text = [english](const char *chinese, const char *inEnglish) {
+    return QString::fromUtf8(english ? inEnglish : chinese);
+  };
+  Button1->SetCaption(text("计算", "Calculator"));
+  Button3->SetCaption(text("清零", "Clear"));
+  Button2->SetCaption(text("退出", "Exit"));
+  Label1->SetCaption(text("发射功率(dBm)", "TX Power(dBm)"));
+  Label2->SetCaption(text("接收灵敏度(dBm)", "RX Sensitive(dBm)"));
+  Label3->SetCaption(text("发射频率(MHz)", "TX Freq(MHz)"));
+  Label4->SetCaption(text("环境损耗(dB)", "Environment Lose(dB)"));
+  Label6->SetCaption(text("发射天线增益(dB)", "TX Antenna Gain(dB)"));
+  Label7->SetCaption(text("接收天线增益(dB)", "RX Antenna Gain(dB)"));
+  Label8->SetCaption(
+      text("自由空间理论传输距离(米)", "Free Space Distance(M)"));
+  Label5->SetCaption(
+      text("实际环境理论传输距离(米)", "Estimated Actual Distance(M)"));
+  Label11->SetCaption(text("无线通信距离计算工具", "Link Budget Calculator"));
+  Image2->setVisible(!english);
+  Image4->setVisible(!english);
+  Image5->setVisible(english);
+}

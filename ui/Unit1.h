@@ -51,6 +51,7 @@ public:
 
 private:
   void LoadDesign();
+  void ShowHintBeside(QWidget *field);
 };
 
 extern TForm1 *Form1;

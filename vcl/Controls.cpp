@@ -76,6 +76,10 @@ void SetTextColor(QWidget *widget, QColor color) {
   widget->setPalette(palette);
 }
 
+void SetLeft(QWidget *control, int left) { control->move(left, control->y()); }
+
+void SetTop(QWidget *control, int top) { control->move(control->x(), top); }
+
 // --- TLabel
 
 TLabel::TLabel(QWidget *parent) : QLabel(parent) {

@@ -36,6 +36,10 @@ int CharCodeForKey(int key, Qt::KeyboardModifiers modifiers,
 void SetPixelHeight(QWidget *widget, int pixels);
 void SetTextColor(QWidget *widget, QColor color);
 
+// Place one edge of a control in its parent's client area.
+void SetLeft(QWidget *control, int left);
+void SetTop(QWidget *control, int top);
+
 // A one-line text. With autoSize it takes the size of its text and keeps
 // its left edge, or its right edge when right-aligned; otherwise it shows
 // what of its text falls inside its box.

@@ -155,11 +155,36 @@ class EndToEnd(unittest.TestCase):
         for i, text in enumerate(["20", "-100", "2400", "-20", "0", "0"]):
             self.app.type_into(i, text)
         self.assertEqual(text_of(field("发射功率(dBm)")), "20")
-        self.app.click(BUTTON_CALCULATE)
+        # The hint now covers the left of the button, as it does for a user.
+        self.app.click(BUTTON_CALCULATE, dx=90)
         wait_for(lambda: result("free-space distance") == "9949", what="9949")
         self.assertEqual(result("estimated actual distance"), "995")
         run("import", "-window", self.app.window,
             os.path.join(ARTIFACTS, "results.png"))
+
+    def test_field_discards_what_cannot_belong_to_a_number(self):
+        self.app.type_into(2, "a-1.5e,+3")
+        self.assertEqual(text_of(field("工作频率(MHz)")), "-1.53")
+
+    def test_ctrl_v_pastes_nothing(self):
+        subprocess.run(["xclip", "-display", os.environ["DISPLAY"], "-selection",
+                        "clipboard"], input="777", text=True, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.app.type_into(0, "12")
+        run("xdotool", "key", "ctrl+v")
+        time.sleep(0.3)
+        self.assertEqual(text_of(field("发射功率(dBm)")), "12")
+
+    def test_language_button_switches_captions_and_field_names(self):
+        self.app.click(BUTTON_LANGUAGE)
+        wait_for(lambda: any(n.name == "Calculator" for n in walk(accessible_app())),
+                 what="the English Calculate button")
+        self.app.type_into(0, "5")
+        self.assertEqual(text_of(field("TX Power(dBm)")), "5")
+        self.app.click(BUTTON_LANGUAGE)
+        self.assertEqual(text_of(field("发射功率(dBm)")), "5")
+        wait_for(lambda: any(n.name == "发射频率(MHz)" for n in walk(accessible_app())),
+                 what="the Chinese column")
 
     def test_exit_button_ends_with_code_0(self):
         self.app.click(BUTTON_EXIT)

@@ -21,7 +21,8 @@ export DISPLAY=":$(head -n1 "$displayfile")"
 rm -f "$displayfile"
 openbox >"$artifacts/openbox.log" 2>&1 &
 wm=$!
-trap 'kill $wm $xvfb 2>/dev/null || true' EXIT
+# xclip serves the clipboard from the background until the server goes.
+trap 'kill $wm $xvfb 2>/dev/null || true; pkill -f "xclip -display $DISPLAY" || true' EXIT
 for _ in $(seq 50); do
   wmctrl -m >/dev/null 2>&1 && break
   sleep 0.1
@@ -30,4 +31,5 @@ done
 export QT_QPA_PLATFORM=xcb
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-exec dbus-run-session -- /usr/bin/python3 "$here/e2e.py" "$exe" "$artifacts"
+dbus-run-session -- /usr/bin/python3 "$here/e2e.py" "$exe" "$artifacts" \
+  </dev/null

@@ -1,0 +1,364 @@
+// The window's other commands headless: the key filter, the valid-character
+// hint, Clear and the language switch.
+
+#include "WindowFixture.h"
+#include "resources/Resources.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <set>
+
+namespace {
+
+// A key event that the field turns into the character code `code`.
+QKeyEvent KeyForCode(int code) {
+  if (code >= 1 && code <= 26 && code != 8 && code != 13)
+    return QKeyEvent(QEvent::KeyPress, Qt::Key_A + code - 1,
+                     Qt::ControlModifier, QString(QChar(code)));
+  switch (code) {
+  case 8:
+    return QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier,
+                     QString(QChar(8)));
+  case 13:
+    return QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
+                     QString(QChar(13)));
+  case 27:
+    return QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier,
+                     QString(QChar(27)));
+  default:
+    break;
+  }
+  // Printable ASCII as typed; beyond ASCII a letter whose low bits give
+  // the code, as the field maps every non-ASCII character above 127.
+  const QChar c = code < 128 ? QChar(code) : QChar(0x100 + code);
+  return QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                   QString(c));
+}
+
+std::set<int> NumberCodes(bool withTab) {
+  std::set<int> codes = {8, '-', '.'};
+  for (int d = '0'; d <= '9'; ++d)
+    codes.insert(d);
+  if (withTab)
+    codes.insert(9);
+  return codes;
+}
+
+} // namespace
+
+class WindowCommandsTest : public QObject, public WindowFixture {
+  Q_OBJECT
+private slots:
+  void init() {
+    CreateWindow();
+    ShowWindow();
+  }
+  void cleanup() {
+    ExpectNoMoreBoxes();
+    DestroyWindow();
+  }
+
+  // Every code 0..255 through each field's real key path: what comes out of
+  // the filter, and that a discarded code leaves text and selection alone.
+  void filterTable() {
+    TEdit *const edits[] = {Form1->Edit1, Form1->Edit2, Form1->Edit3,
+                            Form1->Edit4, Form1->Edit5, Form1->Edit6};
+    for (TEdit *edit : edits) {
+      const std::set<int> expected = NumberCodes(edit == Form1->Edit1);
+      std::set<int> passed;
+      const vcl::TKeyPressEvent filter = edit->OnKeyPress;
+      int seen = -1;
+      edit->OnKeyPress = [&](QObject *sender, unsigned char &key) {
+        filter(sender, key);
+        seen = key;
+      };
+      edit->setFocus();
+      for (int code = 0; code < 256; ++code) {
+        edit->setText("12");
+        edit->setSelection(0, 1);
+        seen = -1;
+        QKeyEvent event = KeyForCode(code);
+        QApplication::sendEvent(edit, &event);
+        QVERIFY2(seen >= 0,
+                 qPrintable(QString("code %1 not delivered").arg(code)));
+        if (seen != 0) {
+          QCOMPARE(seen, code);
+          passed.insert(code);
+        } else {
+          QCOMPARE(edit->text(), QString("12"));
+          QCOMPARE(edit->selectedText(), QString("1"));
+        }
+      }
+      edit->OnKeyPress = filter;
+      QCOMPARE(passed, expected);
+    }
+  }
+
+  void typedTexts_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("negative decimal") << "-12.5"
+                                      << "-12.5";
+    QTest::newRow("exponent letter") << "1e3"
+                                     << "13";
+    QTest::newRow("plus sign") << "+5"
+                               << "5";
+    QTest::newRow("comma") << "1,5"
+                           << "15";
+    QTest::newRow("letters and blank") << "a b"
+                                       << "";
+    QTest::newRow("anything numeric-looking") << "1-2..--"
+                                              << "1-2..--";
+  }
+
+  void typedTexts() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    for (TEdit *edit : {Form1->Edit1, Form1->Edit4}) {
+      edit->clear();
+      edit->setFocus();
+      QTest::keyClicks(edit, typed);
+      QCOMPARE(edit->text(), shown);
+    }
+  }
+
+  void composedTextIsFiltered() {
+    Form1->Edit3->setFocus();
+    QInputMethodEvent composed;
+    composed.setCommitString("中1文.5");
+    QApplication::sendEvent(Form1->Edit3, &composed);
+    QCOMPARE(Form1->Edit3->text(), QString("1.5"));
+  }
+
+  void clipboardShortcutsDoNothing() {
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->setText("999");
+    TEdit *edit = Form1->Edit2;
+    edit->setFocus();
+    QTest::keyClicks(edit, "12");
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QString("12"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QString("999"));
+    QCOMPARE(edit->text(), QString("12"));
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QString("12"));
+    // The context menu's paste is not a typed character: it goes in as is.
+    edit->clear();
+    edit->paste();
+    QCOMPARE(edit->text(), QString("999"));
+  }
+
+  void editingKeysWork() {
+    TEdit *edit = Form1->Edit5;
+    edit->setFocus();
+    QTest::keyClicks(edit, "1234");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), QString("123"));
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QCOMPARE(edit->text(), QString("23"));
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClicks(edit, "9");
+    QCOMPARE(edit->text(), QString("293"));
+    QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QCOMPARE(edit->text(), QString("3"));
+  }
+
+  void enterAndEscapeStartNothing() {
+    Fill({"20", "-100", "2400", "-20", "0", "0"});
+    Form1->Edit6->setFocus();
+    QTest::keyClick(Form1->Edit6, Qt::Key_Return);
+    QTest::keyClick(Form1->Edit6, Qt::Key_Escape);
+    QCOMPARE(Form1->Edit6->text(), QString("0"));
+    QCOMPARE(Form1->Label9->text(), QString("0"));
+    QVERIFY(Form1->isVisible());
+  }
+
+  void tabMovesTheFocusAndKeepsTheText() {
+    Fill({"1", "2", "3", "4", "5", "6"});
+    Form1->Edit1->setFocus();
+    QTest::keyClick(Form1->Edit1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form1->Edit2);
+    QTest::keyClick(Form1->Edit2, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+    QCOMPARE(Form1->Edit1->text(), QString("1"));
+    QCOMPARE(Form1->Edit2->text(), QString("2"));
+    // Entering a field by keyboard selects its text.
+    QCOMPARE(Form1->Edit1->selectedText(), QString("1"));
+  }
+
+  void hintMovesBesideTheReleasedField_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QPoint>("place");
+    QTest::newRow("Edit1") << 0 << QPoint(215, 58);
+    QTest::newRow("Edit2") << 1 << QPoint(215, 106);
+    QTest::newRow("Edit3") << 2 << QPoint(215, 158);
+    QTest::newRow("Edit4") << 3 << QPoint(215, 205);
+    QTest::newRow("Edit5") << 4 << QPoint(396, 58);
+    QTest::newRow("Edit6") << 5 << QPoint(396, 106);
+  }
+
+  void hintMovesBesideTheReleasedField() {
+    QFETCH(int, field);
+    QFETCH(QPoint, place);
+    TEdit *const edits[] = {Form1->Edit1, Form1->Edit2, Form1->Edit3,
+                            Form1->Edit4, Form1->Edit5, Form1->Edit6};
+    for (const Qt::MouseButton button :
+         {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+      Form1->Memo1->move(496, 344);
+      HintTicks = 0;
+      QTest::mouseClick(edits[field], button);
+      QCOMPARE(Form1->Memo1->pos(), place);
+      QCOMPARE(HintTicks, 31);
+    }
+  }
+
+  void keyboardFocusDoesNotMoveTheHint() {
+    Form1->Edit3->setFocus(Qt::TabFocusReason);
+    QCOMPARE(Form1->Memo1->pos(), QPoint(496, 344));
+  }
+
+  void hintCountsDownTickByTick() {
+    const struct {
+      int before, after;
+      bool shown;
+    } ticks[] = {{0, 0, false}, {1, 0, false}, {2, 1, true}, {255, 254, true}};
+    for (const auto &t : ticks) {
+      HintTicks = static_cast<std::uint8_t>(t.before);
+      Form1->Timer1Timer(Form1->Timer1);
+      QCOMPARE(int(HintTicks), t.after);
+      QCOMPARE(Form1->Memo1->isVisible(), t.shown);
+    }
+    // A release shows the hint for 30 ticks, three seconds, then hides it.
+    QTest::mouseClick(Form1->Edit2, Qt::LeftButton);
+    for (int tick = 1; tick <= 31; ++tick) {
+      Form1->Timer1Timer(Form1->Timer1);
+      QCOMPARE(Form1->Memo1->isVisible(), tick < 31);
+    }
+    QCOMPARE(Form1->Memo1->pos(), QPoint(215, 106));
+  }
+
+  void hintShownAtStartUpUntilTheFirstTick() {
+    QVERIFY(Form1->Memo1->isVisible());
+    QCOMPARE(Form1->Memo1->pos(), QPoint(496, 344));
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->Memo1->isVisible(), 2000);
+    QCOMPARE(int(HintTicks), 0);
+  }
+
+  void clearAfterCalculate() {
+    Fill({"20", "-100", "2400", "-20", "0", "0"});
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(Form1->Label9->text(), QString("9949"));
+    HintTicks = 12;
+    Form1->Memo1->move(215, 58);
+    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    for (TEdit *edit : {Form1->Edit1, Form1->Edit2, Form1->Edit3, Form1->Edit4,
+                        Form1->Edit5, Form1->Edit6})
+      QVERIFY(edit->text().isEmpty());
+    QCOMPARE(Form1->Label9->text(), QString("0"));
+    QCOMPARE(Form1->Label10->text(), QString("0"));
+    const float *values = &WorkingValues.TxPower;
+    for (int i = 0; i < 9; ++i)
+      QCOMPARE(values[i], 0.0f);
+    QCOMPARE(int(HintTicks), 12);
+    QCOMPARE(Form1->Memo1->pos(), QPoint(215, 58));
+    // Calculate now finds the fields empty.
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(TakeBox().text, QString("输入错误!"));
+    QCOMPARE(Form1->Label9->text(), QString("0"));
+  }
+
+  void clearKeepsTheLanguage() {
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    QCOMPARE(Form1->Button1->text(), QString("Calculator"));
+    QCOMPARE(Form1->Label11->text(), QString("Link Budget Calculator"));
+    QVERIFY(Form1->Image5->isVisible());
+    QVERIFY(!Form1->Image2->isVisible());
+    QCOMPARE(Form1->Label9->text(), QString("0"));
+  }
+
+  void languageSwitch() {
+    const struct {
+      QWidget *control;
+      const char *chinese;
+      const char *english;
+    } texts[] = {
+        {Form1->Button1, "计算", "Calculator"},
+        {Form1->Button3, "清零", "Clear"},
+        {Form1->Button2, "退出", "Exit"},
+        {Form1->Label1, "发射功率(dBm)", "TX Power(dBm)"},
+        {Form1->Label2, "接收灵敏度(dBm)", "RX Sensitive(dBm)"},
+        {Form1->Label3, "发射频率(MHz)", "TX Freq(MHz)"},
+        {Form1->Label4, "环境损耗(dB)", "Environment Lose(dB)"},
+        {Form1->Label6, "发射天线增益(dB)", "TX Antenna Gain(dB)"},
+        {Form1->Label7, "接收天线增益(dB)", "RX Antenna Gain(dB)"},
+        {Form1->Label8, "自由空间理论传输距离(米)", "Free Space Distance(M)"},
+        {Form1->Label5, "实际环境理论传输距离(米)",
+         "Estimated Actual Distance(M)"},
+        {Form1->Label11, "无线通信距离计算工具", "Link Budget Calculator"},
+    };
+    const auto caption = [](QWidget *w) {
+      if (auto *label = qobject_cast<QLabel *>(w))
+        return label->text();
+      return qobject_cast<QPushButton *>(w)->text();
+    };
+    Fill({"20", "-100", "2400", "-20", "0", "0"});
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    HintTicks = 9;
+
+    for (int press = 1; press <= 5; ++press) {
+      QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+      const bool english = press % 2 == 1;
+      QCOMPARE(EnglishMode, english ? 1 : 0);
+      for (const auto &t : texts)
+        QCOMPARE(caption(t.control),
+                 QString::fromUtf8(english ? t.english : t.chinese));
+      QCOMPARE(Form1->Image2->isVisible(), !english);
+      QCOMPARE(Form1->Image4->isVisible(), !english);
+      QCOMPARE(Form1->Image5->isVisible(), english);
+      // Self-sizing captions keep their right edge.
+      QCOMPARE(Form1->Label8->geometry().right() + 1, 416);
+      // What the switch leaves alone.
+      QCOMPARE(Form1->Button4->text(), QString("Chineses/English"));
+      QCOMPARE(Form1->Label12->text(), QString("Ver 1.0"));
+      QCOMPARE(Form1->windowTitle(), QString("RF Link Budget Calculator"));
+      QCOMPARE(Form1->Label9->text(), QString("9949"));
+      QCOMPARE(Form1->Label10->text(), QString("995"));
+      QCOMPARE(Form1->Edit3->text(), QString("2400"));
+      QCOMPARE(int(HintTicks), 9);
+      QCOMPARE(Form1->Memo1->toPlainText(),
+               QString("Valid character:\n. - 0 1 2 3 4 5 6 7 8 9 0 "));
+    }
+    // Any byte other than 0 counts as English and flips to Chinese.
+    EnglishMode = 7;
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(EnglishMode, 0);
+  }
+
+  void emptyFieldBoxFollowsTheSwitch() {
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(TakeBox().text, QString("Input data out of range!"));
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(TakeBox().text, QString("输入错误!"));
+  }
+};
+
+int main(int, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  vcl::TApplication application(argv[0]);
+  InitResources();
+  WindowCommandsTest test;
+  char *args[] = {argv[0], nullptr};
+  return QTest::qExec(&test, 1, args);
+}
+
+#include "test_window_commands.moc"
