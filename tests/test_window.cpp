@@ -91,6 +91,15 @@ private slots:
     QCOMPARE(Form1->Label5->geometry().right() + 1, 416);
     QCOMPARE(Form1->Label9->x(), 420);
     QCOMPARE(Form1->Label11->x(), 424);
+    // Colours, in the role each kind of control draws its text with.
+    QCOMPARE(Form1->Label9->palette().color(QPalette::WindowText),
+             QColor(Qt::red));
+    QCOMPARE(Form1->Label8->palette().color(QPalette::WindowText),
+             QColor(Qt::blue));
+    QCOMPARE(Form1->Button2->palette().color(QPalette::ButtonText),
+             QColor(Qt::blue));
+    QCOMPARE(Form1->Memo1->palette().color(QPalette::Text), QColor(Qt::red));
+    QCOMPARE(Form1->Memo2->palette().color(QPalette::Text), QColor(Qt::blue));
     // The bitmaps have the design's sizes and depths.
     QCOMPARE(Form1->Image1->pixmap().size(), QSize(38, 40));
     QCOMPARE(Form1->Image5->pixmap().size(), QSize(391, 27));

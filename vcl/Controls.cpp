@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -71,8 +73,12 @@ void SetPixelHeight(QWidget *widget, int pixels) {
 }
 
 void SetTextColor(QWidget *widget, QColor color) {
+  // Labels draw with WindowText, buttons with ButtonText, text boxes with
+  // Text: one colour for all three.
   QPalette palette = widget->palette();
-  palette.setColor(widget->foregroundRole(), color);
+  for (const auto role :
+       {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    palette.setColor(role, color);
   widget->setPalette(palette);
 }
 
@@ -232,13 +238,23 @@ void TButton::SetCaption(const QString &caption) {
 
 // --- TMemo
 
-TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent) {
+TMemo::TMemo(QWidget *parent) : QTextEdit(parent) {
+  setAcceptRichText(false);
   setTabChangesFocus(true);
-  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setLineWrapMode(QTextEdit::WidgetWidth);
   setWordWrapMode(QTextOption::WordWrap);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  document()->setDocumentMargin(1);
+  document()->setDocumentMargin(0);
+}
+
+void TMemo::SetLines(const QString &lines) {
+  setPlainText(lines);
+  QTextCursor all(document());
+  all.select(QTextCursor::Document);
+  QTextBlockFormat format;
+  format.setLineHeight(font().pixelSize() + 1, QTextBlockFormat::FixedHeight);
+  all.mergeBlockFormat(format);
 }
 
 void TMemo::SetBackgroundColor(QColor color) {

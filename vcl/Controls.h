@@ -8,9 +8,9 @@
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -115,14 +115,19 @@ public:
 };
 
 // A multi-line plain text box: words wrap, no scroll bars, Tab moves on.
-class TMemo : public QPlainTextEdit {
+// Lines are as tall as the font's character height, as the design's fonts
+// have them.
+class TMemo : public QTextEdit {
   Q_OBJECT
+  Q_PROPERTY(QString lines READ Lines WRITE SetLines)
   Q_PROPERTY(int pixelHeight READ PixelHeight WRITE SetPixelHeightProperty)
   Q_PROPERTY(QColor textColor READ TextColor WRITE SetTextColorProperty)
   Q_PROPERTY(
       QColor backgroundColor READ BackgroundColor WRITE SetBackgroundColor)
 public:
   explicit TMemo(QWidget *parent = nullptr);
+  QString Lines() const { return toPlainText(); }
+  void SetLines(const QString &lines);
   int PixelHeight() const { return font().pixelSize(); }
   void SetPixelHeightProperty(int pixels) { SetPixelHeight(this, pixels); }
   QColor TextColor() const { return palette().color(foregroundRole()); }
