@@ -31,9 +31,10 @@ TApplication::TApplication(const char *programPath)
   Application = this;
   title_ = TitleFromExecutablePath(applicationFilePath());
   // Stand-ins for the design's typefaces.
-  // Latin text takes a serif face whose line height matches the design;
-  // Chinese text falls back to the Song-style Noto face.
-  const QStringList song = {QStringLiteral("DejaVu Serif"),
+  // Latin text takes a narrow serif face close to the design's widths and
+  // line heights; Chinese text falls back to the Song-style Noto face.
+  const QStringList song = {QStringLiteral("Nimbus Roman"),
+                            QStringLiteral("DejaVu Serif"),
                             QStringLiteral("Noto Serif CJK SC")};
   QFont::insertSubstitutions(QStringLiteral("宋体"), song);
   QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
