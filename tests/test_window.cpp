@@ -153,9 +153,11 @@ private slots:
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     QCOMPARE(Form1->Label9->text(), freeSpace);
     QCOMPARE(Form1->Label10->text(), actual);
-    // The result labels grow to the right of their fixed left edge.
+    // The result labels show their whole text, growing to the right of
+    // their fixed left edge.
     QCOMPARE(Form1->Label9->x(), 420);
-    QVERIFY(Form1->Label9->width() > 10);
+    QVERIFY(Form1->Label9->width() >=
+            Form1->Label9->fontMetrics().horizontalAdvance(freeSpace));
   }
 
   void emptyFieldBoxSpeaksTheWindowLanguage() {
