@@ -331,40 +331,52 @@ private slots:
   // The real boxes, not the seam: plain text, and the empty-field box
   // leaves the window working while it is open.
   void realBoxesShowPlainText() {
+    struct Seen {
+      bool shown = false;
+      Qt::TextFormat format = Qt::AutoText;
+      QString text;
+      QMessageBox::Icon icon = QMessageBox::NoIcon;
+      bool windowBlocked = true;
+    };
+    // Reads the open box and closes it, so that a failed check cannot
+    // leave the test waiting on a dialog.
+    const auto answerNextBox = [](Seen &seen) {
+      QTimer::singleShot(50, [&seen] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+          auto *box = qobject_cast<QMessageBox *>(w);
+          if (!box || !box->isVisible())
+            continue;
+          seen = {true, box->textFormat(), box->text(), box->icon(),
+                  QApplication::activeModalWidget() != nullptr};
+          box->button(QMessageBox::Ok)->click();
+          return;
+        }
+      });
+    };
     vcl::SetMessageBoxSeam(nullptr);
     ShowWindow();
-    Fill({"<b>1</b>", "-100", "2400", "-20", "0", ""});
-    bool checked = false;
-    QTimer::singleShot(50, [&] {
-      QMessageBox *box = nullptr;
-      for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
-          box = b;
-      QVERIFY(box);
-      QCOMPARE(box->textFormat(), Qt::PlainText);
-      QCOMPARE(box->text(), QString("输入错误!"));
-      QVERIFY(!QApplication::activeModalWidget()); // the window is not blocked
-      box->button(QMessageBox::Ok)->click();
-      checked = true;
-    });
-    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QVERIFY(checked);
 
-    Form1->Edit6->setText("0");
-    checked = false;
-    QTimer::singleShot(50, [&] {
-      auto *box =
-          qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-      QVERIFY(box);
-      QCOMPARE(box->textFormat(), Qt::PlainText);
-      QCOMPARE(box->text(),
-               QString("'<b>1</b>' is not a valid floating point value."));
-      QCOMPARE(box->icon(), QMessageBox::Critical);
-      box->button(QMessageBox::Ok)->click();
-      checked = true;
-    });
+    Seen empty;
+    Fill({"<b>1</b>", "-100", "2400", "-20", "0", ""});
+    answerNextBox(empty);
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QVERIFY(checked);
+    QVERIFY(empty.shown);
+    QCOMPARE(empty.format, Qt::PlainText);
+    QCOMPARE(empty.text, QString("输入错误!"));
+    QCOMPARE(empty.icon, QMessageBox::NoIcon);
+    QVERIFY(!empty.windowBlocked); // no owner: the window keeps working
+
+    Seen failure;
+    Form1->Edit6->setText("0");
+    answerNextBox(failure);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QVERIFY(failure.shown);
+    QCOMPARE(failure.format, Qt::PlainText);
+    QCOMPARE(failure.text,
+             QString("'<b>1</b>' is not a valid floating point value."));
+    QCOMPARE(failure.icon, QMessageBox::Critical);
+    QVERIFY(failure.windowBlocked);
+
     for (QLabel *label : Form1->Client()->findChildren<QLabel *>())
       QCOMPARE(label->textFormat(), Qt::PlainText);
   }

@@ -190,6 +190,10 @@ class EndToEnd(unittest.TestCase):
         self.app.click(BUTTON_EXIT)
         self.assertEqual(self.app.wait_exit(), 0)
 
+    def test_enter_right_after_start_presses_exit(self):
+        run("xdotool", "key", "Return")
+        self.assertEqual(self.app.wait_exit(), 0)
+
     def test_window_manager_close_ends_with_code_0(self):
         run("wmctrl", "-c", TITLE)
         self.assertEqual(self.app.wait_exit(), 0)
