@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 class WindowTest : public QObject, public WindowFixture {
@@ -118,6 +120,19 @@ private slots:
       while (!(w->focusPolicy() & Qt::TabFocus));
       QCOMPARE(w, next);
     }
+  }
+
+  void smallWindowScrollsAndControlsKeepTheirPlaces() {
+    ShowWindow();
+    auto *scroll = Form1->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    Form1->resize(300, 200);
+    QTRY_VERIFY(scroll->horizontalScrollBar()->isVisible());
+    QVERIFY(scroll->verticalScrollBar()->isVisible());
+    QCOMPARE(Form1->Memo1->geometry(), QRect(496, 344, 169, 49));
+    Form1->resize(900, 600);
+    QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
+    QCOMPARE(Form1->Button1->geometry(), QRect(496, 104, 113, 41));
   }
 
   void calculate_data() {
