@@ -10,7 +10,6 @@ int main(int, char **argv) {
   InitResources();
   application.setWindowIcon(QIcon(":/MAINICON.ico"));
   return RunStartup(application, [&]() -> QWidget * {
-    Form1 = nullptr;
     Form1 = new TForm1(&application);
     return Form1;
   });

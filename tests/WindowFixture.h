@@ -5,11 +5,13 @@
 // expect.
 
 #include "engine/LinkBudget.h"
+#include "resources/Resources.h"
 #include "ui/Unit1.h"
 #include "vcl/Application.h"
 #include "vcl/MessageBox.h"
 
 #include <QTest>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -56,13 +58,28 @@ public:
     return box;
   }
 
+  // The six fields in field order.
+  static std::array<TEdit *, 6> Edits() {
+    return {Form1->Edit1, Form1->Edit2, Form1->Edit3,
+            Form1->Edit4, Form1->Edit5, Form1->Edit6};
+  }
+
   void Fill(const QStringList &texts) {
-    TEdit *const edits[] = {Form1->Edit1, Form1->Edit2, Form1->Edit3,
-                            Form1->Edit4, Form1->Edit5, Form1->Edit6};
     for (int i = 0; i < 6; ++i)
-      edits[i]->setText(texts.value(i));
+      Edits()[i]->setText(texts.value(i));
   }
 
 private:
   std::unique_ptr<TForm1> form_;
 };
+
+// Runs a window test class headless, under the application object the
+// window needs; Qt Test sees only the program's name.
+template <class Test> int RunWindowTests(char *programPath) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  vcl::TApplication application(programPath);
+  InitResources();
+  Test test;
+  char *args[] = {programPath, nullptr};
+  return QTest::qExec(&test, 1, args);
+}

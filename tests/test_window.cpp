@@ -2,7 +2,6 @@
 
 #include "WindowFixture.h"
 #include "app/Startup.h"
-#include "resources/Resources.h"
 #include "rtl/Exceptions.h"
 
 #include <QAccessible>
@@ -52,8 +51,7 @@ private slots:
                                : qobject_cast<QPushButton *>(c.control)->text();
       QCOMPARE(text, c.text);
     }
-    for (TEdit *edit : {Form1->Edit1, Form1->Edit2, Form1->Edit3, Form1->Edit4,
-                        Form1->Edit5, Form1->Edit6})
+    for (TEdit *edit : Edits())
       QVERIFY(edit->text().isEmpty());
     QVERIFY(Form1->Image2->isVisible());
     QVERIFY(Form1->Image4->isVisible());
@@ -397,13 +395,6 @@ private slots:
   }
 };
 
-int main(int, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  vcl::TApplication application(argv[0]);
-  InitResources();
-  WindowTest test;
-  char *args[] = {argv[0], nullptr};
-  return QTest::qExec(&test, 1, args);
-}
+int main(int, char **argv) { return RunWindowTests<WindowTest>(argv[0]); }
 
 #include "test_window.moc"

@@ -2,7 +2,6 @@
 // hint, Clear and the language switch.
 
 #include "WindowFixture.h"
-#include "resources/Resources.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -62,9 +61,7 @@ private slots:
   // Every code 0..255 through each field's real key path: what comes out of
   // the filter, and that a discarded code leaves text and selection alone.
   void filterTable() {
-    TEdit *const edits[] = {Form1->Edit1, Form1->Edit2, Form1->Edit3,
-                            Form1->Edit4, Form1->Edit5, Form1->Edit6};
-    for (TEdit *edit : edits) {
+    for (TEdit *edit : Edits()) {
       const std::set<int> expected = NumberCodes(edit == Form1->Edit1);
       std::set<int> passed;
       const vcl::TKeyPressEvent filter = edit->OnKeyPress;
@@ -207,13 +204,11 @@ private slots:
   void hintMovesBesideTheReleasedField() {
     QFETCH(int, field);
     QFETCH(QPoint, place);
-    TEdit *const edits[] = {Form1->Edit1, Form1->Edit2, Form1->Edit3,
-                            Form1->Edit4, Form1->Edit5, Form1->Edit6};
     for (const Qt::MouseButton button :
          {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
       Form1->Memo1->move(496, 344);
       HintTicks = 0;
-      QTest::mouseClick(edits[field], button);
+      QTest::mouseClick(Edits()[field], button);
       QCOMPARE(Form1->Memo1->pos(), place);
       QCOMPARE(HintTicks, 31);
     }
@@ -258,8 +253,7 @@ private slots:
     HintTicks = 12;
     Form1->Memo1->move(215, 58);
     QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    for (TEdit *edit : {Form1->Edit1, Form1->Edit2, Form1->Edit3, Form1->Edit4,
-                        Form1->Edit5, Form1->Edit6})
+    for (TEdit *edit : Edits())
       QVERIFY(edit->text().isEmpty());
     QCOMPARE(Form1->Label9->text(), QString("0"));
     QCOMPARE(Form1->Label10->text(), QString("0"));
@@ -353,12 +347,7 @@ private slots:
 };
 
 int main(int, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  vcl::TApplication application(argv[0]);
-  InitResources();
-  WindowCommandsTest test;
-  char *args[] = {argv[0], nullptr};
-  return QTest::qExec(&test, 1, args);
+  return RunWindowTests<WindowCommandsTest>(argv[0]);
 }
 
 #include "test_window_commands.moc"

@@ -18,6 +18,15 @@
 
 namespace vcl {
 
+namespace {
+
+// Every character beyond ASCII arrives as some code above 127.
+unsigned char CodeForCharacter(char16_t c) {
+  return static_cast<unsigned char>(c < 0x80 ? c : 0x80 | (c & 0x7F));
+}
+
+} // namespace
+
 int CharCodeForKey(int key, Qt::KeyboardModifiers modifiers,
                    const QString &text) {
   const bool ctrl = modifiers & Qt::ControlModifier;
@@ -63,7 +72,7 @@ int CharCodeForKey(int key, Qt::KeyboardModifiers modifiers,
     return c;
   if (!text.at(0).isPrint())
     return -1;
-  return c < 0x80 ? c : 0x80 | (c & 0x7F);
+  return CodeForCharacter(c);
 }
 
 void SetPixelHeight(QWidget *widget, int pixels) {
@@ -134,22 +143,11 @@ void TEdit::SetText(const QString &text) {
     setText(text);
 }
 
-bool TEdit::DeliverCharacter(unsigned char code, QKeyEvent *event) {
+unsigned char TEdit::PassKeyPress(unsigned char code) {
   unsigned char key = code;
   if (OnKeyPress && !Dispatch([&] { OnKeyPress(this, key); }))
-    key = 0;
-  if (key == 0) {
-    event->accept();
-    return false;
-  }
-  if (key == code) {
-    QLineEdit::keyPressEvent(event);
-  } else {
-    QKeyEvent replaced(QEvent::KeyPress, 0, Qt::NoModifier,
-                       QString(QChar(key)));
-    QLineEdit::keyPressEvent(&replaced);
-  }
-  return true;
+    key = 0; // a failing filter lets nothing through
+  return key;
 }
 
 void TEdit::keyPressEvent(QKeyEvent *event) {
@@ -163,18 +161,24 @@ void TEdit::keyPressEvent(QKeyEvent *event) {
     QLineEdit::keyPressEvent(event);
     return;
   }
-  DeliverCharacter(static_cast<unsigned char>(code), event);
+  const unsigned char key = PassKeyPress(static_cast<unsigned char>(code));
+  if (key == 0) {
+    event->accept();
+  } else if (key == code) {
+    QLineEdit::keyPressEvent(event);
+  } else {
+    QKeyEvent replaced(QEvent::KeyPress, 0, Qt::NoModifier,
+                       QString(QChar(key)));
+    QLineEdit::keyPressEvent(&replaced);
+  }
 }
 
 void TEdit::inputMethodEvent(QInputMethodEvent *event) {
   // Composed text passes the filter one character at a time.
   QString accepted;
   for (const QChar c : event->commitString()) {
-    const char16_t u = c.unicode();
-    unsigned char key = u < 0x80 ? u : 0x80 | (u & 0x7F);
-    const unsigned char code = key;
-    if (OnKeyPress && !Dispatch([&] { OnKeyPress(this, key); }))
-      key = 0;
+    const unsigned char code = CodeForCharacter(c.unicode());
+    const unsigned char key = PassKeyPress(code);
     if (key != 0)
       accepted += key == code ? c : QChar(key);
   }

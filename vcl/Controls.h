@@ -82,10 +82,6 @@ public:
   TKeyPressEvent OnKeyPress;
   TMouseEvent OnMouseUp;
 
-  // Delivers one character code as if typed; returns whether it reached the
-  // field.
-  bool DeliverCharacter(unsigned char code, QKeyEvent *event);
-
 protected:
   void keyPressEvent(QKeyEvent *event) override;
   void inputMethodEvent(QInputMethodEvent *event) override;
@@ -94,6 +90,8 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+  // The code after OnKeyPress has seen it; 0 when it is discarded.
+  unsigned char PassKeyPress(unsigned char code);
   bool contextMenuPending_ = false;
 };
 
