@@ -35,6 +35,8 @@ CalculateOutcome Calculate(const FieldTexts &texts, bool englishMode) {
   ComputeLinkBudget();
   const float freeSpace = SearchDistance(WorkingValues.FreeSpaceLogDistance);
   const float actual = SearchDistance(WorkingValues.ActualLogDistance);
+  outcome.freeSpaceMetres = freeSpace;
+  outcome.actualMetres = actual;
   outcome.freeSpaceDistance = rtl::FloatToStrFixed0(freeSpace);
   outcome.actualDistance = rtl::FloatToStrFixed0(actual);
   return outcome;

@@ -10,9 +10,11 @@ using FieldTexts = std::array<std::string, 6>;
 
 struct CalculateOutcome {
   bool emptyField = false;
-  // Results, for Label9 and Label10.
+  // Results, for Label9 and Label10, and the grid distances they show.
   std::string freeSpaceDistance;
   std::string actualDistance;
+  float freeSpaceMetres = 0;
+  float actualMetres = 0;
   // The empty-field error box.
   std::string errorText;
   std::string errorCaption;

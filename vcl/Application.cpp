@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "MessageBox.h"
+#include "rtl/Exceptions.h"
 #include "rtl/Log10.h"
 
 #include <QFileInfo>
@@ -60,6 +61,12 @@ QString TApplication::ExecutableFileName() const {
 }
 
 void TApplication::ShowException(const std::exception &failure) {
+  if (const auto *own = dynamic_cast<const rtl::Exception *>(&failure)) {
+    const std::string &message = own->Message();
+    ShowException(QString::fromUtf8(message.data(),
+                                    static_cast<qsizetype>(message.size())));
+    return;
+  }
   ShowException(QString::fromUtf8(failure.what()));
 }
 

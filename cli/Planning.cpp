@@ -1,0 +1,51 @@
+#include "Planning.h"
+
+#include <cmath>
+#include <limits>
+
+namespace cli {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kFreeSpaceConstantDb = 32.44;
+constexpr double kFresnelFactor = 8.657;
+
+} // namespace
+
+double FreeSpacePathLossDb(double metres, double megahertz) {
+  if (!(metres > 0) || !(megahertz > 0))
+    return kNaN;
+  return kFreeSpaceConstantDb + 20 * std::log10(megahertz) +
+         20 * std::log10(metres / 1000);
+}
+
+double FresnelRadiusMetres(double metres, double megahertz) {
+  if (!(metres > 0) || !(megahertz > 0))
+    return kNaN;
+  return kFresnelFactor * std::sqrt((metres / 1000) / (megahertz / 1000));
+}
+
+Verdict Judge(double marginDb, double fadeMarginDb) {
+  if (std::isnan(marginDb) || std::isnan(fadeMarginDb))
+    return Verdict::Unknown;
+  if (marginDb >= fadeMarginDb)
+    return Verdict::Clear;
+  return marginDb >= 0 ? Verdict::Marginal : Verdict::Fails;
+}
+
+const char *VerdictName(Verdict verdict) {
+  switch (verdict) {
+  case Verdict::Clear:
+    return "clear";
+  case Verdict::Marginal:
+    return "marginal";
+  case Verdict::Fails:
+    return "fails";
+  case Verdict::Unknown:
+    break;
+  }
+  return "";
+}
+
+} // namespace cli

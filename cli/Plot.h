@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct PlotPoint {
+  double x;
+  double freeSpaceMetres;
+  double actualMetres;
+};
+
+// One pair of curves: all of them, or those of one value of a second sweep.
+struct PlotCurves {
+  std::string label; // "" for a single pair, else e.g. "tx-gain=3"
+  std::vector<PlotPoint> points;
+};
+
+struct PlotData {
+  std::string xTitle; // the swept figure with its unit
+  std::vector<PlotCurves> curves;
+};
+
+// Draws the distances against the swept figure on a logarithmic distance
+// axis, with the search's 100 km cap as a line, into FILE.svg or FILE.png.
+// Needs no display. Returns "" or what went wrong.
+std::string WritePlot(const std::string &path, const PlotData &data);
+
+// Whether this build can draw plots.
+bool PlotsAvailable();
+
+} // namespace cli

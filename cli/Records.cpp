@@ -1,0 +1,384 @@
+#include "Records.h"
+
+#include "Figures.h"
+#include "rtl/Exceptions.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace cli {
+
+namespace {
+
+DistanceStatus StatusOf(float metres) {
+  if (metres >= GridValue(GridSize()))
+    return DistanceStatus::AtCap; // the walk ran out of grid
+  if (metres <= GridValue(0))
+    return DistanceStatus::BelowGrid;
+  return DistanceStatus::Ok;
+}
+
+const char *StatusName(DistanceStatus status) {
+  switch (status) {
+  case DistanceStatus::Ok:
+    return "ok";
+  case DistanceStatus::AtCap:
+    return "at_cap";
+  case DistanceStatus::BelowGrid:
+    return "below_grid";
+  case DistanceStatus::Error:
+    break;
+  }
+  return "error";
+}
+
+// Locale-free number texts.
+std::string General9(float value) {
+  char text[32];
+  const auto end =
+      std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                    std::chars_format::general, 9)
+          .ptr;
+  return std::string(text, end);
+}
+
+std::string Fixed2(double value) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value,
+                                 std::chars_format::fixed, 2)
+                       .ptr;
+  std::string result(text, end);
+  return result == "-0.00" ? "0.00" : result;
+}
+
+// One cell of a record, for the tabular and JSON writers.
+struct Cell {
+  enum Kind { Text, Number, Null } kind = Null;
+  std::string text; // also the number as written
+};
+
+Cell TextCell(std::string text) { return {Cell::Text, std::move(text)}; }
+Cell NumberCell(std::string text) { return {Cell::Number, std::move(text)}; }
+Cell RealCell(double value) {
+  return std::isfinite(value) ? NumberCell(Fixed2(value)) : Cell{};
+}
+
+struct Column {
+  const char *name;
+  Cell (*cell)(const Record &, const Layout &);
+};
+
+const char *const kExplainColumns[] = {
+    "tx_power_dbm",       "rx_sensitivity_dbm", "frequency_mhz",
+    "power_margin_db",    "free_space_log10_m", "actual_log10_m",
+    "tx_antenna_gain_db", "rx_antenna_gain_db", "environment_loss_db",
+};
+
+float ExplainValue(const TWorkingValues &v, int i) {
+  const float values[] = {
+      v.TxPower,       v.RxSensitivity,        v.Frequency,
+      v.PowerMargin,   v.FreeSpaceLogDistance, v.ActualLogDistance,
+      v.TxAntennaGain, v.RxAntennaGain,        v.EnvironmentLoss};
+  return values[i];
+}
+
+// The cells of a record in column order; the names come from ColumnNames.
+void Cells(const Record &r, const Layout &layout, std::vector<Cell> &cells) {
+  cells.clear();
+  for (const std::string &input : r.inputs)
+    cells.push_back(TextCell(input));
+  const bool ok = !r.failed;
+  cells.push_back(ok ? NumberCell(r.outcome.freeSpaceDistance) : Cell{});
+  cells.push_back(TextCell(StatusName(r.freeSpaceStatus)));
+  cells.push_back(ok ? NumberCell(r.outcome.actualDistance) : Cell{});
+  cells.push_back(TextCell(StatusName(r.actualStatus)));
+  cells.push_back(ok ? RealCell(r.freeSpaceFresnel) : Cell{});
+  cells.push_back(ok ? RealCell(r.actualFresnel) : Cell{});
+  if (layout.planning.at) {
+    cells.push_back(RealCell(layout.planning.atMetres));
+    cells.push_back(ok ? RealCell(r.pathLoss) : Cell{});
+    cells.push_back(ok ? RealCell(r.freeSpaceMargin) : Cell{});
+    cells.push_back(ok ? RealCell(r.actualMargin) : Cell{});
+    cells.push_back(RealCell(layout.planning.fadeMarginDb));
+    cells.push_back(ok && r.verdict != Verdict::Unknown
+                        ? TextCell(VerdictName(r.verdict))
+                        : Cell{});
+  }
+  if (layout.explain)
+    for (int i = 0; i < 9; ++i)
+      cells.push_back(ok ? NumberCell(General9(ExplainValue(r.values, i)))
+                         : Cell{});
+  cells.push_back(r.failed ? TextCell(r.error) : Cell{});
+}
+
+std::vector<std::string> ColumnNames(const Layout &layout) {
+  std::vector<std::string> names;
+  for (const Figure &figure : kFigures)
+    names.emplace_back(figure.column);
+  for (const char *name :
+       {"free_space_m", "free_space_status", "actual_m", "actual_status",
+        "free_space_fresnel_m", "actual_fresnel_m"})
+    names.emplace_back(name);
+  if (layout.planning.at)
+    for (const char *name : {"at_m", "path_loss_db", "free_space_margin_db",
+                             "actual_margin_db", "fade_margin_db", "verdict"})
+      names.emplace_back(name);
+  if (layout.explain)
+    for (const char *name : kExplainColumns)
+      names.emplace_back(name);
+  names.emplace_back("error");
+  return names;
+}
+
+// --- text: the result line as it has always been
+
+class TextWriter : public RecordWriter {
+public:
+  explicit TextWriter(const Layout &layout) : layout_(layout) {}
+  void Write(Output &out, const Record &r) override {
+    for (const int figure : layout_.swept) {
+      out.Put(kFigures[figure].option);
+      out.Put('=');
+      out.Put(r.inputs[figure]);
+      out.Put(' ');
+    }
+    if (r.failed) {
+      if (layout_.single) {
+        std::fwrite(r.error.data(), 1, r.error.size(), stderr);
+        std::fputc('\n', stderr);
+      } else {
+        out.Put("error: ");
+        out.Put(r.error);
+        out.Put('\n');
+      }
+      return;
+    }
+    out.Put(r.outcome.freeSpaceDistance);
+    out.Put(' ');
+    out.Put(r.outcome.actualDistance);
+    out.Put('\n');
+    if (!noted_ && (r.freeSpaceStatus == DistanceStatus::AtCap ||
+                    r.actualStatus == DistanceStatus::AtCap)) {
+      noted_ = true;
+      std::fputs("linkbudget-cli: note: 100000 m is where the search stops; "
+                 "the distance may be larger\n",
+                 stderr);
+    }
+    if (layout_.explain) {
+      static const char *const kNames[] = {
+          "TxPower",       "RxSensitivity",        "Frequency",
+          "PowerMargin",   "FreeSpaceLogDistance", "ActualLogDistance",
+          "TxAntennaGain", "RxAntennaGain",        "EnvironmentLoss"};
+      for (int i = 0; i < 9; ++i) {
+        out.Put(kNames[i]);
+        out.Put(' ');
+        out.Put(General9(ExplainValue(r.values, i)));
+        out.Put('\n');
+      }
+    }
+    if (layout_.planning.at) {
+      const auto line = [&out](const char *name, const std::string &value,
+                               const char *unit) {
+        out.Put(name);
+        out.Put(' ');
+        out.Put(value.empty() ? "-" : value);
+        out.Put(unit);
+        out.Put('\n');
+      };
+      const auto real = [](double v) {
+        return std::isfinite(v) ? Fixed2(v) : "";
+      };
+      line("At", real(layout_.planning.atMetres), " m");
+      line("PathLoss", real(r.pathLoss), " dB");
+      line("FreeSpaceMargin", real(r.freeSpaceMargin), " dB");
+      line("ActualMargin", real(r.actualMargin), " dB");
+      line("FadeMargin", real(layout_.planning.fadeMarginDb), " dB");
+      line("Verdict", VerdictName(r.verdict), "");
+      line("FreeSpaceFresnel", real(r.freeSpaceFresnel), " m");
+      line("ActualFresnel", real(r.actualFresnel), " m");
+    }
+  }
+
+private:
+  Layout layout_;
+  bool noted_ = false;
+};
+
+// --- CSV (RFC 4180 quoting) and TSV (backslash escapes, no tab in a field)
+
+void PutCsv(Output &out, const std::string &field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    out.Put(field);
+    return;
+  }
+  out.Put('"');
+  for (const char c : field) {
+    if (c == '"')
+      out.Put('"');
+    out.Put(c);
+  }
+  out.Put('"');
+}
+
+void PutTsv(Output &out, const std::string &field) {
+  for (const char c : field) {
+    switch (c) {
+    case '\t':
+      out.Put("\\t");
+      break;
+    case '\n':
+      out.Put("\\n");
+      break;
+    case '\r':
+      out.Put("\\r");
+      break;
+    case '\\':
+      out.Put("\\\\");
+      break;
+    default:
+      out.Put(c);
+    }
+  }
+}
+
+class TableWriter : public RecordWriter {
+public:
+  explicit TableWriter(const Layout &layout)
+      : layout_(layout), csv_(layout.format == Format::Csv) {}
+  void Begin(Output &out) override {
+    const std::vector<std::string> names = ColumnNames(layout_);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i != 0)
+        out.Put(csv_ ? ',' : '\t');
+      out.Put(names[i]);
+    }
+    out.Put('\n');
+  }
+  void Write(Output &out, const Record &r) override {
+    Cells(r, layout_, cells_);
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      if (i != 0)
+        out.Put(csv_ ? ',' : '\t');
+      csv_ ? PutCsv(out, cells_[i].text) : PutTsv(out, cells_[i].text);
+    }
+    out.Put('\n');
+  }
+
+private:
+  Layout layout_;
+  bool csv_;
+  std::vector<Cell> cells_;
+};
+
+// --- JSON Lines: one object a record
+
+class JsonWriter : public RecordWriter {
+public:
+  explicit JsonWriter(const Layout &layout)
+      : layout_(layout), names_(ColumnNames(layout)) {}
+  void Write(Output &out, const Record &r) override {
+    Cells(r, layout_, cells_);
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      const Cell &cell = cells_[i];
+      nlohmann::ordered_json &value = object[names_[i]];
+      if (cell.kind == Cell::Text)
+        value = cell.text;
+      else if (cell.kind == Cell::Number)
+        value = NumberOf(cell.text);
+    }
+    // Inputs are bytes as given: a broken UTF-8 sequence becomes U+FFFD.
+    out.Put(object.dump(-1, ' ', false,
+                        nlohmann::ordered_json::error_handler_t::replace));
+    out.Put('\n');
+  }
+
+private:
+  static nlohmann::ordered_json NumberOf(const std::string &text) {
+    long long integer = 0;
+    const char *end = text.data() + text.size();
+    const auto whole = std::from_chars(text.data(), end, integer);
+    if (whole.ec == std::errc() && whole.ptr == end)
+      return integer;
+    double real = 0;
+    std::from_chars(text.data(), end, real);
+    return real;
+  }
+  Layout layout_;
+  std::vector<std::string> names_;
+  std::vector<Cell> cells_;
+};
+
+} // namespace
+
+Record Evaluate(const FieldTexts &inputs, const Planning &planning) {
+  Record r;
+  r.inputs = inputs;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i].empty()) {
+      r.failed = true;
+      r.error = std::string(kFigures[i].option) + ": empty";
+      return r;
+    }
+  }
+  try {
+    r.outcome = Calculate(inputs, /*englishMode=*/true);
+  } catch (const rtl::Exception &e) {
+    r.failed = true;
+    r.error = e.Message();
+    return r;
+  }
+  r.values = WorkingValues;
+  r.freeSpaceStatus = StatusOf(r.outcome.freeSpaceMetres);
+  r.actualStatus = StatusOf(r.outcome.actualMetres);
+
+  const double mhz = r.values.Frequency;
+  r.freeSpaceFresnel = FresnelRadiusMetres(r.outcome.freeSpaceMetres, mhz);
+  r.actualFresnel = FresnelRadiusMetres(r.outcome.actualMetres, mhz);
+  if (planning.at) {
+    const double budget = static_cast<double>(r.values.TxPower) -
+                          r.values.RxSensitivity + r.values.TxAntennaGain +
+                          r.values.RxAntennaGain;
+    r.pathLoss = FreeSpacePathLossDb(planning.atMetres, mhz);
+    r.freeSpaceMargin = budget - r.pathLoss;
+    r.actualMargin = r.freeSpaceMargin + r.values.EnvironmentLoss;
+    r.verdict = Judge(r.actualMargin, planning.fadeMarginDb);
+  }
+  return r;
+}
+
+Record Failed(std::string error) {
+  Record r;
+  r.failed = true;
+  r.error = std::move(error);
+  return r;
+}
+
+bool Output::Flush() {
+  if (errno_ == 0 && !buffer_.empty()) {
+    errno = 0;
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) !=
+            buffer_.size() ||
+        std::fflush(file_) != 0)
+      errno_ = errno != 0 ? errno : EIO;
+  }
+  buffer_.clear();
+  return errno_ == 0;
+}
+
+std::unique_ptr<RecordWriter> MakeWriter(const Layout &layout) {
+  switch (layout.format) {
+  case Format::Csv:
+  case Format::Tsv:
+    return std::make_unique<TableWriter>(layout);
+  case Format::Json:
+    return std::make_unique<JsonWriter>(layout);
+  case Format::Text:
+    break;
+  }
+  return std::make_unique<TextWriter>(layout);
+}
+
+} // namespace cli

@@ -1,0 +1,121 @@
+#include "Sweep.h"
+
+#include "Figures.h"
+
+#include <algorithm>
+
+namespace cli {
+
+namespace {
+
+// A decimal as digits and a count of fraction digits.
+struct Decimal {
+  __int128 digits = 0;
+  int scale = 0;
+};
+
+// Plain decimals only: an optional sign, digits, an optional fraction.
+bool ParseDecimal(const std::string &text, Decimal &out) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    negative = text[i++] == '-';
+  int digits = 0;
+  bool fraction = false;
+  Decimal d;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !fraction) {
+      fraction = true;
+    } else if (c >= '0' && c <= '9') {
+      if (++digits > 30)
+        return false;
+      d.digits = d.digits * 10 + (c - '0');
+      d.scale += fraction ? 1 : 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0)
+    return false;
+  if (negative)
+    d.digits = -d.digits;
+  out = d;
+  return true;
+}
+
+__int128 Rescale(const Decimal &d, int scale) {
+  __int128 value = d.digits;
+  for (int s = d.scale; s < scale; ++s)
+    value *= 10;
+  return value;
+}
+
+std::string ToText(__int128 value, int scale) {
+  const bool negative = value < 0;
+  unsigned __int128 magnitude = negative
+                                    ? -static_cast<unsigned __int128>(value)
+                                    : static_cast<unsigned __int128>(value);
+  std::string digits;
+  do {
+    digits.push_back(static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (static_cast<int>(digits.size()) <= scale)
+    digits.push_back('0');
+  std::reverse(digits.begin(), digits.end());
+  if (scale > 0) {
+    digits.insert(digits.size() - scale, 1, '.');
+    digits.erase(digits.find_last_not_of('0') + 1);
+    if (digits.back() == '.')
+      digits.pop_back();
+  }
+  return (negative ? "-" : "") + digits;
+}
+
+} // namespace
+
+Sweep Sweep::Parse(const std::string &spec) {
+  const std::string where = "--sweep " + spec + ": ";
+  const std::size_t equals = spec.find('=');
+  if (equals == std::string::npos)
+    throw UsageError(where + "expected NAME=START:STOP:STEP");
+  Sweep sweep;
+  sweep.figure_ = FigureIndex(spec.substr(0, equals));
+  if (sweep.figure_ < 0)
+    throw UsageError(where + "unknown figure '" + spec.substr(0, equals) + "'");
+
+  Decimal parts[3];
+  std::size_t from = equals + 1;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t colon = spec.find(':', from);
+    const bool last = i == 2;
+    if (last != (colon == std::string::npos))
+      throw UsageError(where + "expected NAME=START:STOP:STEP");
+    const std::string text = spec.substr(from, colon - from);
+    if (!ParseDecimal(text, parts[i]))
+      throw UsageError(where + "'" + text + "' is not a plain decimal number");
+    from = colon + 1;
+  }
+  sweep.scale_ = std::max({parts[0].scale, parts[1].scale, parts[2].scale});
+  sweep.start_ = Rescale(parts[0], sweep.scale_);
+  const __int128 stop = Rescale(parts[1], sweep.scale_);
+  sweep.step_ = Rescale(parts[2], sweep.scale_);
+  if (sweep.step_ == 0)
+    throw UsageError(where + "the step is 0");
+  const __int128 span = stop - sweep.start_;
+  if ((span < 0) != (sweep.step_ < 0) && span != 0)
+    throw UsageError(where + "the step leads away from the stop value");
+  const __int128 count = span / sweep.step_ + 1;
+  constexpr __int128 kMaxCount = __int128{1} << 40;
+  if (count > kMaxCount)
+    throw UsageError(where + "too many values");
+  sweep.count_ = static_cast<std::uint64_t>(count);
+  return sweep;
+}
+
+std::string Sweep::ValueText(std::uint64_t k) const {
+  return ToText(start_ + static_cast<__int128>(k) * step_, scale_);
+}
+
+} // namespace cli
