@@ -23,8 +23,7 @@ using cli::UsageError;
 
 const char kHelp[] =
     R"(Usage: linkbudget-cli [OPTION]... TX RX FREQ ENV GTX GRX
-  or:  linkbudget-cli [OPTION]... --tx-power=DBM --rx-sensitivity=DBM
-         --frequency=MHZ --environment-loss=DB --tx-gain=DB --rx-gain=DB
+  or:  linkbudget-cli [OPTION]... -p DBM -s DBM -f MHZ -e DB --tx-gain=DB --rx-gain=DB
   or:  linkbudget-cli [OPTION]... --batch < FILE
 Print how far a radio link reaches: the free-space distance and the
 estimated actual distance in the real environment, in whole metres, as the
@@ -53,12 +52,12 @@ Runs:
                                 columns are ignored
       --sweep=NAME=START:STOP:STEP
                               step one figure from START to STOP (both
-                                included when the step lands on them); NAME
-                                is the figure's long option without dashes;
-                                values are exact decimals; give --sweep
-                                twice for two figures (the second varies
-                                fastest); a swept figure needs no value of
-                                its own
+                              included when the step lands on them); NAME
+                              is the figure's long option without dashes;
+                              values are exact decimals; give --sweep
+                              twice for two figures (the second varies
+                              fastest); a swept figure needs no value of
+                              its own
 
 Output:
       --format=FORMAT         text (the default), csv, tsv or json (JSON

@@ -1,12 +1,15 @@
 #!/usr/bin/python3
-"""Draws the window's icon and bitmaps at their exact sizes and depths.
+"""Draws the window's icon and bitmaps at their exact sizes and depths, and
+the desktop's application icon (SVG, and PNGs rendered from it).
 
-Needs Debian's python3-pil and fonts-noto-cjk. Run from anywhere; writes
-into this folder. The outputs are committed, so a build never runs this.
+Needs Debian's python3-pil, fonts-noto-cjk and librsvg2-bin. Run from
+anywhere; writes into this folder. The outputs are committed, so a build
+never runs this.
 """
 import math
 import os
 import struct
+import subprocess
 
 from PIL import Image, ImageDraw, ImageFont
 
@@ -126,6 +129,44 @@ def logo(size):
     return image
 
 
+APP_ID = "com.example.linkbudget"
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+
+
+def app_icon_svg():
+    """The window icon's mast and waves on a light tile with a dark rim, so
+    that it reads on light and dark panels alike; transparent around."""
+    arcs = "".join(
+        '<path d="M %.2f %.2f A %d %d 0 0 1 %.2f %.2f" stroke="#003cc8" '
+        'stroke-width="5" fill="none" stroke-linecap="round"/>' % (
+            26 + r * math.cos(math.radians(-50)), 25 + r * math.sin(math.radians(-50)),
+            r, r,
+            26 + r * math.cos(math.radians(50)), 25 + r * math.sin(math.radians(50)))
+        for r in (10, 17, 24))
+    return (
+        '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" '
+        'viewBox="0 0 64 64">\n'
+        '<rect x="2" y="2" width="60" height="60" rx="12" fill="#f4f7ff" '
+        'stroke="#00288c" stroke-width="3"/>\n'
+        '<g stroke="#00288c" stroke-linecap="round" fill="none">'
+        '<path d="M 26 25 V 54" stroke-width="5"/>'
+        '<path d="M 26 37 L 15 54 M 26 37 L 37 54" stroke-width="3"/>'
+        '<path d="M 11 54 H 41" stroke-width="5"/></g>\n'
+        + arcs + '\n<circle cx="26" cy="25" r="5.5" fill="#dc1e1e"/>\n</svg>\n')
+
+
+def write_app_icons():
+    folder = os.path.join(HERE, "icons")
+    svg = os.path.join(folder, APP_ID + ".svg")
+    os.makedirs(folder, exist_ok=True)
+    with open(svg, "w") as f:
+        f.write(app_icon_svg())
+    for size in ICON_SIZES:
+        subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), svg,
+                        "-o", os.path.join(folder, "%s-%d.png" % (APP_ID, size))],
+                       check=True)
+
+
 def main():
     write_ico24(antenna((34, 37), 11, 33, 8, 3), "MAINICON.ico")
     write_bmp4(antenna((38, 40), 12, 36, 9, 3), "Image1.bmp")
@@ -135,8 +176,7 @@ def main():
                 "Image4.bmp")
     write_bmp24(banner((391, 27), "Bluewave RF  Link Budget Calculator", SANS_BOLD, 0, 17, DEEP),
                 "Image5.bmp")
-    # The same icon for desktops that look for a PNG.
-    antenna((34, 37), 11, 33, 8, 3).save(os.path.join(HERE, "linkbudget.png"))
+    write_app_icons()
 
 
 if __name__ == "__main__":

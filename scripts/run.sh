@@ -2,7 +2,5 @@
 # Installs what is missing, builds, and starts the calculator.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh" packages-build.txt
-cmake -S "$root" -B "$root/build" >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target linkbudget linkbudget-cli >/dev/null
-exec "$root/build/linkbudget"
+"$root/scripts/build.sh" "$root/build-release"
+exec "$root/build-release/linkbudget"

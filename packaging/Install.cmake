@@ -1,0 +1,110 @@
+# Where the programs and their desktop files go, and the Debian package.
+include(GNUInstallDirs)
+
+set(LINKBUDGET_APP_ID com.example.linkbudget)
+set(LINKBUDGET_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/linkbudget)
+set(LINKBUDGET_RELEASE
+    ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+
+# Man pages, compressed without timestamps. The command line's page is made
+# from its own --help and --version.
+find_program(HELP2MAN help2man REQUIRED)
+find_program(GZIP gzip REQUIRED)
+set(man ${PROJECT_BINARY_DIR}/man)
+add_custom_command(
+  OUTPUT ${man}/linkbudget-cli.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${man}
+  COMMAND ${HELP2MAN} --no-info --no-discard-stderr
+          --include=${PROJECT_SOURCE_DIR}/cli/linkbudget-cli.h2m
+          "--name=radio link distance from a link budget, for scripts"
+          --output=${man}/linkbudget-cli.1 $<TARGET_FILE:linkbudget-cli>
+  COMMAND ${GZIP} -n -9 -f ${man}/linkbudget-cli.1
+  DEPENDS linkbudget-cli ${PROJECT_SOURCE_DIR}/cli/linkbudget-cli.h2m
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${man}/linkbudget.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${man}
+  COMMAND ${GZIP} -n -9 -c ${PROJECT_SOURCE_DIR}/app/linkbudget.1
+          > ${man}/linkbudget.1.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/app/linkbudget.1)
+set(pages ${man}/linkbudget-cli.1.gz)
+if(LINKBUDGET_BUILD_GUI)
+  list(APPEND pages ${man}/linkbudget.1.gz)
+endif()
+add_custom_target(man ALL DEPENDS ${pages})
+install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The licence as the package's machine-readable copyright file, and the
+# changelog Debian policy asks for.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(REGEX REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REGEX REPLACE "\n" "\n " licence "${licence}")
+string(REGEX REPLACE " $" "" licence "${licence}")
+file(WRITE ${PROJECT_BINARY_DIR}/doc/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: linkbudget
+
+Files: *
+Copyright: 2026 Bluewave RF
+License: Expat
+ ${licence}")
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/doc/changelog.gz
+  COMMAND ${GZIP} -n -9 -c ${PROJECT_SOURCE_DIR}/packaging/changelog
+          > ${PROJECT_BINARY_DIR}/doc/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
+add_custom_target(changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/doc/copyright
+              ${PROJECT_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${LINKBUDGET_DOC_DIR})
+
+install(TARGETS linkbudget-cli)
+if(LINKBUDGET_BUILD_GUI)
+  install(TARGETS linkbudget)
+  install(FILES app/${LINKBUDGET_APP_ID}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES app/${LINKBUDGET_APP_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES resources/icons/${LINKBUDGET_APP_ID}.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  foreach(size 16 22 24 32 48 64 128 256)
+    install(FILES resources/icons/${LINKBUDGET_APP_ID}-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME ${LINKBUDGET_APP_ID}.png)
+  endforeach()
+endif()
+
+# cmake --build <folder> --target package: linkbudget_<version>_<arch>.deb
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME linkbudget)
+set(CPACK_PACKAGE_VERSION ${LINKBUDGET_RELEASE})
+set(CPACK_PACKAGE_CONTACT "Bluewave RF <linkbudget@example.com>")
+set(CPACK_PACKAGE_VENDOR "Bluewave RF")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "radio link distance from a link budget")
+set(CPACK_PACKAGE_DESCRIPTION
+    "An RF engineer types six figures of a radio link (transmit power,
+receive sensitivity, frequency, environment loss, two antenna gains) and
+reads the free-space distance and the estimated real distance in whole
+metres. The package holds the calculator window, which speaks Simplified
+Chinese and English, and linkbudget-cli, which gives the same results to
+scripts with sweeps, CSV and JSON output, fade-margin verdicts and plots.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+# Loaded at run time, so the shared-library scan cannot see them: Qt's
+# platform plugins (the window on X, plots off screen) and the faces the
+# window's design asks for.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+if(LINKBUDGET_BUILD_GUI)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+         ", fonts-urw-base35, fonts-dejavu-core, fonts-noto-cjk")
+endif()
+include(CPack)

@@ -1,0 +1,64 @@
+#!/bin/bash
+# The Debian package as a user gets it: built twice from the same commit
+# time (the same bytes), unpacked, every promised file present, desktop
+# entry, metainfo and man pages valid, lintian without errors or warnings.
+# usage: package_test.sh <build folder> <source folder>
+set -euo pipefail
+build=$1
+source=$2
+for tool in cpack dpkg-deb desktop-file-validate appstreamcli man lintian; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+check() { "$@" || { echo "FAIL: $*"; fail=1; }; }
+
+export SOURCE_DATE_EPOCH=1765713600
+for run in 1 2; do
+  cpack --config "$build/CPackConfig.cmake" -B "$work/$run" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; exit 1; }
+done
+deb=$work/1/linkbudget_1.0.0_amd64.deb
+[[ -f "$deb" ]] || { echo "FAIL: no $deb"; ls "$work/1"; exit 1; }
+check cmp -s "$deb" "$work/2/linkbudget_1.0.0_amd64.deb"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+id=com.example.linkbudget
+for file in bin/linkbudget bin/linkbudget-cli \
+  share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+  share/icons/hicolor/scalable/apps/$id.svg \
+  share/man/man1/linkbudget.1.gz share/man/man1/linkbudget-cli.1.gz \
+  share/doc/linkbudget/copyright share/doc/linkbudget/changelog.gz; do
+  check test -s "$root/usr/$file"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  icon=$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png
+  # PNG header: width and height, and colour type 6 (with alpha).
+  check test "$(od -An -tx1 -j16 -N10 "$icon" 2>/dev/null | tr -d ' \n')" = \
+    "$(printf '%08x%08x' "$size" "$size")0806"
+done
+
+# Validators: clean, not just passing.
+out=$(desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1)
+check test -z "$out" || echo "$out"
+check appstreamcli validate --no-net --pedantic \
+  "$root/usr/share/metainfo/$id.metainfo.xml"
+for page in linkbudget linkbudget-cli; do
+  text=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/$page.1.gz" 2>"$work/man.err")
+  check grep -q '^NAME' <<<"$text"
+  check grep -q "^SEE ALSO" <<<"$text"
+  check test ! -s "$work/man.err" || cat "$work/man.err"
+done
+check grep -q -- '--sweep' < <(man -l "$root/usr/share/man/man1/linkbudget-cli.1.gz" 2>/dev/null)
+
+# The programs run from the package and carry no build path.
+check test "$("$root/usr/bin/linkbudget-cli" 20 -100 2400 -20 0 0)" = "9949 995"
+for program in linkbudget linkbudget-cli; do
+  check test "$(grep -c -a -F "$source" "$root/usr/bin/$program")" = 0
+done
+
+lintian --fail-on error,warning "$deb" ||
+  { echo "FAIL: lintian"; fail=1; }
+exit $fail
