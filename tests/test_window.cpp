@@ -325,6 +325,31 @@ private slots:
     QCOMPARE(box.caption, vcl::Application->Title());
   }
 
+  // A field can hold a NUL (pasted); its message is shown whole.
+  void messageKeepsANulCharacter() {
+    Fill({"20", "-100", "2400", "-20", "0", "0"});
+    const QString text = QString("24") + QChar(0) + QString("00");
+    Form1->Edit1->setText(text);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(TakeBox().text,
+             "'" + text + "' is not a valid floating point value.");
+  }
+
+  // A handler that throws something other than a std::exception is caught
+  // at the dispatch, before Qt's signal code, and shown.
+  void anyFailureOfAHandlerIsShown() {
+    bool caught = false;
+    try {
+      QVERIFY(!vcl::Dispatch([] { throw 42; }));
+      caught = true;
+    } catch (...) {
+    }
+    QVERIFY2(caught, "the failure left the dispatch");
+    const vcl::BoxRequest box = TakeBox();
+    QCOMPARE(box.text, QString("Unknown failure."));
+    QCOMPARE(box.caption, vcl::Application->Title());
+  }
+
   void fieldsAreNamedByTheirCaptions() {
     const struct {
       QWidget *edit;

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <algorithm>
+#include <limits>
 #include <set>
 
 namespace {
@@ -118,6 +120,75 @@ private slots:
       QTest::keyClicks(edit, typed);
       QCOMPARE(edit->text(), shown);
     }
+  }
+
+  // Characters that draw nothing are still characters: each reaches the
+  // filter as a code above 127 and is dropped.
+  void invisibleCharactersAreFiltered_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero-width space") << QString(QChar(0x200B));
+    QTest::newRow("emoji, a surrogate pair")
+        << QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("private use") << QString(QChar(0xE000));
+    QTest::newRow("soft hyphen") << QString(QChar(0x00AD));
+    QTest::newRow("right-to-left override") << QString(QChar(0x202E));
+    QTest::newRow("Arabic-Indic digit three") << QString(QChar(0x0663));
+  }
+
+  void invisibleCharactersAreFiltered() {
+    QFETCH(QString, text);
+    TEdit *edit = Form1->Edit1;
+    const vcl::TKeyPressEvent filter = edit->OnKeyPress;
+    std::vector<int> seen;
+    edit->OnKeyPress = [&](QObject *sender, unsigned char &key) {
+      seen.push_back(key);
+      filter(sender, key);
+    };
+    edit->setFocus();
+    edit->setText("12");
+    edit->setCursorPosition(1);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(edit, &key);
+    edit->OnKeyPress = filter;
+    QCOMPARE(edit->text(), QString("12"));
+    QVERIFY(!seen.empty());
+    for (const int code : seen)
+      QVERIFY2(code > 127, qPrintable(QString::number(code)));
+  }
+
+  // Each unanswered empty-field box nests a loop; past 32 open at once a
+  // further Calculate opens none, so the stack cannot run out.
+  void openEmptyFieldBoxesAreBounded() {
+    int open = 0, deepest = 0, calculates = 0;
+    vcl::SetMessageBoxSeam([&](const vcl::BoxRequest &box) {
+      QCOMPARE(box.text, QString("输入错误!"));
+      deepest = std::max(deepest, ++open);
+      // The user presses Calculate again while this box is open.
+      if (++calculates < 100)
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+      --open;
+    });
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(deepest, 32);
+    // Once they are closed, the next Calculate shows its box again.
+    deepest = 0;
+    calculates = 99;
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(deepest, 1);
+  }
+
+  // No length limit of the field's own: only Qt's, the largest int.
+  void fieldsTakeLongTexts() {
+    const QString digits(100000, QChar('7'));
+    for (TEdit *edit : Edits()) {
+      QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
+      edit->setText(digits);
+      QCOMPARE(edit->text().size(), digits.size());
+    }
+    Form1->Edit1->setFocus();
+    Form1->Edit1->end(false);
+    QTest::keyClicks(Form1->Edit1, "12");
+    QCOMPARE(Form1->Edit1->text().size(), digits.size() + 2);
   }
 
   void composedTextIsFiltered() {

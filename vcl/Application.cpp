@@ -104,6 +104,9 @@ bool Dispatch(const std::function<void()> &handler) {
   } catch (const std::exception &failure) {
     if (Application)
       Application->ShowException(failure);
+  } catch (...) { // nothing unwinds into Qt's signal code
+    if (Application)
+      Application->ShowException(QStringLiteral("Unknown failure"));
   }
   return false;
 }

@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <limits>
 
 namespace vcl {
 
@@ -67,12 +68,9 @@ int CharCodeForKey(int key, Qt::KeyboardModifiers modifiers,
   }
   if (text.isEmpty())
     return -1;
-  const char16_t c = text.at(0).unicode();
-  if (c < 0x20 || c == 0x7F)
-    return c;
-  if (!text.at(0).isPrint())
-    return -1;
-  return CodeForCharacter(c);
+  // Invisible characters (format, private use, a surrogate half) are
+  // characters too: they reach the filter like any other.
+  return CodeForCharacter(text.at(0).unicode());
 }
 
 void SetPixelHeight(QWidget *widget, int pixels) {
@@ -136,7 +134,10 @@ void TLabel::FitToText() {
 
 // --- TEdit
 
-TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {}
+TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {
+  // No limit of the field's own; Qt's largest is the largest int.
+  setMaxLength(std::numeric_limits<int>::max());
+}
 
 void TEdit::SetText(const QString &text) {
   if (text != this->text())
@@ -161,6 +162,15 @@ void TEdit::keyPressEvent(QKeyEvent *event) {
     QLineEdit::keyPressEvent(event);
     return;
   }
+  if (event->text().size() > 1) {
+    // Several characters from one key (a surrogate pair, a compose key):
+    // each passes the filter on its own.
+    const QString accepted = PassText(event->text());
+    if (!accepted.isEmpty())
+      insert(accepted);
+    event->accept();
+    return;
+  }
   const unsigned char key = PassKeyPress(static_cast<unsigned char>(code));
   if (key == 0) {
     event->accept();
@@ -173,15 +183,20 @@ void TEdit::keyPressEvent(QKeyEvent *event) {
   }
 }
 
-void TEdit::inputMethodEvent(QInputMethodEvent *event) {
-  // Composed text passes the filter one character at a time.
+QString TEdit::PassText(const QString &text) {
   QString accepted;
-  for (const QChar c : event->commitString()) {
+  for (const QChar c : text) {
     const unsigned char code = CodeForCharacter(c.unicode());
     const unsigned char key = PassKeyPress(code);
     if (key != 0)
       accepted += key == code ? c : QChar(key);
   }
+  return accepted;
+}
+
+void TEdit::inputMethodEvent(QInputMethodEvent *event) {
+  // Composed text passes the filter one character at a time.
+  const QString accepted = PassText(event->commitString());
   QInputMethodEvent filtered(event->preeditString(), event->attributes());
   filtered.setCommitString(accepted, event->replacementStart(),
                            event->replacementLength());

@@ -28,7 +28,8 @@ using TMouseEvent =
 
 // The character code a classic edit box receives for a key press, or -1 for
 // a key that produces no character: Ctrl+letter 1..26, Backspace 8, Enter
-// 13, Escape 27, printable ASCII as is, anything beyond ASCII above 127.
+// 13, Escape 27, ASCII as is, any other character (visible or not) above
+// 127.
 int CharCodeForKey(int key, Qt::KeyboardModifiers modifiers,
                    const QString &text);
 
@@ -92,6 +93,8 @@ protected:
 private:
   // The code after OnKeyPress has seen it; 0 when it is discarded.
   unsigned char PassKeyPress(unsigned char code);
+  // What of the text OnKeyPress lets through, a character at a time.
+  QString PassText(const QString &text);
   bool contextMenuPending_ = false;
 };
 

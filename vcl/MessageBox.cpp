@@ -21,6 +21,21 @@ MessageBoxSeam SetMessageBoxSeam(MessageBoxSeam seam) {
 }
 
 void ShowMessageBox(const BoxRequest &request) {
+  // An ownerless box leaves the window working, so its command can open
+  // another on top, each a nested loop on the stack. Past this many open at
+  // once a further one is not opened: the program must not die of it.
+  constexpr int kMaxOpenOwnerless = 32;
+  static int openOwnerless = 0;
+  const bool ownerless = request.modality == BoxModality::Ownerless;
+  if (ownerless && openOwnerless >= kMaxOpenOwnerless)
+    return;
+  struct Count {
+    int &open;
+    bool counted;
+    ~Count() { open -= counted ? 1 : 0; }
+  } count{openOwnerless, ownerless};
+  openOwnerless += ownerless ? 1 : 0;
+
   if (Seam()) {
     Seam()(request);
     return;

@@ -27,7 +27,8 @@ struct BoxRequest {
 };
 
 // Every message box of the program goes through here: plain text, one OK
-// button. Returns when the box is dismissed.
+// button. Returns when the box is dismissed. While 32 ownerless boxes are
+// open, a further one is not shown and the call returns at once.
 void ShowMessageBox(const BoxRequest &request);
 
 // Tests answer boxes through this seam instead of a real dialog; passing an
