@@ -2,18 +2,27 @@
 
 // Shared by the window tests: a fresh TForm1 for each test, message boxes
 // recorded instead of shown, and a failure for any box a test did not
-// expect.
+// expect. Failures name the test's line, not this file's.
 
+#include "WorkedExamples.h"
 #include "engine/LinkBudget.h"
 #include "resources/Resources.h"
 #include "ui/Unit1.h"
 #include "vcl/Application.h"
 #include "vcl/MessageBox.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <array>
 #include <memory>
 #include <vector>
+
+// The next recorded box; fails the calling test when there is none.
+#define TAKE_BOX() TakeBoxAt(__FILE__, __LINE__)
+// Fails the calling test for every recorded box it has not taken.
+#define EXPECT_NO_MORE_BOXES() ExpectNoMoreBoxesAt(__FILE__, __LINE__)
 
 class WindowFixture {
 public:
@@ -40,17 +49,15 @@ public:
     vcl::SetMessageBoxSeam(nullptr);
   }
 
-  // Fails the test when boxes opened that the test did not take.
-  void ExpectNoMoreBoxes() {
+  void ExpectNoMoreBoxesAt(const char *file, int line) {
     for (const auto &box : boxes)
-      QTest::qFail(qPrintable("unexpected box: " + box.text), __FILE__,
-                   __LINE__);
+      QTest::qFail(qPrintable("unexpected box: " + box.text), file, line);
     boxes.clear();
   }
 
-  vcl::BoxRequest TakeBox() {
+  vcl::BoxRequest TakeBoxAt(const char *file, int line) {
     if (boxes.empty()) {
-      QTest::qFail("no box was shown", __FILE__, __LINE__);
+      QTest::qFail("no box was shown", file, line);
       return {};
     }
     const vcl::BoxRequest box = boxes.front();
@@ -69,14 +76,69 @@ public:
       Edits()[i]->setText(texts.value(i));
   }
 
+  static QStringList Texts(const WorkedExample &example) {
+    QStringList texts;
+    for (const char *text : example.texts)
+      texts << QString::fromUtf8(text);
+    return texts;
+  }
+
+  // What a label or button shows.
+  static QString CaptionOf(QWidget *control) {
+    if (auto *label = qobject_cast<QLabel *>(control))
+      return label->text();
+    return qobject_cast<QPushButton *>(control)->text();
+  }
+
+  static std::array<float, 9> AllWorkingValues() {
+    const TWorkingValues &v = WorkingValues;
+    return {v.TxPower,       v.RxSensitivity,        v.Frequency,
+            v.PowerMargin,   v.FreeSpaceLogDistance, v.ActualLogDistance,
+            v.TxAntennaGain, v.RxAntennaGain,        v.EnvironmentLoss};
+  }
+
 private:
   std::unique_ptr<TForm1> form_;
 };
 
-// Runs a window test class headless, under the application object the
-// window needs; Qt Test sees only the program's name.
+// Answers real message boxes while it lives: every 20 ms it reads the
+// boxes that are open and presses their OK, so a box that comes late is
+// answered too and a test never waits on a dialog.
+class BoxWatchdog {
+public:
+  struct Seen {
+    Qt::TextFormat format;
+    QString text;
+    QMessageBox::Icon icon;
+    bool windowBlocked; // a modal box held the program's windows
+  };
+  std::vector<Seen> seen;
+
+  BoxWatchdog() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+    timer_.start(20);
+  }
+
+private:
+  void Answer() {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+      auto *box = qobject_cast<QMessageBox *>(w);
+      if (!box || !box->isVisible())
+        continue;
+      seen.push_back({box->textFormat(), box->text(), box->icon(),
+                      QApplication::activeModalWidget() != nullptr});
+      box->button(QMessageBox::Ok)->click();
+    }
+  }
+  QTimer timer_;
+};
+
+// Runs a window test class under the application object the window needs,
+// headless unless a platform is chosen (to watch a test on a display, set
+// QT_QPA_PLATFORM=xcb); Qt Test sees only the program's name.
 template <class Test> int RunWindowTests(char *programPath) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   vcl::TApplication application(programPath);
   InitResources();
   Test test;

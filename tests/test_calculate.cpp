@@ -1,6 +1,6 @@
+#include "TestSupport.h"
+#include "WorkedExamples.h"
 #include "engine/LinkBudget.h"
-#include "rtl/Exceptions.h"
-#include "rtl/Log10.h"
 #include "ui/Calculate.h"
 
 #include <gtest/gtest.h>
@@ -13,52 +13,43 @@ namespace {
 
 class CalculateTest : public testing::Test {
 protected:
-  CalculateTest()
-      : previous_(rtl::SetLog10ErrorHandler(
-            [this](const std::string &m) { events.push_back(m); })) {
-    WorkingValues = {};
-  }
-  ~CalculateTest() override { rtl::SetLog10ErrorHandler(previous_); }
-
-  std::vector<std::string> events;
-
-private:
-  rtl::Log10ErrorHandler previous_;
+  CalculateTest() { WorkingValues = {}; }
+  Log10Reports reports;
 };
 
 std::string FailureOf(const FieldTexts &texts) {
-  try {
-    Calculate(texts, false);
-  } catch (const rtl::Exception &e) {
-    return e.what();
-  }
-  return "(no failure)";
+  return FailureMessage([&texts] { Calculate(texts, false); });
 }
 
 } // namespace
 
 TEST_F(CalculateTest, WorkedExamplesGiveTheLabelTexts) {
-  const struct {
-    FieldTexts texts;
-    const char *label9;
-    const char *label10;
-  } cases[] = {
-      {{"20", "-100", "2400", "-20", "0", "0"}, "9949", "995"},
-      {{"20", "-100", "2400", "-20", "3", "3"}, "19851", "1985"},
-      {{"20", "-100", "433", "-20", "0", "0"}, "55145", "5515"},
-      {{"10", "-90", "915", "-15", "2", "2"}, "4136", "736"},
-      {{"-50", "-40", "2400", "0", "0", "0"}, "1", "1"},
-      {{"100", "-200", "100", "0", "0", "0"}, "100000", "100000"},
-      {{" 20 ", "-100", "2400", "-20", "+0", "."}, "9949", "995"},
-      {{"2e1", "-1e2", "2.4e3", "-2e1", "-.", "0"}, "9949", "995"},
-  };
-  for (const auto &c : cases) {
-    const CalculateOutcome outcome = Calculate(c.texts, false);
+  for (const WorkedExample &c : kWorkedExamples) {
+    SCOPED_TRACE(c.name);
+    const CalculateOutcome outcome =
+        Calculate({c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.texts[4],
+                   c.texts[5]},
+                  false);
     EXPECT_FALSE(outcome.emptyField);
     EXPECT_EQ(outcome.freeSpaceDistance, c.label9);
     EXPECT_EQ(outcome.actualDistance, c.label10);
+    EXPECT_EQ(outcome.freeSpaceMetres, c.freeSpace);
+    EXPECT_EQ(outcome.actualMetres, c.actual);
   }
-  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(reports.messages.empty());
+}
+
+TEST_F(CalculateTest, TextsAreReadAsTheFieldsHoldThem) {
+  const FieldTexts blanksSignsAndBareSeparators = {" 20 ", "-100", "2400",
+                                                   "-20",  "+0",   "."};
+  const FieldTexts exponentsAndBareSign = {"2e1",  "-1e2", "2.4e3",
+                                           "-2e1", "-.",   "0"};
+  for (const FieldTexts &texts :
+       {blanksSignsAndBareSeparators, exponentsAndBareSign}) {
+    const CalculateOutcome outcome = Calculate(texts, false);
+    EXPECT_EQ(outcome.freeSpaceDistance, "9949");
+    EXPECT_EQ(outcome.actualDistance, "995");
+  }
 }
 
 TEST_F(CalculateTest, EmptyFieldComesFirstAndTouchesNothing) {
@@ -122,13 +113,13 @@ TEST_F(CalculateTest, ValuesBeyondTheSingleRangeOverflowAtTheStore) {
 TEST_F(CalculateTest, Log10ReportsComeBeforeAnyResult) {
   const CalculateOutcome zero =
       Calculate({"20", "-100", "0", "-20", "0", "0"}, false);
-  EXPECT_EQ(events, std::vector<std::string>{"log10: SING error"});
+  EXPECT_EQ(reports.messages, std::vector<std::string>{"log10: SING error"});
   EXPECT_EQ(zero.freeSpaceDistance, "100000");
   EXPECT_EQ(zero.actualDistance, "100000");
 
-  events.clear();
+  reports.messages.clear();
   EXPECT_EQ(FailureOf({"20", "-100", "-5", "-20", "0", "0"}),
             "Invalid floating point operation");
-  EXPECT_EQ(events, std::vector<std::string>{"log10: DOMAIN error"});
+  EXPECT_EQ(reports.messages, std::vector<std::string>{"log10: DOMAIN error"});
   EXPECT_EQ(WorkingValues.PowerMargin, 120);
 }

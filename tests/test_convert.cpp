@@ -1,4 +1,5 @@
 #include "Mpfr.h"
+#include "TestSupport.h"
 #include "rtl/Convert.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Log10.h"
@@ -28,12 +29,7 @@ private:
 };
 
 std::string ConversionMessage(const std::string &text) {
-  try {
-    rtl::StrToFloat(text);
-  } catch (const rtl::EConvertError &e) {
-    return e.what();
-  }
-  return "(accepted)";
+  return FailureMessage([&text] { rtl::StrToFloat(text); });
 }
 
 } // namespace
@@ -44,20 +40,18 @@ TEST(StrToFloat, AcceptedTexts) {
     const char *text;
     Extended value;
   } cases[] = {
-      {"20", 20},    {" 20 ", 20},      {"   -100", -100}, {"+5", 5},
-      {".", 0},      {"-.", 0},         {"1e", 1},         {"1E+", 1},
-      {"1e-", 1},    {"-12.5", -12.5L}, {"0.1", 0.1L},     {"2400.", 2400},
-      {".5", 0.5L},  {"1.5E3", 1500},   {"25e-1", 2.5L},   {"3.4e38", 3.4e38L},
-      {"1e0500", 0}, {"007", 7},
+      {"20", 20},   {" 20 ", 20},      {"   -100", -100}, {"+5", 5},
+      {".", 0},     {"-.", 0},         {"1e", 1},         {"1E+", 1},
+      {"1e-", 1},   {"-12.5", -12.5L}, {"0.1", 0.1L},     {"2400.", 2400},
+      {".5", 0.5L}, {"1.5E3", 1500},   {"25e-1", 2.5L},   {"3.4e38", 3.4e38L},
+      {"007", 7},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
-    const Extended value = rtl::StrToFloat(c.text);
-    if (std::string(c.text) == "1e0500")
-      EXPECT_EQ(value, rtl::StrToFloat("1e500"));
-    else
-      EXPECT_EQ(value, c.value);
+    EXPECT_EQ(rtl::StrToFloat(c.text), c.value);
   }
+  // A leading zero in the exponent is a digit like any other.
+  EXPECT_EQ(rtl::StrToFloat("1e0500"), rtl::StrToFloat("1e500"));
   EXPECT_TRUE(std::signbit(rtl::StrToFloat("-.")));
   EXPECT_TRUE(std::signbit(rtl::StrToFloat("-0")));
 }
@@ -74,16 +68,17 @@ TEST(StrToFloat, RejectedTextsQuoteTheWholeText) {
     EXPECT_EQ(ConversionMessage(text),
               "'" + text + "' is not a valid floating point value");
   }
-  EXPECT_EQ(ConversionMessage(" "), "' ' is not a valid floating point value");
 }
 
 TEST(StrToFloat, ExponentDigitsAreReadWhileBelow500) {
-  // 1e4999 is read whole and is within range; one more digit is bad text.
+  // 1e-4999 is read whole and scales to a tiny finite value; 1e4999 is
+  // read whole too, but lies beyond the extended range, so it is bad text.
+  // In 1e49999 reading stops at 4999 and the last digit is left over.
   EXPECT_TRUE(std::isfinite(rtl::StrToFloat("1e-4999")));
+  EXPECT_EQ(ConversionMessage("1e4999"),
+            "'1e4999' is not a valid floating point value");
   EXPECT_EQ(ConversionMessage("1e49999"),
             "'1e49999' is not a valid floating point value");
-  EXPECT_EQ(ConversionMessage("1e4999"),
-            "'1e4999' is not a valid floating point value"); // beyond range
   EXPECT_EQ(rtl::StrToFloat("1e-4990"), 0); // too small becomes zero
   EXPECT_EQ(ConversionMessage("1e-5000"),
             "'1e-5000' is not a valid floating point value");
@@ -207,12 +202,9 @@ TEST(StoreSingle, RoundsOnceAndFailsOnlyOnFiniteOverflow) {
   EXPECT_EQ(rtl::StoreSingle(std::ldexp(1.0L, -150) * 1.0000001L),
             std::ldexp(1.0f, -149));
   EXPECT_EQ(rtl::StoreSingle(rtl::StrToFloat("1e-46")), 0.0f);
-  try {
-    rtl::StoreSingle(rtl::StrToFloat("3.5e38"));
-    ADD_FAILURE() << "no overflow";
-  } catch (const rtl::EMathError &e) {
-    EXPECT_STREQ(e.what(), "Floating point overflow");
-  }
+  EXPECT_THROW(rtl::StoreSingle(rtl::StrToFloat("3.5e38")), rtl::EOverflow);
+  EXPECT_EQ(FailureMessage([] { rtl::StoreSingle(3.5e38L); }),
+            "Floating point overflow");
 }
 
 TEST(Less, FailsOnNaN) {
@@ -220,11 +212,8 @@ TEST(Less, FailsOnNaN) {
   EXPECT_FALSE(rtl::Less(2, 2));
   EXPECT_THROW(rtl::Less(NAN, 1), rtl::EInvalidOp);
   EXPECT_THROW(rtl::Less(1, NAN), rtl::EInvalidOp);
-  try {
-    rtl::Less(NAN, 0);
-  } catch (const rtl::Exception &e) {
-    EXPECT_STREQ(e.what(), "Invalid floating point operation");
-  }
+  EXPECT_EQ(FailureMessage([] { rtl::Less(NAN, 0); }),
+            "Invalid floating point operation");
 }
 
 TEST(FloatToStrFixed0, NearestWholeNumberHalvesUp) {
@@ -250,21 +239,13 @@ TEST(FloatToStrFixed0, NearestWholeNumberHalvesUp) {
 }
 
 TEST(Log10, ReportsZeroAndNegativeArgumentsBeforeReturning) {
-  std::vector<std::string> reports;
-  const auto previous = rtl::SetLog10ErrorHandler(
-      [&](const std::string &message) { reports.push_back(message); });
-  const Extended sing = rtl::Log10(0.0);
-  const Extended singNegative = rtl::Log10(-0.0);
-  const Extended domain = rtl::Log10(-5.0);
-  const Extended normal = rtl::Log10(1000.0);
-  rtl::SetLog10ErrorHandler(previous);
-
-  EXPECT_EQ(sing, -HUGE_VALL);
-  EXPECT_EQ(singNegative, -HUGE_VALL);
-  EXPECT_TRUE(std::isnan(domain));
-  EXPECT_EQ(static_cast<float>(normal), 3.0f);
+  Log10Reports reports;
+  EXPECT_EQ(rtl::Log10(0.0), -HUGE_VALL);
+  EXPECT_EQ(rtl::Log10(-0.0), -HUGE_VALL);
+  EXPECT_TRUE(std::isnan(rtl::Log10(-5.0)));
+  EXPECT_EQ(static_cast<float>(rtl::Log10(1000.0)), 3.0f);
   EXPECT_EQ(rtl::Log10(1.0), 0);
-  EXPECT_EQ(reports,
+  EXPECT_EQ(reports.messages,
             (std::vector<std::string>{"log10: SING error", "log10: SING error",
                                       "log10: DOMAIN error"}));
 }

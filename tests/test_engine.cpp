@@ -1,101 +1,42 @@
+#include "TestSupport.h"
+#include "WorkedExamples.h"
 #include "engine/LinkBudget.h"
-#include "rtl/Exceptions.h"
-#include "rtl/Log10.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Inputs {
-  float tx, rx, frequency, environment, txGain, rxGain;
-};
+// The six inputs in field order: tx, rx, frequency, environment, gains.
+using Inputs = std::array<float, 6>;
 
 void Load(const Inputs &in) {
   WorkingValues = {};
-  WorkingValues.TxPower = in.tx;
-  WorkingValues.RxSensitivity = in.rx;
-  WorkingValues.Frequency = in.frequency;
-  WorkingValues.EnvironmentLoss = in.environment;
-  WorkingValues.TxAntennaGain = in.txGain;
-  WorkingValues.RxAntennaGain = in.rxGain;
+  WorkingValues.TxPower = in[0];
+  WorkingValues.RxSensitivity = in[1];
+  WorkingValues.Frequency = in[2];
+  WorkingValues.EnvironmentLoss = in[3];
+  WorkingValues.TxAntennaGain = in[4];
+  WorkingValues.RxAntennaGain = in[5];
 }
-
-class Log10Reports {
-public:
-  Log10Reports()
-      : previous_(rtl::SetLog10ErrorHandler(
-            [this](const std::string &m) { messages.push_back(m); })) {}
-  ~Log10Reports() { rtl::SetLog10ErrorHandler(previous_); }
-  std::vector<std::string> messages;
-
-private:
-  rtl::Log10ErrorHandler previous_;
-};
 
 } // namespace
 
 TEST(ComputeLinkBudget, WorkedExamplesGiveTheStatedTargetsAndDistances) {
-  const struct {
+  for (const WorkedExample &c : kWorkedExamples) {
+    SCOPED_TRACE(c.name);
     Inputs in;
-    float freeSpaceTarget, actualTarget;
-    float freeSpace, actual;
-    std::size_t freeSpaceEvaluations, actualEvaluations;
-  } cases[] = {
-      {{20, -100, 2400, -20, 0, 0},
-       3.99778867f,
-       2.99778867f,
-       9949.05078125f,
-       994.904114f,
-       99494,
-       9941},
-      {{20, -100, 2400, -20, 3, 3},
-       4.29778862f,
-       3.29778862f,
-       19850.9199f,
-       1985.16235f,
-       0,
-       0},
-      {{20, -100, 433, -20, 0, 0},
-       4.7415123f,
-       3.74151206f,
-       55144.6211f,
-       5514.52881f,
-       0,
-       0},
-      {{10, -90, 915, -15, 2, 2},
-       3.61657906f,
-       2.86657906f,
-       4135.98389f,
-       735.567444f,
-       0,
-       0},
-      {{-50, -40, 2400, 0, 0, 0}, -2.50221157f, -2.50221157f, 1, 1, 1, 1},
-      {{100, -200, 100, 0, 0, 0},
-       14.3780003f,
-       14.3780003f,
-       100000,
-       100000,
-       990554,
-       990554},
-      {{20, -100, 2400, 20, 0, 0},
-       3.99778867f,
-       4.99778843f,
-       9949.05078125f,
-       99489.8516f,
-       0,
-       0},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(testing::Message() << "frequency " << c.in.frequency
-                                    << " environment " << c.in.environment);
-    Load(c.in);
+    for (std::size_t i = 0; i < in.size(); ++i)
+      in[i] = std::strtof(c.texts[i], nullptr); // plain, exact numbers
+    Load(in);
     ComputeLinkBudget();
-    EXPECT_EQ(WorkingValues.PowerMargin, c.in.tx - c.in.rx);
+    EXPECT_EQ(WorkingValues.PowerMargin, in[0] - in[1]);
     EXPECT_EQ(WorkingValues.FreeSpaceLogDistance, c.freeSpaceTarget);
     EXPECT_EQ(WorkingValues.ActualLogDistance, c.actualTarget);
     EXPECT_EQ(SearchDistance(c.freeSpaceTarget), c.freeSpace);
@@ -104,39 +45,51 @@ TEST(ComputeLinkBudget, WorkedExamplesGiveTheStatedTargetsAndDistances) {
     std::size_t evaluations = 0;
     EXPECT_EQ(SearchDistanceByWalking(c.freeSpaceTarget, &evaluations),
               c.freeSpace);
-    if (c.freeSpaceEvaluations) {
-      EXPECT_EQ(evaluations, c.freeSpaceEvaluations);
+    if (c.freeSpaceWalk != 0) {
+      EXPECT_EQ(evaluations, c.freeSpaceWalk);
     }
     EXPECT_EQ(SearchDistanceByWalking(c.actualTarget, &evaluations), c.actual);
-    if (c.actualEvaluations) {
-      EXPECT_EQ(evaluations, c.actualEvaluations);
+    if (c.actualWalk != 0) {
+      EXPECT_EQ(evaluations, c.actualWalk);
     }
   }
 }
 
-TEST(ComputeLinkBudget, EnvironmentLossIsAddedToTheFreeSpaceBudget) {
-  // Step 6 sees the step-5 value; an overflow there keeps it in place.
-  Load({20, -100, 2400, 1.8e38f, 1.7e38f, 0});
-  WorkingValues.ActualLogDistance = 7;
-  EXPECT_THROW(ComputeLinkBudget(), rtl::EOverflow);
-  EXPECT_EQ(WorkingValues.FreeSpaceLogDistance, 1.7e38f);
-  EXPECT_EQ(WorkingValues.ActualLogDistance, 7);
-}
-
+// A store that overflows fails before it writes: the field keeps what the
+// step before left in it, and later steps do not run.
 TEST(ComputeLinkBudget, OverflowStopsBeforeTheFailingWrite) {
-  // Step 0: the margin of two extreme powers.
-  Load({3e38f, -3e38f, 2400, 0, 0, 0});
-  WorkingValues.PowerMargin = 5;
-  EXPECT_THROW(ComputeLinkBudget(), rtl::EOverflow);
-  EXPECT_EQ(WorkingValues.PowerMargin, 5);
-  EXPECT_EQ(WorkingValues.FreeSpaceLogDistance, 0);
-
-  // Step 5: the two gains; the field keeps its step-4 value.
-  Load({20, -100, 2400, -20, 3e38f, 3e38f});
-  EXPECT_THROW(ComputeLinkBudget(), rtl::EOverflow);
-  EXPECT_EQ(WorkingValues.PowerMargin, 120);
-  EXPECT_EQ(WorkingValues.FreeSpaceLogDistance, 19.9557743f);
-  EXPECT_EQ(WorkingValues.ActualLogDistance, 0);
+  struct Fields {
+    float powerMargin, freeSpace, actual;
+  };
+  const struct {
+    const char *step;
+    Inputs in;
+    Fields before, after;
+  } cases[] = {
+      {"step 0: the margin of two extreme powers",
+       {3e38f, -3e38f, 2400, 0, 0, 0},
+       {5, 0, 0},
+       {5, 0, 0}},
+      {"step 5: the two gains, onto the step-4 value",
+       {20, -100, 2400, -20, 3e38f, 3e38f},
+       {0, 0, 0},
+       {120, 19.9557743f, 0}},
+      {"step 6: the environment figure, onto the step-5 budget",
+       {20, -100, 2400, 1.8e38f, 1.7e38f, 0},
+       {0, 0, 7},
+       {120, 1.7e38f, 7}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.step);
+    Load(c.in);
+    WorkingValues.PowerMargin = c.before.powerMargin;
+    WorkingValues.FreeSpaceLogDistance = c.before.freeSpace;
+    WorkingValues.ActualLogDistance = c.before.actual;
+    EXPECT_THROW(ComputeLinkBudget(), rtl::EOverflow);
+    EXPECT_EQ(WorkingValues.PowerMargin, c.after.powerMargin);
+    EXPECT_EQ(WorkingValues.FreeSpaceLogDistance, c.after.freeSpace);
+    EXPECT_EQ(WorkingValues.ActualLogDistance, c.after.actual);
+  }
 }
 
 TEST(ComputeLinkBudget, ZeroFrequencyReportsSingAndRunsToTheCap) {
@@ -159,12 +112,10 @@ TEST(ComputeLinkBudget, NegativeFrequencyReportsDomainThenTheSearchFails) {
   EXPECT_EQ(WorkingValues.PowerMargin, 120);
   EXPECT_TRUE(std::isnan(WorkingValues.FreeSpaceLogDistance));
   EXPECT_TRUE(std::isnan(WorkingValues.ActualLogDistance));
-  try {
-    SearchDistance(WorkingValues.FreeSpaceLogDistance);
-    ADD_FAILURE() << "a NaN target must fail";
-  } catch (const rtl::EInvalidOp &e) {
-    EXPECT_STREQ(e.what(), "Invalid floating point operation");
-  }
+  EXPECT_THROW(SearchDistance(WorkingValues.FreeSpaceLogDistance),
+               rtl::EInvalidOp);
+  EXPECT_EQ(FailureMessage([] { SearchDistance(NAN); }),
+            "Invalid floating point operation");
   EXPECT_THROW(SearchDistanceByWalking(NAN), rtl::EInvalidOp);
 }
 

@@ -16,7 +16,7 @@ class WindowTest : public QObject, public WindowFixture {
 private slots:
   void init() { CreateWindow(); }
   void cleanup() {
-    ExpectNoMoreBoxes();
+    EXPECT_NO_MORE_BOXES();
     DestroyWindow();
   }
 
@@ -45,12 +45,8 @@ private slots:
         {Form1->Button3, "清零"},
         {Form1->Button4, "Chineses/English"},
     };
-    for (const auto &c : captions) {
-      const QString text = qobject_cast<QLabel *>(c.control)
-                               ? qobject_cast<QLabel *>(c.control)->text()
-                               : qobject_cast<QPushButton *>(c.control)->text();
-      QCOMPARE(text, c.text);
-    }
+    for (const auto &c : captions)
+      QCOMPARE(CaptionOf(c.control), c.text);
     for (TEdit *edit : Edits())
       QVERIFY(edit->text().isEmpty());
     QVERIFY(Form1->Image2->isVisible());
@@ -137,24 +133,9 @@ private slots:
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("freeSpace");
     QTest::addColumn<QString>("actual");
-    QTest::newRow("2400 MHz")
-        << QStringList{"20", "-100", "2400", "-20", "0", "0"} << "9949"
-        << "995";
-    QTest::newRow("gains 3")
-        << QStringList{"20", "-100", "2400", "-20", "3", "3"} << "19851"
-        << "1985";
-    QTest::newRow("433 MHz")
-        << QStringList{"20", "-100", "433", "-20", "0", "0"} << "55145"
-        << "5515";
-    QTest::newRow("915 MHz")
-        << QStringList{"10", "-90", "915", "-15", "2", "2"} << "4136"
-        << "736";
-    QTest::newRow("negative margin")
-        << QStringList{"-50", "-40", "2400", "0", "0", "0"} << "1"
-        << "1";
-    QTest::newRow("cap") << QStringList{"100", "-200", "100", "0", "0", "0"}
-                         << "100000"
-                         << "100000";
+    for (const WorkedExample &example : kWorkedExamples)
+      QTest::newRow(example.name)
+          << Texts(example) << example.label9 << example.label10;
   }
 
   void calculate() {
@@ -179,7 +160,7 @@ private slots:
     for (const std::uint8_t mode : {std::uint8_t(0), std::uint8_t(1)}) {
       EnglishMode = mode;
       QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-      const vcl::BoxRequest box = TakeBox();
+      const vcl::BoxRequest box = TAKE_BOX();
       QCOMPARE(box.text,
                QString(mode ? "Input data out of range!" : "输入错误!"));
       QCOMPARE(box.caption, QString("Error"));
@@ -189,7 +170,7 @@ private slots:
     // The empty test comes before any conversion.
     Fill({"abc", "", "", "", "", ""});
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QCOMPARE(TakeBox().caption, QString("Error"));
+    QCOMPARE(TAKE_BOX().caption, QString("Error"));
     QCOMPARE(Form1->Label9->text(), QString("0"));
   }
 
@@ -199,7 +180,7 @@ private slots:
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     Fill({"20", "-100", "2,5", "-20", "0", "0"});
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    const vcl::BoxRequest box = TakeBox();
+    const vcl::BoxRequest box = TAKE_BOX();
     QCOMPARE(box.text, QString("'2,5' is not a valid floating point value."));
     QCOMPARE(box.caption, vcl::Application->Title());
     QCOMPARE(box.icon, vcl::BoxIcon::Stop);
@@ -218,7 +199,7 @@ private slots:
     ShowWindow();
     Fill({"20", "-100", "0", "-20", "0", "0"});
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    vcl::BoxRequest box = TakeBox();
+    vcl::BoxRequest box = TAKE_BOX();
     QCOMPARE(box.text, QString("log10: SING error"));
     QCOMPARE(box.caption, vcl::Application->ExecutableFileName());
     QCOMPARE(box.icon, vcl::BoxIcon::Stop);
@@ -228,8 +209,8 @@ private slots:
 
     Fill({"20", "-100", "-5", "-20", "0", "0"});
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QCOMPARE(TakeBox().text, QString("log10: DOMAIN error"));
-    box = TakeBox();
+    QCOMPARE(TAKE_BOX().text, QString("log10: DOMAIN error"));
+    box = TAKE_BOX();
     QCOMPARE(box.text, QString("Invalid floating point operation."));
     QCOMPARE(box.caption, vcl::Application->Title());
     QCOMPARE(Form1->Label9->text(), QString("100000"));
@@ -239,7 +220,7 @@ private slots:
     ShowWindow();
     Fill({"20", "-100", "2400", "-20", "3e38", "3e38"});
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QCOMPARE(TakeBox().text, QString("Floating point overflow."));
+    QCOMPARE(TAKE_BOX().text, QString("Floating point overflow."));
     QCOMPARE(Form1->Label9->text(), QString("0"));
   }
 
@@ -312,15 +293,23 @@ private slots:
   }
 
   void startUpFailureIsShownAndExitsNonZero() {
-    bool created = false;
+    bool asked = false;
+    const auto visibleWindows = [] {
+      int count = 0;
+      for (QWidget *w : QApplication::topLevelWidgets())
+        count += w->isVisible() ? 1 : 0;
+      return count;
+    };
+    const int before = visibleWindows();
+    // Were the loop entered, the test would hang here.
     const int code = RunStartup(*vcl::Application, [&]() -> QWidget * {
+      asked = true;
       throw rtl::EConvertError("Not enough timers available");
-      created = true;
-      return nullptr;
     });
     QCOMPARE(code, 1);
-    QVERIFY(!created);
-    const vcl::BoxRequest box = TakeBox();
+    QVERIFY(asked);
+    QCOMPARE(visibleWindows(), before); // no window appeared
+    const vcl::BoxRequest box = TAKE_BOX();
     QCOMPARE(box.text, QString("Not enough timers available."));
     QCOMPARE(box.caption, vcl::Application->Title());
   }
@@ -331,7 +320,7 @@ private slots:
     const QString text = QString("24") + QChar(0) + QString("00");
     Form1->Edit1->setText(text);
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QCOMPARE(TakeBox().text,
+    QCOMPARE(TAKE_BOX().text,
              "'" + text + "' is not a valid floating point value.");
   }
 
@@ -345,7 +334,7 @@ private slots:
     } catch (...) {
     }
     QVERIFY2(caught, "the failure left the dispatch");
-    const vcl::BoxRequest box = TakeBox();
+    const vcl::BoxRequest box = TAKE_BOX();
     QCOMPARE(box.text, QString("Unknown failure."));
     QCOMPARE(box.caption, vcl::Application->Title());
   }
@@ -369,46 +358,23 @@ private slots:
   // The real boxes, not the seam: plain text, and the empty-field box
   // leaves the window working while it is open.
   void realBoxesShowPlainText() {
-    struct Seen {
-      bool shown = false;
-      Qt::TextFormat format = Qt::AutoText;
-      QString text;
-      QMessageBox::Icon icon = QMessageBox::NoIcon;
-      bool windowBlocked = true;
-    };
-    // Reads the open box and closes it, so that a failed check cannot
-    // leave the test waiting on a dialog.
-    const auto answerNextBox = [](Seen &seen) {
-      QTimer::singleShot(50, [&seen] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-          auto *box = qobject_cast<QMessageBox *>(w);
-          if (!box || !box->isVisible())
-            continue;
-          seen = {true, box->textFormat(), box->text(), box->icon(),
-                  QApplication::activeModalWidget() != nullptr};
-          box->button(QMessageBox::Ok)->click();
-          return;
-        }
-      });
-    };
     vcl::SetMessageBoxSeam(nullptr);
     ShowWindow();
+    BoxWatchdog watchdog;
 
-    Seen empty;
     Fill({"<b>1</b>", "-100", "2400", "-20", "0", ""});
-    answerNextBox(empty);
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QVERIFY(empty.shown);
+    QCOMPARE(watchdog.seen.size(), std::size_t(1));
+    const BoxWatchdog::Seen empty = watchdog.seen.back();
     QCOMPARE(empty.format, Qt::PlainText);
     QCOMPARE(empty.text, QString("输入错误!"));
     QCOMPARE(empty.icon, QMessageBox::NoIcon);
     QVERIFY(!empty.windowBlocked); // no owner: the window keeps working
 
-    Seen failure;
     Form1->Edit6->setText("0");
-    answerNextBox(failure);
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QVERIFY(failure.shown);
+    QCOMPARE(watchdog.seen.size(), std::size_t(2));
+    const BoxWatchdog::Seen failure = watchdog.seen.back();
     QCOMPARE(failure.format, Qt::PlainText);
     QCOMPARE(failure.text,
              QString("'<b>1</b>' is not a valid floating point value."));

@@ -56,7 +56,7 @@ private slots:
     ShowWindow();
   }
   void cleanup() {
-    ExpectNoMoreBoxes();
+    EXPECT_NO_MORE_BOXES();
     DestroyWindow();
   }
 
@@ -328,14 +328,12 @@ private slots:
       QVERIFY(edit->text().isEmpty());
     QCOMPARE(Form1->Label9->text(), QString("0"));
     QCOMPARE(Form1->Label10->text(), QString("0"));
-    const float *values = &WorkingValues.TxPower;
-    for (int i = 0; i < 9; ++i)
-      QCOMPARE(values[i], 0.0f);
+    QCOMPARE(AllWorkingValues(), (std::array<float, 9>{}));
     QCOMPARE(int(HintTicks), 12);
     QCOMPARE(Form1->Memo1->pos(), QPoint(215, 58));
     // Calculate now finds the fields empty.
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QCOMPARE(TakeBox().text, QString("输入错误!"));
+    QCOMPARE(TAKE_BOX().text, QString("输入错误!"));
     QCOMPARE(Form1->Label9->text(), QString("0"));
   }
 
@@ -369,11 +367,6 @@ private slots:
          "Estimated Actual Distance(M)"},
         {Form1->Label11, "无线通信距离计算工具", "Link Budget Calculator"},
     };
-    const auto caption = [](QWidget *w) {
-      if (auto *label = qobject_cast<QLabel *>(w))
-        return label->text();
-      return qobject_cast<QPushButton *>(w)->text();
-    };
     Fill({"20", "-100", "2400", "-20", "0", "0"});
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     HintTicks = 9;
@@ -383,7 +376,7 @@ private slots:
       const bool english = press % 2 == 1;
       QCOMPARE(EnglishMode, english ? 1 : 0);
       for (const auto &t : texts)
-        QCOMPARE(caption(t.control),
+        QCOMPARE(CaptionOf(t.control),
                  QString::fromUtf8(english ? t.english : t.chinese));
       QCOMPARE(Form1->Image2->isVisible(), !english);
       QCOMPARE(Form1->Image4->isVisible(), !english);
@@ -410,10 +403,10 @@ private slots:
   void emptyFieldBoxFollowsTheSwitch() {
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QCOMPARE(TakeBox().text, QString("Input data out of range!"));
+    QCOMPARE(TAKE_BOX().text, QString("Input data out of range!"));
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-    QCOMPARE(TakeBox().text, QString("输入错误!"));
+    QCOMPARE(TAKE_BOX().text, QString("输入错误!"));
   }
 };
 
