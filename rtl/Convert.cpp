@@ -80,6 +80,18 @@ const Extended kPow10Big[10] = {
 
 namespace {
 
+char ReadDecimalSeparatorFromLocale() {
+  const locale_t user =
+      newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+  if (user == static_cast<locale_t>(0))
+    return '.';
+  const char *radix = nl_langinfo_l(RADIXCHAR, user);
+  const char separator =
+      (radix != nullptr && std::strlen(radix) == 1) ? radix[0] : '.';
+  freelocale(user);
+  return separator;
+}
+
 char &Separator() {
   static char separator = ReadDecimalSeparatorFromLocale();
   return separator;
@@ -109,18 +121,6 @@ Extended Scale(Extended value, long long scale) {
 }
 
 } // namespace
-
-char ReadDecimalSeparatorFromLocale() {
-  const locale_t user =
-      newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0))
-    return '.';
-  const char *radix = nl_langinfo_l(RADIXCHAR, user);
-  const char separator =
-      (radix != nullptr && std::strlen(radix) == 1) ? radix[0] : '.';
-  freelocale(user);
-  return separator;
-}
 
 char DecimalSeparator() { return Separator(); }
 

@@ -6,11 +6,11 @@
 
 namespace rtl {
 
-// The decimal separator of text-to-number conversion, read from the user's
-// numeric locale; "." when that cannot be read or is not one character.
+// The decimal separator of text-to-number conversion, read once from the
+// user's numeric locale; "." when that cannot be read or is not one
+// character.
 char DecimalSeparator();
 void SetDecimalSeparator(char separator);
-char ReadDecimalSeparatorFromLocale();
 
 // Text to extended: blanks, sign, digits, separator and fraction, exponent
 // (read while below 500), blanks. Bad text raises EConvertError with

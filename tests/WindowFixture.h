@@ -66,7 +66,7 @@ public:
   }
 
   // The six fields in field order.
-  static std::array<TEdit *, 6> Edits() {
+  static std::array<vcl::TEdit *, 6> Edits() {
     return {Form1->Edit1, Form1->Edit2, Form1->Edit3,
             Form1->Edit4, Form1->Edit5, Form1->Edit6};
   }

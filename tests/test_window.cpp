@@ -47,7 +47,7 @@ private slots:
     };
     for (const auto &c : captions)
       QCOMPARE(CaptionOf(c.control), c.text);
-    for (TEdit *edit : Edits())
+    for (vcl::TEdit *edit : Edits())
       QVERIFY(edit->text().isEmpty());
     QVERIFY(Form1->Image2->isVisible());
     QVERIFY(Form1->Image4->isVisible());

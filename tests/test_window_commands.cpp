@@ -63,7 +63,7 @@ private slots:
   // Every code 0..255 through each field's real key path: what comes out of
   // the filter, and that a discarded code leaves text and selection alone.
   void filterTable() {
-    for (TEdit *edit : Edits()) {
+    for (vcl::TEdit *edit : Edits()) {
       const std::set<int> expected = NumberCodes(edit == Form1->Edit1);
       std::set<int> passed;
       const vcl::TKeyPressEvent filter = edit->OnKeyPress;
@@ -114,7 +114,7 @@ private slots:
   void typedTexts() {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
-    for (TEdit *edit : {Form1->Edit1, Form1->Edit4}) {
+    for (vcl::TEdit *edit : {Form1->Edit1, Form1->Edit4}) {
       edit->clear();
       edit->setFocus();
       QTest::keyClicks(edit, typed);
@@ -137,7 +137,7 @@ private slots:
 
   void invisibleCharactersAreFiltered() {
     QFETCH(QString, text);
-    TEdit *edit = Form1->Edit1;
+    vcl::TEdit *edit = Form1->Edit1;
     const vcl::TKeyPressEvent filter = edit->OnKeyPress;
     std::vector<int> seen;
     edit->OnKeyPress = [&](QObject *sender, unsigned char &key) {
@@ -180,7 +180,7 @@ private slots:
   // No length limit of the field's own: only Qt's, the largest int.
   void fieldsTakeLongTexts() {
     const QString digits(100000, QChar('7'));
-    for (TEdit *edit : Edits()) {
+    for (vcl::TEdit *edit : Edits()) {
       QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
       edit->setText(digits);
       QCOMPARE(edit->text().size(), digits.size());
@@ -202,7 +202,7 @@ private slots:
   void clipboardShortcutsDoNothing() {
     QClipboard *clipboard = QApplication::clipboard();
     clipboard->setText("999");
-    TEdit *edit = Form1->Edit2;
+    vcl::TEdit *edit = Form1->Edit2;
     edit->setFocus();
     QTest::keyClicks(edit, "12");
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
@@ -221,7 +221,7 @@ private slots:
   }
 
   void editingKeysWork() {
-    TEdit *edit = Form1->Edit5;
+    vcl::TEdit *edit = Form1->Edit5;
     edit->setFocus();
     QTest::keyClicks(edit, "1234");
     QTest::keyClick(edit, Qt::Key_Backspace);
@@ -324,7 +324,7 @@ private slots:
     HintTicks = 12;
     Form1->Memo1->move(215, 58);
     QTest::mouseClick(Form1->Button3, Qt::LeftButton);
-    for (TEdit *edit : Edits())
+    for (vcl::TEdit *edit : Edits())
       QVERIFY(edit->text().isEmpty());
     QCOMPARE(Form1->Label9->text(), QString("0"));
     QCOMPARE(Form1->Label10->text(), QString("0"));

@@ -1,7 +1,6 @@
 #include "Unit1.h"
 
 #include "engine/LinkBudget.h"
-#include "resources/Resources.h"
 #include "rtl/Convert.h"
 #include "ui/Calculate.h"
 #include "vcl/Application.h"
@@ -17,12 +16,16 @@ namespace {
 
 QString Text(const std::string &utf8) { return QString::fromStdString(utf8); }
 
+constexpr int kTickMs = 100; // Timer1's interval
+
 } // namespace
 
 TForm1::TForm1(vcl::TApplication *owner) : vcl::TForm(nullptr) {
-  (void)owner; // the application deletes its main window at the end
+  (void)owner; // RunStartup owns the window and deletes it at the end
   LoadDesign();
   EnglishMode = 0;
+  // Intended: the stored design shows the English banner Image5 and hides
+  // the Chinese Image4; the window starts in Chinese, so they swap here.
   Image2->setVisible(true);
   Image4->setVisible(true);
   Image5->setVisible(false);
@@ -30,9 +33,8 @@ TForm1::TForm1(vcl::TApplication *owner) : vcl::TForm(nullptr) {
 
 void TForm1::LoadDesign() {
   using namespace std::placeholders;
-  InitResources();
   setupUi(Client());
-  Timer1 = new TTimer(this, 100);
+  Timer1 = new vcl::TTimer(this, kTickMs);
 
   Button2->OnClick = std::bind(&TForm1::Button2Click, this, _1);
   Button1->OnClick = std::bind(&TForm1::Button1Click, this, _1);
@@ -59,9 +61,12 @@ void TForm1::LoadDesign() {
 void TForm1::Button2Click(QObject *) { vcl::Application->Terminate(); }
 
 void TForm1::Button1Click(QObject *) {
+  const auto text = [](const vcl::TEdit *edit) {
+    return edit->Text().toStdString();
+  };
   const CalculateOutcome outcome =
-      Calculate({Edit1->Text(), Edit2->Text(), Edit3->Text(), Edit4->Text(),
-                 Edit5->Text(), Edit6->Text()},
+      Calculate({text(Edit1), text(Edit2), text(Edit3), text(Edit4),
+                 text(Edit5), text(Edit6)},
                 EnglishMode != 0);
   if (outcome.emptyField) {
     vcl::ShowMessageBox({Text(outcome.errorText), Text(outcome.errorCaption),
@@ -75,13 +80,19 @@ void TForm1::Button1Click(QObject *) {
 namespace {
 
 // A release over a field arms this many ticks: the hint then stays up for
-// 30 ticks of 100 ms, three seconds, long enough to read its two lines.
+// 30 ticks of kTickMs, three seconds, long enough to read its two lines.
 constexpr std::uint8_t kHintTicksPerRelease = 31;
+// The hint stands this far below and right of the released field's corner.
+constexpr int kHintBelow = 10;
+constexpr int kHintRight = 60;
+
+constexpr unsigned char kBackspace = 8;
+constexpr unsigned char kTab = 9; // Ctrl+I too
 
 // Lets through what a signed decimal number is typed with, and backspace.
 void FilterNumberKey(unsigned char &key, bool allowTab) {
-  const bool accepted = key == 8 || key == '-' || key == '.' ||
-                        (key >= '0' && key <= '9') || (allowTab && key == 9);
+  const bool accepted = key == kBackspace || key == '-' || key == '.' ||
+                        (key >= '0' && key <= '9') || (allowTab && key == kTab);
   if (!accepted)
     key = 0;
 }
@@ -109,8 +120,8 @@ void TForm1::Edit5KeyPress(QObject *, unsigned char &Key) {
 
 void TForm1::ShowHintBeside(QWidget *field) {
   HintTicks = kHintTicksPerRelease;
-  vcl::SetTop(Memo1, field->y() + 10);
-  vcl::SetLeft(Memo1, field->x() + 60);
+  vcl::SetTop(Memo1, field->y() + kHintBelow);
+  vcl::SetLeft(Memo1, field->x() + kHintRight);
 }
 
 void TForm1::Edit1MouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers,
@@ -147,13 +158,16 @@ void TForm1::Timer1Timer(QObject *) {
 // Clear: back to the empty calculator; language and hint stay as they are.
 void TForm1::Button3Click(QObject *) {
   WorkingValues = {};
-  for (TEdit *edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+  for (vcl::TEdit *edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
     edit->SetText(QString());
   Label9->SetCaption(Text(rtl::IntToStr(0)));
   Label10->SetCaption(Text(rtl::IntToStr(0)));
 }
 
-// The language switch. Each language's texts are written whole.
+// The language switch. Each language's texts are written whole. Intended:
+// the Chinese set differs from the stored design for Label3 (发射频率, not
+// 工作频率) and Label5 (理论, not 预测), so coming back from English does
+// not restore the start-up captions.
 void TForm1::Button4Click(QObject *) {
   EnglishMode = EnglishMode == 0 ? 1 : 0;
   const bool english = EnglishMode != 0;

@@ -9,13 +9,6 @@ namespace vcl {
 class TApplication;
 }
 
-using vcl::TButton;
-using vcl::TEdit;
-using vcl::TImage;
-using vcl::TLabel;
-using vcl::TMemo;
-using vcl::TTimer;
-
 // The calculator window. Its controls come from the stored design
 // (Unit1.ui); its handlers are the window's commands.
 class TForm1 : public vcl::TForm, public Ui::TForm1 {
@@ -23,7 +16,7 @@ class TForm1 : public vcl::TForm, public Ui::TForm1 {
 public:
   explicit TForm1(vcl::TApplication *owner);
 
-  TTimer *Timer1;
+  vcl::TTimer *Timer1;
 
   void Button2Click(QObject *Sender);
   void Button1Click(QObject *Sender);

@@ -31,7 +31,12 @@ TApplication::TApplication(const char *programPath)
     : ProgramNameOnly(programPath), QApplication(argc, argv) {
   Application = this;
   title_ = TitleFromExecutablePath(applicationFilePath());
-  // Stand-ins for the design's typefaces.
+  setQuitOnLastWindowClosed(true);
+  SubstituteDesignFaces();
+  InstallLog10Box();
+}
+
+void TApplication::SubstituteDesignFaces() {
   // Latin text takes a narrow serif face close to the design's widths and
   // line heights; Chinese text falls back to the Song-style Noto face.
   const QStringList song = {QStringLiteral("Nimbus Roman"),
@@ -42,11 +47,18 @@ TApplication::TApplication(const char *programPath)
   QFont::insertSubstitutions(
       QStringLiteral("MS Sans Serif"),
       {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
-  setQuitOnLastWindowClosed(true);
+}
+
+void TApplication::InstallLog10Box() {
   // The run time's log10 box: no owner, stop icon, brought to the front.
   rtl::SetLog10ErrorHandler([this](const std::string &message) {
-    ShowMessageBox({QString::fromStdString(message), ExecutableFileName(),
-                    BoxIcon::Stop, BoxModality::Application, true});
+    BoxRequest box;
+    box.text = QString::fromStdString(message);
+    box.caption = ExecutableFileName();
+    box.icon = BoxIcon::Stop;
+    box.modality = BoxModality::Application;
+    box.foreground = true;
+    ShowMessageBox(box);
   });
 }
 

@@ -50,6 +50,9 @@ public:
   bool notify(QObject *receiver, QEvent *event) override;
 
 private:
+  // Stand-ins for the design's typefaces.
+  void SubstituteDesignFaces();
+  void InstallLog10Box();
   QString title_;
   int terminateRequests_ = 0;
 };

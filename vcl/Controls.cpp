@@ -225,12 +225,19 @@ void TEdit::contextMenuEvent(QContextMenuEvent *event) {
 
 void TEdit::mouseReleaseEvent(QMouseEvent *event) {
   QLineEdit::mouseReleaseEvent(event);
-  if (event->button() == Qt::RightButton && contextMenuPending_) {
-    contextMenuPending_ = false;
-    QMenu *menu = createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->exec(event->globalPosition().toPoint());
-  }
+  if (event->button() == Qt::RightButton && contextMenuPending_)
+    OpenContextMenu(event->globalPosition().toPoint());
+  NotifyMouseUp(event);
+}
+
+void TEdit::OpenContextMenu(QPoint at) {
+  contextMenuPending_ = false;
+  QMenu *menu = createStandardContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->exec(at);
+}
+
+void TEdit::NotifyMouseUp(QMouseEvent *event) {
   const Qt::MouseButton button = event->button();
   if (OnMouseUp && (button == Qt::LeftButton || button == Qt::RightButton ||
                     button == Qt::MiddleButton)) {
@@ -337,27 +344,31 @@ void TForm::showEvent(QShowEvent *event) {
   if (shown_)
     return;
   shown_ = true;
-  if (!focusWidget()) {
-    // No control is named to take the focus: the first tab stop gets it.
-    for (QWidget *w = client_->nextInFocusChain(); w != client_;
-         w = w->nextInFocusChain()) {
-      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) &&
-          w->isEnabled() && client_->isAncestorOf(w)) {
-        w->setFocus(Qt::OtherFocusReason);
-        break;
-      }
+  if (!focusWidget())
+    FocusFirstTabStop(); // no control is named to take the focus
+  QTimer::singleShot(0, this, [this] { FitOuterSize(kFrameAttempts); });
+}
+
+void TForm::FocusFirstTabStop() {
+  for (QWidget *w = client_->nextInFocusChain(); w != client_;
+       w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) &&
+        w->isEnabled() && client_->isAncestorOf(w)) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
     }
   }
-  QTimer::singleShot(0, this, [this] { FitOuterSize(10); });
 }
 
 void TForm::FitOuterSize(int attempts) {
   // The design gives the outer size, frame included; the window manager
-  // tells the frame only some time after the window is mapped.
+  // tells the frame only some time after the window is mapped. Without a
+  // window manager there is no frame: after the last attempt the client
+  // area takes the whole size.
   const QMargins frame =
       windowHandle() ? windowHandle()->frameMargins() : QMargins();
   if (frame.isNull() && attempts > 1) {
-    QTimer::singleShot(50, this,
+    QTimer::singleShot(kFrameRetryMs, this,
                        [this, attempts] { FitOuterSize(attempts - 1); });
     return;
   }

@@ -75,7 +75,7 @@ class TEdit : public QLineEdit {
   Q_PROPERTY(int pixelHeight READ PixelHeight WRITE SetPixelHeightProperty)
 public:
   explicit TEdit(QWidget *parent = nullptr);
-  std::string Text() const { return text().toStdString(); }
+  QString Text() const { return text(); }
   void SetText(const QString &text);
   int PixelHeight() const { return font().pixelSize(); }
   void SetPixelHeightProperty(int pixels) { SetPixelHeight(this, pixels); }
@@ -91,6 +91,10 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+  // A right-button menu opens at the release, as on the platform this
+  // calculator comes from.
+  void OpenContextMenu(QPoint at);
+  void NotifyMouseUp(QMouseEvent *event);
   // The code after OnKeyPress has seen it; 0 when it is discarded.
   unsigned char PassKeyPress(unsigned char code);
   // What of the text OnKeyPress lets through, a character at a time.
@@ -169,6 +173,11 @@ protected:
   void showEvent(QShowEvent *event) override;
 
 private:
+  // Asking for the frame's size: this many times, this far apart (half a
+  // second in all).
+  static constexpr int kFrameAttempts = 10;
+  static constexpr int kFrameRetryMs = 50;
+  void FocusFirstTabStop();
   void FitOuterSize(int attempts);
   QScrollArea *scroll_;
   QWidget *client_;

@@ -12,11 +12,9 @@ EXE = sys.argv[1]
 ARTIFACTS = sys.argv[2]
 TITLE = "RF Link Budget Calculator"
 
-# Client-area places of the controls, from the window's design.
-EDITS = [(155, 48), (155, 96), (155, 148), (155, 195), (336, 48), (336, 96)]
-BUTTON_CALCULATE = (496, 104)
-BUTTON_EXIT = (496, 248)
-BUTTON_LANGUAGE = (352, 248)
+# The fields in field order, by their accessible names (their captions).
+FIELDS = ["发射功率(dBm)", "接收灵敏度(dBm)", "工作频率(MHz)", "环境损耗(dB)",
+          "发射天线增益(dB)", "接收天线增益(dB)"]
 
 
 def run(*args):
@@ -69,14 +67,16 @@ class Calculator:
         return (int(info.split("Width:")[1].split()[0]),
                 int(info.split("Height:")[1].split()[0]))
 
-    def click(self, place, dx=20, dy=10, button=1):
-        x, y = self.client_origin()
-        run("xdotool", "mousemove", "--sync", str(x + place[0] + dx),
-            str(y + place[1] + dy), "click", str(button))
+    def click(self, node, across=0.5, button=1):
+        """Clicks a control where it is on the screen: `across` of the way
+        from its left edge, half way down."""
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        run("xdotool", "mousemove", "--sync", str(int(box.x + box.width * across)),
+            str(int(box.y + box.height / 2)), "click", str(button))
 
-    def type_into(self, index, text):
+    def type_into(self, name, text):
         """Clicks into a field, empties it and types the text."""
-        self.click(EDITS[index])
+        self.click(field(name), across=0.2)
         time.sleep(0.1)
         run("xdotool", "key", "End")
         run("xdotool", "key", "--delay", "10", *(["BackSpace"] * 12))
@@ -132,6 +132,11 @@ def field(name):
                            and n.name == name)
 
 
+def button(name):
+    return find_accessible(lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                           and n.name == name)
+
+
 class EndToEnd(unittest.TestCase):
     def setUp(self):
         self.app = Calculator()
@@ -152,42 +157,48 @@ class EndToEnd(unittest.TestCase):
             os.path.join(ARTIFACTS, "window.png"))
 
     def test_typed_figures_and_calculate_give_the_results(self):
-        for i, text in enumerate(["20", "-100", "2400", "-20", "0", "0"]):
-            self.app.type_into(i, text)
+        for name, text in zip(FIELDS, ["20", "-100", "2400", "-20", "0", "0"]):
+            self.app.type_into(name, text)
         self.assertEqual(text_of(field("发射功率(dBm)")), "20")
         # The hint now covers the left of the button, as it does for a user.
-        self.app.click(BUTTON_CALCULATE, dx=90)
+        self.app.click(button("计算"), across=0.85)
         wait_for(lambda: result("free-space distance") == "9949", what="9949")
         self.assertEqual(result("estimated actual distance"), "995")
         run("import", "-window", self.app.window,
             os.path.join(ARTIFACTS, "results.png"))
 
     def test_field_discards_what_cannot_belong_to_a_number(self):
-        self.app.type_into(2, "a-1.5e,+3")
+        self.app.type_into("工作频率(MHz)", "a-1.5e,+3")
         self.assertEqual(text_of(field("工作频率(MHz)")), "-1.53")
 
+    def test_invisible_characters_are_discarded(self):
+        self.app.type_into("工作频率(MHz)", "1\u200b2\u202e3\U0001F600")
+        self.assertEqual(text_of(field("工作频率(MHz)")), "123")
+
     def test_ctrl_v_pastes_nothing(self):
-        subprocess.run(["xclip", "-display", os.environ["DISPLAY"], "-selection",
-                        "clipboard"], input="777", text=True, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.app.type_into(0, "12")
+        # xclip serves one paste request, then leaves by itself.
+        subprocess.Popen(["xclip", "-loops", "1", "-display", os.environ["DISPLAY"],
+                          "-selection", "clipboard"], stdin=subprocess.PIPE,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                         text=True).communicate("777")
+        self.app.type_into("发射功率(dBm)", "12")
         run("xdotool", "key", "ctrl+v")
         time.sleep(0.3)
         self.assertEqual(text_of(field("发射功率(dBm)")), "12")
 
     def test_language_button_switches_captions_and_field_names(self):
-        self.app.click(BUTTON_LANGUAGE)
+        self.app.click(button("Chineses/English"))
         wait_for(lambda: any(n.name == "Calculator" for n in walk(accessible_app())),
                  what="the English Calculate button")
-        self.app.type_into(0, "5")
+        self.app.type_into("TX Power(dBm)", "5")
         self.assertEqual(text_of(field("TX Power(dBm)")), "5")
-        self.app.click(BUTTON_LANGUAGE)
+        self.app.click(button("Chineses/English"))
         self.assertEqual(text_of(field("发射功率(dBm)")), "5")
         wait_for(lambda: any(n.name == "发射频率(MHz)" for n in walk(accessible_app())),
                  what="the Chinese column")
 
     def test_exit_button_ends_with_code_0(self):
-        self.app.click(BUTTON_EXIT)
+        self.app.click(button("退出"))
         self.assertEqual(self.app.wait_exit(), 0)
 
     def test_enter_right_after_start_presses_exit(self):

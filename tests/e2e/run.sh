@@ -7,22 +7,12 @@ exe=$1
 artifacts=$2
 mkdir -p "$artifacts"
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/xvfb.sh"
 
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$displayfile" \
-  >"$artifacts/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do
-  [[ -s "$displayfile" ]] && break
-  sleep 0.1
-done
-[[ -s "$displayfile" ]] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$displayfile")"
-rm -f "$displayfile"
+start_xvfb "$artifacts/xvfb.log"
 openbox >"$artifacts/openbox.log" 2>&1 &
 wm=$!
-# xclip serves the clipboard from the background until the server goes.
-trap 'kill $wm $xvfb 2>/dev/null || true; pkill -f "xclip -display $DISPLAY" || true' EXIT
+trap 'kill $wm $XVFB_PID 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
   wmctrl -m >/dev/null 2>&1 && break
   sleep 0.1
