@@ -34,12 +34,20 @@ endif()
 add_custom_target(man ALL DEPENDS ${pages})
 install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The licence as the package's machine-readable copyright file, and the
-# changelog Debian policy asks for.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
-string(REGEX REPLACE "\n\n" "\n.\n" licence "${licence}")
-string(REGEX REPLACE "\n" "\n " licence "${licence}")
-string(REGEX REPLACE " $" "" licence "${licence}")
+# The licences as the package's machine-readable copyright file, and the
+# changelog Debian policy asks for. A licence text as the copyright format
+# wants it: indented, with "." for an empty line.
+function(copyright_text file out)
+  file(READ ${file} text)
+  string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REGEX REPLACE "\n" "\n " text "${text}")
+  string(REGEX REPLACE " $" "" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+endfunction()
+copyright_text(${PROJECT_SOURCE_DIR}/LICENSE licence)
+# The window's built-in Song face is a subset of Noto Serif CJK SC.
+copyright_text(${PROJECT_SOURCE_DIR}/resources/fonts/OFL.txt ofl)
 file(WRITE ${PROJECT_BINARY_DIR}/doc/copyright
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: linkbudget
@@ -47,7 +55,16 @@ Upstream-Name: linkbudget
 Files: *
 Copyright: 2026 Bluewave RF
 License: Expat
- ${licence}")
+
+Files: resources/fonts/*
+Copyright: 2017-2022 Adobe (http://www.adobe.com/)
+License: OFL-1.1
+
+License: Expat
+ ${licence}
+
+License: OFL-1.1
+ ${ofl}")
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/doc/changelog.gz
   COMMAND ${GZIP} -n -9 -c ${PROJECT_SOURCE_DIR}/packaging/changelog
@@ -100,11 +117,11 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)
 # Loaded at run time, so the shared-library scan cannot see them: Qt's
-# platform plugins (the window on X, plots off screen) and the faces the
-# window's design asks for.
+# platform plugins (the window on X, plots off screen) and the Latin faces
+# the window's design asks for (its Song face is built in).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 if(LINKBUDGET_BUILD_GUI)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
-         ", fonts-urw-base35, fonts-dejavu-core, fonts-noto-cjk")
+         ", fonts-urw-base35, fonts-dejavu-core")
 endif()
 include(CPack)

@@ -6,10 +6,59 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
+#include <QGlyphRun>
 #include <QMessageBox>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
+#include <cmath>
+
+namespace {
+
+double Luminance(QColor c) {
+  const auto channel = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+         0.0722 * channel(c.blueF());
+}
+
+double Contrast(QColor a, QColor b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour a widget is drawn on: its own where it fills its background,
+// else that of the nearest ancestor that does.
+QColor BackgroundOf(QWidget *w) {
+  while (w->parentWidget() && !w->autoFillBackground())
+    w = w->parentWidget();
+  return w->palette().color(w->backgroundRole());
+}
+
+// Each label's, button's and memo's text against what it is drawn on, in
+// a fixed order.
+std::vector<double> TextContrasts() {
+  std::vector<double> contrasts;
+  for (QWidget *w : Form1->Client()->findChildren<QWidget *>()) {
+    const QPalette p = w->palette();
+    if (qobject_cast<vcl::TLabel *>(w))
+      contrasts.push_back(
+          Contrast(p.color(QPalette::WindowText), BackgroundOf(w)));
+    else if (qobject_cast<QPushButton *>(w))
+      contrasts.push_back(
+          Contrast(p.color(QPalette::ButtonText), p.color(QPalette::Button)));
+    else if (qobject_cast<vcl::TMemo *>(w) || qobject_cast<vcl::TEdit *>(w))
+      contrasts.push_back(
+          Contrast(p.color(QPalette::Text), p.color(QPalette::Base)));
+  }
+  return contrasts;
+}
+
+} // namespace
 
 class WindowTest : public QObject, public WindowFixture {
   Q_OBJECT
@@ -337,6 +386,84 @@ private slots:
     const vcl::BoxRequest box = TAKE_BOX();
     QCOMPARE(box.text, QString("Unknown failure."));
     QCOMPARE(box.caption, vcl::Application->Title());
+  }
+
+  // Every text of the program, both languages, has a glyph in the built-in
+  // Song face: re-cut it (resources/subset_font.py) when a text changes.
+  void builtInSongFaceCoversEveryText() {
+    QFile file(":/fonts/LinkBudgetSerifSC-Regular.otf");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QRawFont face(file.readAll(), 16);
+    QVERIFY(face.isValid());
+    QCOMPARE(face.familyName(), QString("LinkBudget Serif SC"));
+    QString texts = "0123456789.-";
+    for (int language = 0; language < 2; ++language) {
+      for (QWidget *w : Form1->Client()->findChildren<QWidget *>()) {
+        if (qobject_cast<QLabel *>(w) || qobject_cast<QPushButton *>(w))
+          texts += CaptionOf(w);
+        else if (auto *memo = qobject_cast<vcl::TMemo *>(w))
+          texts += memo->Lines();
+      }
+      QTest::mouseClick(Form1->Button1, Qt::LeftButton); // fields empty
+      const vcl::BoxRequest box = TAKE_BOX();
+      texts += box.text + box.caption;
+      QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    }
+    for (const QChar c : texts)
+      if (c >= ' ')
+        QVERIFY2(face.supportsCharacter(c), qPrintable(QString(c)));
+  }
+
+  // The Chinese of the start-up captions comes from the built-in face, not
+  // from whatever the system would fall back to.
+  void chineseCaptionsRenderWithTheBuiltInFace() {
+    int checked = 0;
+    for (QWidget *w : Form1->Client()->findChildren<QWidget *>()) {
+      if (!qobject_cast<QLabel *>(w) && !qobject_cast<QPushButton *>(w))
+        continue;
+      const QString text = CaptionOf(w);
+      QTextLayout layout(text, w->font());
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      for (int i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() < 0x2E80)
+          continue; // Latin takes the narrow serif face
+        const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);
+        QVERIFY(!runs.isEmpty());
+        QCOMPARE(runs.first().rawFont().familyName(),
+                 QString("LinkBudget Serif SC"));
+        ++checked;
+      }
+    }
+    QVERIFY(checked > 50);
+  }
+
+  // Under a dark desktop palette every text keeps at least the contrast
+  // with what it is drawn on that it has under the default light one.
+  void darkDesktopKeepsTheDesignContrast() {
+    const std::vector<double> light = TextContrasts();
+    const QPalette desktop = QApplication::palette();
+    struct Restore {
+      QPalette palette;
+      ~Restore() { QApplication::setPalette(palette); }
+    } restore{desktop};
+    QPalette dark(QColor(53, 53, 53));
+    for (const auto role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+      dark.setColor(role, Qt::white);
+    dark.setColor(QPalette::Base, QColor(25, 25, 25));
+    QApplication::setPalette(dark);
+    DestroyWindow();
+    CreateWindow();
+    const std::vector<double> darkened = TextContrasts();
+    QCOMPARE(darkened.size(), light.size());
+    for (std::size_t i = 0; i < light.size(); ++i)
+      QVERIFY2(darkened[i] >= light[i] - 1e-9,
+               qPrintable(QString("text %1: %2 against %3")
+                              .arg(i)
+                              .arg(darkened[i])
+                              .arg(light[i])));
   }
 
   void fieldsAreNamedByTheirCaptions() {

@@ -38,10 +38,11 @@ TApplication::TApplication(const char *programPath)
 
 void TApplication::SubstituteDesignFaces() {
   // Latin text takes a narrow serif face close to the design's widths and
-  // line heights; Chinese text falls back to the Song-style Noto face.
+  // line heights; Chinese text falls back to the program's own Song face,
+  // cut from Noto Serif CJK SC (registered with the resources).
   const QStringList song = {QStringLiteral("Nimbus Roman"),
                             QStringLiteral("DejaVu Serif"),
-                            QStringLiteral("Noto Serif CJK SC")};
+                            QStringLiteral("LinkBudget Serif SC")};
   QFont::insertSubstitutions(QStringLiteral("宋体"), song);
   QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
   QFont::insertSubstitutions(

@@ -73,6 +73,24 @@ int CharCodeForKey(int key, Qt::KeyboardModifiers modifiers,
   return CodeForCharacter(text.at(0).unicode());
 }
 
+QPalette DesignPalette() {
+  const QColor buttonFace(240, 240, 240);
+  QPalette palette(Qt::black, buttonFace, Qt::white, QColor(160, 160, 160),
+                   QColor(160, 160, 160), Qt::black, Qt::white, Qt::white,
+                   buttonFace);
+  palette.setColor(QPalette::Midlight, QColor(227, 227, 227));
+  palette.setColor(QPalette::Shadow, QColor(105, 105, 105));
+  palette.setColor(QPalette::Highlight, QColor(0, 120, 215));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
+  palette.setColor(QPalette::ToolTipText, Qt::black);
+  palette.setColor(QPalette::PlaceholderText, QColor(109, 109, 109));
+  for (const auto role :
+       {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, role, QColor(109, 109, 109));
+  return palette;
+}
+
 void SetPixelHeight(QWidget *widget, int pixels) {
   QFont font = widget->font();
   font.setPixelSize(pixels);
@@ -316,6 +334,10 @@ TForm::TForm(QWidget *owner)
                          Qt::WindowMinimizeButtonHint |
                          Qt::WindowCloseButtonHint),
       scroll_(new QScrollArea(this)), client_(new QWidget) {
+  // The design's colours were chosen against these: a dark desktop palette
+  // would put its fixed blue and red texts on dark grey. Message boxes,
+  // which have no owner here, still follow the desktop.
+  setPalette(DesignPalette());
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll_);

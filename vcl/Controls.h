@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QString>
 #include <QTextEdit>
@@ -32,6 +33,10 @@ using TMouseEvent =
 // 127.
 int CharCodeForKey(int key, Qt::KeyboardModifiers modifiers,
                    const QString &text);
+
+// The colours the design was made with: light button face, white fields,
+// black text, whatever the desktop's palette.
+QPalette DesignPalette();
 
 // Fonts are given by character height in pixels, as the design states them.
 void SetPixelHeight(QWidget *widget, int pixels);
