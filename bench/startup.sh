@@ -1,39 +1,33 @@
 #!/bin/bash
-# Start-up time to a mapped, viewable window and resident memory of the
-# running window, for the calculator and for an empty Qt window, in one
-# run under one Xvfb.  usage: startup.sh <build folder> [runs]
+# Start-up time to a viewable window and resident memory of the running
+# window: an empty Qt window and the calculator, measured alternately in
+# one run under one Xvfb (no window manager), medians and ratios.
+#   usage: startup.sh <build folder> [runs]
 set -euo pipefail
 build=$1
-runs=${2:-7}
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [[ -s "$displayfile" ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$displayfile")"
+runs=${2:-9}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../scripts/xvfb.sh"
+log=$(mktemp)
+start_xvfb "$log"
+trap 'kill $XVFB_PID 2>/dev/null || true; rm -f "$log"' EXIT
 export QT_QPA_PLATFORM=xcb
+probe=$build/bench/startup_probe
 
-measure() { # executable title
-  local times=() rss=()
-  for _ in $(seq "$runs"); do
-    local start end pid
-    start=$(date +%s%N)
-    "$1" >/dev/null 2>&1 &
-    pid=$!
-    until xwininfo -name "$2" 2>/dev/null | grep -q IsViewable; do :; done
-    end=$(date +%s%N)
-    sleep 1
-    times+=($(((end - start) / 1000000)))
-    rss+=($(awk '/VmRSS/ {print $2}' "/proc/$pid/status"))
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-  done
-  local t r
-  t=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
-  r=$(printf '%s\n' "${rss[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
-  printf '%-22s start-up to viewable window %4d ms   resident memory %6d KiB   (median of %d)\n' \
-    "$(basename "$1")" "$t" "$r" "$runs"
-}
+empty_ms=() empty_kib=() calc_ms=() calc_kib=()
+for run in $(seq "$runs"); do
+  read -r ms kib < <("$probe" "Empty Qt window" "$build/bench/empty_window")
+  empty_ms+=("$ms") empty_kib+=("$kib")
+  read -r ms kib < <("$probe" "RF Link Budget Calculator" "$build/linkbudget")
+  calc_ms+=("$ms") calc_kib+=("$kib")
+  printf 'run %d: empty %4d ms %6d KiB   calculator %4d ms %6d KiB\n' "$run" \
+    "${empty_ms[-1]}" "${empty_kib[-1]}" "${calc_ms[-1]}" "${calc_kib[-1]}"
+done
 
-measure "$build/bench/empty_window" "Empty Qt window"
-measure "$build/linkbudget" "RF Link Budget Calculator"
+median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+em=$(median "${empty_ms[@]}") ek=$(median "${empty_kib[@]}")
+cm=$(median "${calc_ms[@]}") ck=$(median "${calc_kib[@]}")
+printf '\nmedian of %d   empty Qt window %4d ms %6d KiB   calculator %4d ms %6d KiB\n' \
+  "$runs" "$em" "$ek" "$cm" "$ck"
+awk -v cm="$cm" -v em="$em" -v ck="$ck" -v ek="$ek" 'BEGIN {
+  printf "ratios         start-up %.2f   memory %.2f\n", cm / em, ck / ek }'

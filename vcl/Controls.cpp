@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -313,6 +314,15 @@ TImage::TImage(QWidget *parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   setScaledContents(false);
+}
+
+void TImage::SetPicture(const QString &path) {
+  // Read as BMP, which Qt reads itself: left to guess, Qt would load every
+  // image format plugin first, a good part of the window's start-up time.
+  QImageReader reader(path, "bmp");
+  reader.setAutoDetectImageFormat(false);
+  picture_ = path;
+  setPixmap(QPixmap::fromImage(reader.read()));
 }
 
 // --- TTimer

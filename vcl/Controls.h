@@ -149,8 +149,15 @@ public:
 // A bitmap drawn at its own size from the top-left corner, clipped.
 class TImage : public QLabel {
   Q_OBJECT
+  Q_PROPERTY(QString picture READ Picture WRITE SetPicture)
 public:
   explicit TImage(QWidget *parent = nullptr);
+  QString Picture() const { return picture_; }
+  // Loads a BMP file (a resource path) as the picture.
+  void SetPicture(const QString &path);
+
+private:
+  QString picture_;
 };
 
 class TTimer : public QObject {
