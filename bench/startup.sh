@@ -1,7 +1,8 @@
 #!/bin/bash
 # Start-up time to a viewable window and resident memory of the running
-# window: an empty Qt window and the calculator, measured alternately in
-# one run under one Xvfb (no window manager), medians and ratios.
+# window: an empty Qt window, the same with one label (the least a window
+# with text costs), and the calculator, measured in turn in one run under
+# one Xvfb (no window manager); medians and ratios.
 #   usage: startup.sh <build folder> [runs]
 set -euo pipefail
 build=$1
@@ -14,20 +15,26 @@ trap 'kill $XVFB_PID 2>/dev/null || true; rm -f "$log"' EXIT
 export QT_QPA_PLATFORM=xcb
 probe=$build/bench/startup_probe
 
-empty_ms=() empty_kib=() calc_ms=() calc_kib=()
+names=(empty label calculator)
+titles=("Empty Qt window" "Qt window with one label" "RF Link Budget Calculator")
+programs=("$build/bench/empty_window" "$build/bench/label_window" "$build/linkbudget")
+declare -A ms kib
 for run in $(seq "$runs"); do
-  read -r ms kib < <("$probe" "Empty Qt window" "$build/bench/empty_window")
-  empty_ms+=("$ms") empty_kib+=("$kib")
-  read -r ms kib < <("$probe" "RF Link Budget Calculator" "$build/linkbudget")
-  calc_ms+=("$ms") calc_kib+=("$kib")
-  printf 'run %d: empty %4d ms %6d KiB   calculator %4d ms %6d KiB\n' "$run" \
-    "${empty_ms[-1]}" "${empty_kib[-1]}" "${calc_ms[-1]}" "${calc_kib[-1]}"
+  line="run $run:"
+  for i in 0 1 2; do
+    read -r m k < <("$probe" "${titles[$i]}" "${programs[$i]}")
+    ms[$i]+="$m " kib[$i]+="$k "
+    line+=$(printf '  %s %4d ms %6d KiB' "${names[$i]}" "$m" "$k")
+  done
+  echo "$line"
 done
 
-median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
-em=$(median "${empty_ms[@]}") ek=$(median "${empty_kib[@]}")
-cm=$(median "${calc_ms[@]}") ck=$(median "${calc_kib[@]}")
-printf '\nmedian of %d   empty Qt window %4d ms %6d KiB   calculator %4d ms %6d KiB\n' \
-  "$runs" "$em" "$ek" "$cm" "$ck"
-awk -v cm="$cm" -v em="$em" -v ck="$ck" -v ek="$ek" 'BEGIN {
-  printf "ratios         start-up %.2f   memory %.2f\n", cm / em, ck / ek }'
+median() { printf '%s\n' $1 | sort -n | sed -n "$(((runs + 1) / 2))p"; }
+echo
+for i in 0 1 2; do
+  m[$i]=$(median "${ms[$i]}") k[$i]=$(median "${kib[$i]}")
+  printf 'median of %d  %-24s %4d ms %6d KiB\n' "$runs" "${titles[$i]}" "${m[$i]}" "${k[$i]}"
+done
+awk -v c="${m[2]}" -v e="${m[0]}" -v l="${m[1]}" -v ck="${k[2]}" -v ek="${k[0]}" 'BEGIN {
+  printf "calculator / empty window:  start-up %.2f   memory %.2f\n", c / e, ck / ek
+  printf "calculator / one label:     start-up %.2f\n", c / l }'
