@@ -33,8 +33,8 @@ std::string Title(xcb_connection_t *c, xcb_window_t window) {
       continue;
     xcb_get_property_reply_t *p = xcb_get_property_reply(
         c,
-        xcb_get_property(c, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY,
-                         0, 1024),
+        xcb_get_property(c, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                         1024),
         nullptr);
     std::free(atom);
     if (!p)
@@ -70,7 +70,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "startup_probe: no X display\n");
     return 1;
   }
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_window_t root =
+      xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
   xcb_flush(c);
