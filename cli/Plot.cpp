@@ -120,9 +120,10 @@ bool PlotsAvailable() { return true; }
 
 std::string WritePlot(const std::string &path, const PlotData &data) {
   const QString file = Q(path);
-  const bool svg = file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
-  if (!svg && !file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+  const PlotType type = PlotTypeOf(path);
+  if (type == PlotType::Unknown)
     return "the plot's file name must end in .svg or .png";
+  const bool svg = type == PlotType::Svg;
 
   // Drawn off screen: no display is needed, or used when there is one.
   qputenv("QT_QPA_PLATFORM", "offscreen");

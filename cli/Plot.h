@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace cli {
@@ -29,5 +31,18 @@ std::string WritePlot(const std::string &path, const PlotData &data);
 
 // Whether this build can draw plots.
 bool PlotsAvailable();
+
+enum class PlotType { Svg, Png, Unknown };
+// By the file name's ending, in any case.
+inline PlotType PlotTypeOf(const std::string &path) {
+  const auto endsWith = [&path](const char *suffix) {
+    const std::size_t n = std::strlen(suffix);
+    return path.size() > n &&
+           strcasecmp(path.c_str() + path.size() - n, suffix) == 0;
+  };
+  return endsWith(".svg")   ? PlotType::Svg
+         : endsWith(".png") ? PlotType::Png
+                            : PlotType::Unknown;
+}
 
 } // namespace cli

@@ -13,8 +13,9 @@ namespace cli {
 namespace {
 
 DistanceStatus StatusOf(float metres) {
-  if (metres >= GridValue(GridSize()))
-    return DistanceStatus::AtCap; // the walk ran out of grid
+  static const float cap = GridValue(GridSize()); // the walk's end
+  if (metres >= cap)
+    return DistanceStatus::AtCap;
   if (metres <= GridValue(0))
     return DistanceStatus::BelowGrid;
   return DistanceStatus::Ok;
@@ -55,80 +56,85 @@ std::string Fixed2(double value) {
 
 // One cell of a record, for the tabular and JSON writers.
 struct Cell {
-  enum Kind { Text, Number, Null } kind = Null;
+  enum Kind { Text, Number, Null };
+  Cell(const char *name, Kind kind = Null, std::string text = {})
+      : name(name), kind(kind), text(std::move(text)) {}
+  const char *name; // the column
+  Kind kind;
   std::string text; // also the number as written
 };
 
-Cell TextCell(std::string text) { return {Cell::Text, std::move(text)}; }
-Cell NumberCell(std::string text) { return {Cell::Number, std::move(text)}; }
-Cell RealCell(double value) {
-  return std::isfinite(value) ? NumberCell(Fixed2(value)) : Cell{};
-}
-
-struct Column {
+// The working values: as --explain names them in text, as columns.
+const struct {
   const char *name;
-  Cell (*cell)(const Record &, const Layout &);
+  const char *column;
+  float TWorkingValues::*value;
+} kWorkingValues[] = {
+    {"TxPower", "tx_power_dbm", &TWorkingValues::TxPower},
+    {"RxSensitivity", "rx_sensitivity_dbm", &TWorkingValues::RxSensitivity},
+    {"Frequency", "frequency_mhz", &TWorkingValues::Frequency},
+    {"PowerMargin", "power_margin_db", &TWorkingValues::PowerMargin},
+    {"FreeSpaceLogDistance", "free_space_log10_m",
+     &TWorkingValues::FreeSpaceLogDistance},
+    {"ActualLogDistance", "actual_log10_m", &TWorkingValues::ActualLogDistance},
+    {"TxAntennaGain", "tx_antenna_gain_db", &TWorkingValues::TxAntennaGain},
+    {"RxAntennaGain", "rx_antenna_gain_db", &TWorkingValues::RxAntennaGain},
+    {"EnvironmentLoss", "environment_loss_db",
+     &TWorkingValues::EnvironmentLoss},
 };
 
-const char *const kExplainColumns[] = {
-    "tx_power_dbm",       "rx_sensitivity_dbm", "frequency_mhz",
-    "power_margin_db",    "free_space_log10_m", "actual_log10_m",
-    "tx_antenna_gain_db", "rx_antenna_gain_db", "environment_loss_db",
-};
-
-float ExplainValue(const TWorkingValues &v, int i) {
-  const float values[] = {
-      v.TxPower,       v.RxSensitivity,        v.Frequency,
-      v.PowerMargin,   v.FreeSpaceLogDistance, v.ActualLogDistance,
-      v.TxAntennaGain, v.RxAntennaGain,        v.EnvironmentLoss};
-  return values[i];
-}
-
-// The cells of a record in column order; the names come from ColumnNames.
+// The cells of a record in column order; a failed record's figures are
+// empty cells, so the columns are the same for every record.
 void Cells(const Record &r, const Layout &layout, std::vector<Cell> &cells) {
   cells.clear();
-  for (const std::string &input : r.inputs)
-    cells.push_back(TextCell(input));
   const bool ok = !r.failed;
-  cells.push_back(ok ? NumberCell(r.outcome.freeSpaceDistance) : Cell{});
-  cells.push_back(TextCell(StatusName(r.freeSpaceStatus)));
-  cells.push_back(ok ? NumberCell(r.outcome.actualDistance) : Cell{});
-  cells.push_back(TextCell(StatusName(r.actualStatus)));
-  cells.push_back(ok ? RealCell(r.freeSpaceFresnel) : Cell{});
-  cells.push_back(ok ? RealCell(r.actualFresnel) : Cell{});
+  const auto text = [&cells](const char *name, std::string value) {
+    cells.push_back({name, Cell::Text, std::move(value)});
+  };
+  const auto number = [&cells, ok](const char *name, std::string value) {
+    cells.push_back(ok ? Cell{name, Cell::Number, std::move(value)}
+                       : Cell{name});
+  };
+  const auto real = [&cells](const char *name, double value, bool known) {
+    if (known && std::isfinite(value))
+      cells.emplace_back(name, Cell::Number, Fixed2(value));
+    else
+      cells.emplace_back(name);
+  };
+  for (std::size_t i = 0; i < kFigures.size(); ++i)
+    text(kFigures[i].column, r.inputs[i]);
+  number("free_space_m", r.outcome.freeSpaceDistance);
+  text("free_space_status", StatusName(r.freeSpaceStatus));
+  number("actual_m", r.outcome.actualDistance);
+  text("actual_status", StatusName(r.actualStatus));
+  real("free_space_fresnel_m", r.freeSpaceFresnel, ok);
+  real("actual_fresnel_m", r.actualFresnel, ok);
   if (layout.planning.at) {
-    cells.push_back(RealCell(layout.planning.atMetres));
-    cells.push_back(ok ? RealCell(r.pathLoss) : Cell{});
-    cells.push_back(ok ? RealCell(r.freeSpaceMargin) : Cell{});
-    cells.push_back(ok ? RealCell(r.actualMargin) : Cell{});
-    cells.push_back(RealCell(layout.planning.fadeMarginDb));
-    cells.push_back(ok && r.verdict != Verdict::Unknown
-                        ? TextCell(VerdictName(r.verdict))
-                        : Cell{});
+    real("at_m", layout.planning.atMetres, true);
+    real("path_loss_db", r.pathLoss, ok);
+    real("free_space_margin_db", r.freeSpaceMargin, ok);
+    real("actual_margin_db", r.actualMargin, ok);
+    real("fade_margin_db", layout.planning.fadeMarginDb, true);
+    if (ok && r.verdict != Verdict::Unknown)
+      text("verdict", VerdictName(r.verdict));
+    else
+      cells.emplace_back("verdict");
   }
   if (layout.explain)
-    for (int i = 0; i < 9; ++i)
-      cells.push_back(ok ? NumberCell(General9(ExplainValue(r.values, i)))
-                         : Cell{});
-  cells.push_back(r.failed ? TextCell(r.error) : Cell{});
+    for (const auto &v : kWorkingValues)
+      number(v.column, General9(r.values.*v.value));
+  if (r.failed)
+    text("error", r.error);
+  else
+    cells.emplace_back("error");
 }
 
 std::vector<std::string> ColumnNames(const Layout &layout) {
+  std::vector<Cell> cells;
+  Cells(Record(), layout, cells);
   std::vector<std::string> names;
-  for (const Figure &figure : kFigures)
-    names.emplace_back(figure.column);
-  for (const char *name :
-       {"free_space_m", "free_space_status", "actual_m", "actual_status",
-        "free_space_fresnel_m", "actual_fresnel_m"})
-    names.emplace_back(name);
-  if (layout.planning.at)
-    for (const char *name : {"at_m", "path_loss_db", "free_space_margin_db",
-                             "actual_margin_db", "fade_margin_db", "verdict"})
-      names.emplace_back(name);
-  if (layout.explain)
-    for (const char *name : kExplainColumns)
-      names.emplace_back(name);
-  names.emplace_back("error");
+  for (const Cell &cell : cells)
+    names.emplace_back(cell.name);
   return names;
 }
 
@@ -167,14 +173,10 @@ public:
                  stderr);
     }
     if (layout_.explain) {
-      static const char *const kNames[] = {
-          "TxPower",       "RxSensitivity",        "Frequency",
-          "PowerMargin",   "FreeSpaceLogDistance", "ActualLogDistance",
-          "TxAntennaGain", "RxAntennaGain",        "EnvironmentLoss"};
-      for (int i = 0; i < 9; ++i) {
-        out.Put(kNames[i]);
+      for (const auto &v : kWorkingValues) {
+        out.Put(v.name);
         out.Put(' ');
-        out.Put(General9(ExplainValue(r.values, i)));
+        out.Put(General9(r.values.*v.value));
         out.Put('\n');
       }
     }
@@ -276,14 +278,12 @@ private:
 
 class JsonWriter : public RecordWriter {
 public:
-  explicit JsonWriter(const Layout &layout)
-      : layout_(layout), names_(ColumnNames(layout)) {}
+  explicit JsonWriter(const Layout &layout) : layout_(layout) {}
   void Write(Output &out, const Record &r) override {
     Cells(r, layout_, cells_);
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-      const Cell &cell = cells_[i];
-      nlohmann::ordered_json &value = object[names_[i]];
+    for (const Cell &cell : cells_) {
+      nlohmann::ordered_json &value = object[cell.name];
       if (cell.kind == Cell::Text)
         value = cell.text;
       else if (cell.kind == Cell::Number)
@@ -307,7 +307,6 @@ private:
     return real;
   }
   Layout layout_;
-  std::vector<std::string> names_;
   std::vector<Cell> cells_;
 };
 

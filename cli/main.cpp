@@ -15,7 +15,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <strings.h>
 
 namespace {
 
@@ -171,12 +170,6 @@ double PlanningNumber(const std::string &option, const std::string &text) {
   }
 }
 
-bool EndsWithNoCase(const std::string &text, const char *suffix) {
-  const std::size_t n = std::strlen(suffix);
-  return text.size() > n &&
-         strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
-}
-
 // Parses the command line; returns the exit code when the run ends here.
 std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   CLI::App app;
@@ -247,8 +240,7 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
     s.layout.swept.push_back(sweep.Figure());
   if (!s.plot.empty() && s.sweeps.empty())
     throw UsageError("--plot draws a sweep: give --sweep too");
-  if (!s.plot.empty() && !EndsWithNoCase(s.plot, ".svg") &&
-      !EndsWithNoCase(s.plot, ".png"))
+  if (!s.plot.empty() && cli::PlotTypeOf(s.plot) == cli::PlotType::Unknown)
     throw UsageError("--plot: the file name must end in .svg or .png");
 
   if (atOption->count() != 0) {
