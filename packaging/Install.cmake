@@ -3,8 +3,6 @@ include(GNUInstallDirs)
 
 set(LINKBUDGET_APP_ID com.example.linkbudget)
 set(LINKBUDGET_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/linkbudget)
-set(LINKBUDGET_RELEASE
-    ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
 
 # Man pages, compressed without timestamps. The command line's page is made
 # from its own --help and --version.
@@ -21,12 +19,12 @@ add_custom_command(
   COMMAND ${GZIP} -n -9 -f ${man}/linkbudget-cli.1
   DEPENDS linkbudget-cli ${PROJECT_SOURCE_DIR}/cli/linkbudget-cli.h2m
   VERBATIM)
+# The window's page is written by hand; the release comes from the project.
+configure_file(app/linkbudget.1.in ${man}/linkbudget.1 @ONLY)
 add_custom_command(
   OUTPUT ${man}/linkbudget.1.gz
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${man}
-  COMMAND ${GZIP} -n -9 -c ${PROJECT_SOURCE_DIR}/app/linkbudget.1
-          > ${man}/linkbudget.1.gz
-  DEPENDS ${PROJECT_SOURCE_DIR}/app/linkbudget.1)
+  COMMAND ${GZIP} -n -9 -c ${man}/linkbudget.1 > ${man}/linkbudget.1.gz
+  DEPENDS ${man}/linkbudget.1)
 set(pages ${man}/linkbudget-cli.1.gz)
 if(LINKBUDGET_BUILD_GUI)
   list(APPEND pages ${man}/linkbudget.1.gz)
