@@ -20,8 +20,7 @@ std::string ExecutableFolder() {
 
 } // namespace
 
-void *ModuleSymbol(const char *module, const char *symbol,
-                   std::string &error) {
+void *ModuleSymbol(const char *module, const char *symbol, std::string &error) {
   const std::string folder = ExecutableFolder();
   const std::string file = std::string(module) + ".so";
   // Absolute paths only: a module is never looked up on the library path.
