@@ -132,7 +132,7 @@ std::size_t FindStop(const Grid &grid, float target, std::size_t lo,
     return StopsAt(target, GridLog(ValueAt(grid.runs[run], index)));
   };
   constexpr int kProbes = 4;
-  std::size_t probe = std::min(std::max(guess, lo + 1), hi);
+  std::size_t probe = std::min(std::max(guess, lo + 1), hi - 1);
   for (int i = 0; i < kProbes && hi - lo > 1; ++i) {
     if (stopsAtIndex(probe))
       hi = probe;
