@@ -37,6 +37,12 @@ bool StopsAt(float target, float logOfX) {
   return Less(static_cast<Extended>(target) - logOfX, kTolerance);
 }
 
+// The same rule once the target is known to be a number: the grid's
+// logarithms are numbers too, so no comparison can be invalid.
+bool StopsAtNumber(float target, float logOfX) {
+  return static_cast<Extended>(target) - logOfX < kTolerance;
+}
+
 // Inside one binade the single sum x + 0.1 always advances by the same
 // amount, so the grid is a short list of arithmetic runs, one per binade.
 struct Run {
@@ -110,9 +116,9 @@ float ValueAt(const Run &run, std::size_t index) {
 // lies within an ulp or two of target - 1e-5 and is found by stepping.
 float LeastStoppingLog(float target) {
   float log = static_cast<float>(static_cast<Extended>(target) - kTolerance);
-  while (!StopsAt(target, log))
+  while (!StopsAtNumber(target, log))
     log = std::nextafter(log, HUGE_VALF);
-  while (StopsAt(target, std::nextafter(log, -HUGE_VALF)))
+  while (StopsAtNumber(target, std::nextafter(log, -HUGE_VALF)))
     log = std::nextafter(log, -HUGE_VALF);
   return log;
 }
@@ -129,7 +135,7 @@ std::size_t FindStop(const Grid &grid, float target, std::size_t lo,
     run = RunOf(grid, index, run);
     if (cost)
       ++cost->logarithms;
-    return StopsAt(target, GridLog(ValueAt(grid.runs[run], index)));
+    return StopsAtNumber(target, GridLog(ValueAt(grid.runs[run], index)));
   };
   constexpr int kProbes = 4;
   std::size_t probe = std::min(std::max(guess, lo + 1), hi - 1);
@@ -196,7 +202,7 @@ bool AtAnEnd(const Grid &grid, float target, float &distance) {
   // The first comparison is the walk's own: it fails for a NaN target.
   if (StopsAt(target, grid.firstLog))
     distance = grid.runs.front().start;
-  else if (!StopsAt(target, grid.lastLog))
+  else if (!StopsAtNumber(target, grid.lastLog))
     distance = grid.cap;
   else
     return false;
