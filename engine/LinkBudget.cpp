@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 using rtl::Extended;
@@ -94,8 +95,7 @@ const Grid &TheGrid() {
   return grid;
 }
 
-// The run holding index, found from a run near it; the grid's runs double in
-// length, so a guess from the binade is off by at most one.
+// The run holding index, stepping from a run near it.
 std::size_t RunOf(const Grid &grid, std::size_t index, std::size_t near) {
   std::size_t r = std::min(near, grid.runs.size() - 1);
   while (grid.runs[r].firstIndex > index)
@@ -123,11 +123,11 @@ float LeastStoppingLog(float target) {
   return log;
 }
 
-// Walks from a guess to the first index the walk stops at. The answer lies
-// in (lo, hi]: the walk does not stop at lo and stops at hi. Each probe
-// narrows that from the side it fails on and moves next to the other side,
-// so a guess one off costs one more logarithm; a guess that keeps missing
-// hands over to bisection.
+// Finds, from a guess, the first index the walk stops at. The answer lies in
+// (lo, hi]: the walk does not stop at lo and stops at hi. Each probe moves
+// one bound onto itself and the next probe sits just beyond that bound, so a
+// right guess costs two logarithms and a guess one off three; a guess still
+// unsettled after four probes hands over to bisection.
 std::size_t FindStop(const Grid &grid, float target, std::size_t lo,
                      std::size_t hi, std::size_t guess, std::size_t run,
                      SearchCost *cost) {
@@ -195,18 +195,15 @@ float GridValue(std::size_t index) {
 
 namespace {
 
-// The walk's answer at the two ends of the grid, where the estimate is not
-// needed: no logarithm is evaluated, both are the grid's own. Returns false
-// when the answer lies strictly inside, between index 0 and GridSize() - 1.
-bool AtAnEnd(const Grid &grid, float target, float &distance) {
+// The walk's answer when it is the first grid value or the cap, decided
+// with the grid's own two end logarithms; nothing when it lies between.
+std::optional<float> AtAnEnd(const Grid &grid, float target) {
   // The first comparison is the walk's own: it fails for a NaN target.
   if (StopsAt(target, grid.firstLog))
-    distance = grid.runs.front().start;
-  else if (!StopsAtNumber(target, grid.lastLog))
-    distance = grid.cap;
-  else
-    return false;
-  return true;
+    return grid.runs.front().start;
+  if (!StopsAtNumber(target, grid.lastLog))
+    return grid.cap;
+  return std::nullopt;
 }
 
 float SearchInside(const Grid &grid, float target, std::size_t guess,
@@ -222,9 +219,8 @@ float SearchDistance(float target, SearchCost *cost) {
   if (cost)
     *cost = SearchCost();
   const Grid &grid = TheGrid();
-  float distance;
-  if (AtAnEnd(grid, target, distance))
-    return distance;
+  if (const std::optional<float> end = AtAnEnd(grid, target))
+    return *end;
 
   // The walk stops at the first x whose single logarithm reaches the least
   // stopping one, that is where log10(x) passes the rounding boundary just
@@ -253,9 +249,8 @@ float SearchDistanceFromGuess(float target, std::size_t guess,
   if (cost)
     *cost = SearchCost();
   const Grid &grid = TheGrid();
-  float distance;
-  if (AtAnEnd(grid, target, distance))
-    return distance;
+  if (const std::optional<float> end = AtAnEnd(grid, target))
+    return *end;
   return SearchInside(grid, target, guess, grid.runs.size() - 1, cost);
 }
 
