@@ -123,32 +123,35 @@ float Down(float f) { return std::nextafter(f, -HUGE_VALF); }
 // the last such target, the target below that, and the two above, which
 // stop at the next value (or run to the cap past the last one); and the
 // targets next to the naive boundary log + 1e-5.
-std::vector<float> StratifiedTargets() {
-  const WalkedGrid &g = Walked();
-  std::vector<float> targets;
-  float previousLast = -HUGE_VALF;
-  for (std::size_t i = 0; i + 1 < g.x.size(); ++i) {
-    if (i > 0 && g.log[i] == g.log[i - 1])
-      continue;
-    const float last = LastTargetStoppingAt(g.log[i]);
-    const float first = Up(previousLast);
-    const float middle =
-        static_cast<float>((static_cast<rtl::Extended>(first) + last) / 2);
-    const float naive = static_cast<float>(g.log[i] + 0.00001L);
-    targets.insert(targets.end(),
-                   {first, middle, Down(last), last, Up(last), Up(Up(last)),
-                    Down(naive), naive, Up(naive)});
-    previousLast = last;
-  }
-  std::sort(targets.begin(), targets.end());
-  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-  return targets;
+const std::vector<float> &StratifiedTargets() {
+  static const std::vector<float> all = [] {
+    const WalkedGrid &g = Walked();
+    std::vector<float> targets;
+    float previousLast = -HUGE_VALF;
+    for (std::size_t i = 0; i + 1 < g.x.size(); ++i) {
+      if (i > 0 && g.log[i] == g.log[i - 1])
+        continue;
+      const float last = LastTargetStoppingAt(g.log[i]);
+      const float first = Up(previousLast);
+      const float middle =
+          static_cast<float>((static_cast<rtl::Extended>(first) + last) / 2);
+      const float naive = static_cast<float>(g.log[i] + 0.00001L);
+      targets.insert(targets.end(),
+                     {first, middle, Down(last), last, Up(last), Up(Up(last)),
+                      Down(naive), naive, Up(naive)});
+      previousLast = last;
+    }
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    return targets;
+  }();
+  return all;
 }
 
 } // namespace
 
 TEST(Grid, SearchAgreesWithTheWalkOnEveryStopAndWithinFourLogarithms) {
-  const std::vector<float> targets = StratifiedTargets();
+  const std::vector<float> &targets = StratifiedTargets();
   std::size_t mismatches = 0;
   std::size_t costly = 0;
   std::size_t bisected = 0;
@@ -214,7 +217,7 @@ TEST(Grid, SearchAgreesWithTheWalkOutsideTheGrid) {
 TEST(Grid, AnyGuessGivesTheWalksAnswer) {
   const WalkedGrid &g = Walked();
   const std::size_t size = GridSize();
-  const std::vector<float> targets = StratifiedTargets();
+  const std::vector<float> &targets = StratifiedTargets();
   std::size_t mismatches = 0;
   for (std::size_t t = 0; t < targets.size(); t += 997) {
     const float target = targets[t];
