@@ -15,6 +15,9 @@ void BM_SearchDistance(benchmark::State &state) {
   const float target = kTargets[state.range(0)];
   for (auto _ : state)
     benchmark::DoNotOptimize(SearchDistance(target));
+  SearchCost cost;
+  SearchDistance(target, &cost);
+  state.counters["logarithms"] = static_cast<double>(cost.logarithms);
   state.SetLabel(kNames[state.range(0)]);
 }
 BENCHMARK(BM_SearchDistance)->DenseRange(0, 2);

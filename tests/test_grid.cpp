@@ -184,7 +184,7 @@ TEST(Grid, SearchAgreesWithTheWalkOnEveryStopAndWithinFourLogarithms) {
   RecordProperty("bisected", static_cast<int>(bisected));
 }
 
-TEST(Grid, SearchAgreesWithTheWalkOutsideTheGrid) {
+TEST(Grid, SearchAgreesWithTheWalkAtTheEndsOfTheGrid) {
   const float floor = LastTargetStoppingAt(0);
   const float cap = Up(LastTargetStoppingAt(Walked().log.end()[-2]));
   const struct {
