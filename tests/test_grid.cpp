@@ -120,9 +120,9 @@ float Up(float f) { return std::nextafter(f, HUGE_VALF); }
 float Down(float f) { return std::nextafter(f, -HUGE_VALF); }
 
 // For every grid value that some target stops at: the first, a middle and
-// the last such target, the target below that, and the two above, which
-// stop at the next value (or run to the cap past the last one); and the
-// targets next to the naive boundary log + 1e-5.
+// the last such target and the one before the last; the two after the last,
+// which stop at the next value (or run to the cap past the last value); and
+// the targets around the naive boundary log + 1e-5.
 const std::vector<float> &StratifiedTargets() {
   static const std::vector<float> all = [] {
     const WalkedGrid &g = Walked();
