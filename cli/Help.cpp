@@ -65,6 +65,7 @@ Output:
       --version               output version information and exit
 
 Text output:
+
 A calculation prints 'FREE ACTUAL', e.g. '9949 995'; with --sweep the
 swept values come first ('frequency=433 ...'). --explain adds one line a
 working value, 'NAME VALUE' (TxPower, RxSensitivity, Frequency,
@@ -80,6 +81,7 @@ message; a single calculation prints the message on standard error.
 Control characters in echoed text are written as \t, \n, \r, \\ or \xHH.
 
 Records:
+
 CSV, TSV and JSON records echo the six figures as given and carry
 free_space_m and actual_m, each with a status (free_space_status,
 actual_status): 'ok'; 'at_cap' when the search ran to 100000 m, so the
@@ -99,6 +101,7 @@ return or backslash inside a field as \t, \n, \r or \\. Bytes that are not
 UTF-8 are written as U+FFFD in every format.
 
 Batch:
+
 A first line that names the figures (tx-power or tx_power, in any case)
 in any order sets the columns; its other named columns (a site, an id) are
 copied into CSV, TSV and JSON records after the figures. Records carry

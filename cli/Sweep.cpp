@@ -12,6 +12,7 @@ namespace {
 struct Decimal {
   SweepInt digits = 0;
   int scale = 0;
+  bool tooLong = false; // more than kMaxSweepDigits digits: digits not kept
 };
 
 // Plain decimals only: an optional sign, digits, an optional fraction.
@@ -29,8 +30,9 @@ bool ParseDecimal(const std::string &text, Decimal &out) {
       fraction = true;
     } else if (c >= '0' && c <= '9') {
       if (++digits > kMaxSweepDigits)
-        return false;
-      d.digits = d.digits * 10 + (c - '0');
+        d.tooLong = true;
+      else
+        d.digits = d.digits * 10 + (c - '0');
       d.scale += fraction ? 1 : 0;
     } else {
       return false;
@@ -56,6 +58,8 @@ constexpr SweepInt kSweepLimit = [] {
 // The value at a larger scale; false when it would need more digits than a
 // sweep may have.
 bool Rescale(const Decimal &d, int scale, SweepInt &value) {
+  if (d.tooLong)
+    return false;
   value = d.digits;
   for (int s = d.scale; s < scale; ++s) {
     value *= 10;
@@ -107,8 +111,13 @@ Sweep Sweep::Parse(const std::string &sweepText) {
     if (last != (colon == std::string::npos))
       throw UsageError(where + "expected NAME=START:STOP:STEP");
     const std::string text = sweepText.substr(from, colon - from);
-    if (!ParseDecimal(text, parts[i]))
-      throw UsageError(where + "'" + text + "' is not a plain decimal number");
+    if (!ParseDecimal(text, parts[i])) {
+      std::string message = where;
+      message += "'";
+      message += text;
+      message += "' is not a plain decimal number";
+      throw UsageError(message);
+    }
     from = colon + 1;
   }
   sweep.scale_ = std::max({parts[0].scale, parts[1].scale, parts[2].scale});
@@ -116,8 +125,9 @@ Sweep Sweep::Parse(const std::string &sweepText) {
   if (!Rescale(parts[0], sweep.scale_, sweep.start_) ||
       !Rescale(parts[1], sweep.scale_, stop) ||
       !Rescale(parts[2], sweep.scale_, sweep.step_))
-    throw UsageError(where + "more than " + std::to_string(kMaxSweepDigits) +
-                     " digits with the fraction digits all three share");
+    throw UsageError(where + "a value needs more than " +
+                     std::to_string(kMaxSweepDigits) +
+                     " digits at the finest scale of the three");
   if (sweep.step_ == 0)
     throw UsageError(where + "the step is 0");
   const SweepInt span = stop - sweep.start_;

@@ -16,8 +16,8 @@ namespace {
 // One cell of a record, for the tabular and JSON writers.
 struct Cell {
   enum Kind { Text, Number, Null };
-  Cell(const char *name, Kind kind = Null, std::string text = {})
-      : name(name), kind(kind), text(std::move(text)) {}
+  Cell(const char *column, Kind cellKind = Null, std::string cellText = {})
+      : name(column), kind(cellKind), text(std::move(cellText)) {}
   const char *name; // the column
   Kind kind;
   std::string text; // also the number as written
@@ -303,6 +303,7 @@ std::vector<std::string> ColumnNames(const Layout &layout) {
   std::vector<Cell> cells;
   Cells(Record(), layout, cells);
   std::vector<std::string> names;
+  names.reserve(cells.size());
   for (const Cell &cell : cells)
     names.emplace_back(cell.name);
   return names;

@@ -186,8 +186,11 @@ class Invocations(unittest.TestCase):
                        "--environment-loss", "--tx-gain", "--rx-gain",
                        "--batch", "--sweep", "--format", "--explain", "--at",
                        "--fade-margin", "--plot", "--help", "--version",
-                       "Exit status:", "Examples:"]:
+                       "Text output:", "FreeSpaceBudgetDistance", "Fresnel",
+                       "Exit status:", "Environment:", "Examples:"]:
             self.assertIn(option, out)
+        self.assertEqual([line for line in out.splitlines() if len(line) > 80],
+                         [])
 
     def test_numbers_ignore_a_comma_locale(self):
         root = tempfile.mkdtemp()
@@ -292,11 +295,14 @@ class Sweeps(unittest.TestCase):
                 ("tx-power=0:1", "expected NAME=START:STOP:STEP"),
                 # Both once overflowed 128 bits on the way.
                 ("tx-power=10000000000:10000000000:0.0000000000000000000000"
-                 "0000001", "more than 36 digits with the fraction digits all "
-                 "three share"),
+                 "0000001", "a value needs more than 36 digits at the finest "
+                 "scale of the three"),
                 ("tx-power=99999999999999999999999999999:-9999999999999999999"
-                 "9999999999:-0.000000001", "more than 36 digits with the "
-                 "fraction digits all three share")]:
+                 "9999999999:-0.000000001", "a value needs more than 36 "
+                 "digits at the finest scale of the three"),
+                ("tx-power=0:1:0.0000000000000000000000000000000000001",
+                 "a value needs more than 36 digits at the finest scale of "
+                 "the three")]:
             with self.subTest(spec):
                 self.assertEqual(run(["--sweep", spec,
                                       *without(["tx-power"])]), (
