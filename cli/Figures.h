@@ -10,6 +10,7 @@ namespace cli {
 struct Figure {
   const char *option; // "tx-power": --tx-power, --sweep tx-power=...
   char shortOption;   // 'p': -p; '\0' for none
+  const char *place;  // "TX": its place among the positional figures
   const char *column; // "tx_power"
   const char *title;  // "transmit power", an axis title before its unit
   const char *unit;   // "dBm"
@@ -18,12 +19,14 @@ struct Figure {
 constexpr std::size_t kFigureCount = 6;
 
 constexpr std::array<Figure, kFigureCount> kFigures = {{
-    {"tx-power", 'p', "tx_power", "transmit power", "dBm"},
-    {"rx-sensitivity", 's', "rx_sensitivity", "receive sensitivity", "dBm"},
-    {"frequency", 'f', "frequency", "frequency", "MHz"},
-    {"environment-loss", 'e', "environment_loss", "environment loss", "dB"},
-    {"tx-gain", '\0', "tx_gain", "transmit antenna gain", "dB"},
-    {"rx-gain", '\0', "rx_gain", "receive antenna gain", "dB"},
+    {"tx-power", 'p', "TX", "tx_power", "transmit power", "dBm"},
+    {"rx-sensitivity", 's', "RX", "rx_sensitivity", "receive sensitivity",
+     "dBm"},
+    {"frequency", 'f', "FREQ", "frequency", "frequency", "MHz"},
+    {"environment-loss", 'e', "ENV", "environment_loss", "environment loss",
+     "dB"},
+    {"tx-gain", '\0', "GTX", "tx_gain", "transmit antenna gain", "dB"},
+    {"rx-gain", '\0', "GRX", "rx_gain", "receive antenna gain", "dB"},
 }};
 
 constexpr int kFrequency = 2;

@@ -227,12 +227,10 @@ bool IsSwept(const Settings &s, std::size_t figure) {
 }
 
 std::string PositionalNames(const Settings &s) {
-  static const char *const kShort[kFigureCount] = {"TX",  "RX",  "FREQ",
-                                                   "ENV", "GTX", "GRX"};
   std::string names;
   for (std::size_t i = 0; i < kFigureCount; ++i)
     if (!IsSwept(s, i))
-      names += std::string(names.empty() ? "" : " ") + kShort[i];
+      names += std::string(names.empty() ? "" : " ") + kFigures[i].place;
   return names;
 }
 
