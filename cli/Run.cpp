@@ -118,7 +118,7 @@ private:
 void Runner::RunBatch() {
   LineReader reader(stdin);
   std::string line;
-  bool headerRead = false;
+  bool dataStarted = false;
   for (long long number = 1; !out_.Failed(); ++number) {
     const auto result = reader.Next(line);
     if (result == LineReader::Result::End)
@@ -129,7 +129,7 @@ void Runner::RunBatch() {
     }
     record_.line = number;
     if (result == LineReader::Result::TooLong) {
-      headerRead = true;
+      dataStarted = true;
       Start();
       record_.inputs = {};
       record_.passedOn.clear();
@@ -142,7 +142,9 @@ void Runner::RunBatch() {
     if (IsBlank(line))
       continue;
     SplitFields(line, split_);
-    if (!headerRead && (headerRead = true, TakeHeader(split_)))
+    const bool first = !dataStarted; // the only line that may be a header
+    dataStarted = true;
+    if (first && TakeHeader(split_))
       continue;
     Start();
     EmitLine(split_);

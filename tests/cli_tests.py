@@ -250,9 +250,9 @@ class Invocations(unittest.TestCase):
 
 
 class Sweeps(unittest.TestCase):
-    def values(self, spec):
-        name = spec.split("=")[0]
-        out, err, code = run(["--format=csv", "--sweep", spec,
+    def values(self, sweep_text):
+        name = sweep_text.split("=")[0]
+        out, err, code = run(["--format=csv", "--sweep", sweep_text,
                               *without([name])])
         self.assertEqual(code, 0, err)
         name = name.replace("-", "_")
@@ -287,7 +287,7 @@ class Sweeps(unittest.TestCase):
         self.assertEqual(rows, [("0", "0"), ("0", "2"), ("1", "0"), ("1", "2")])
 
     def test_bad_sweeps_are_usage_errors(self):
-        for spec, message in [
+        for sweep_text, message in [
                 ("power=0:1:1", "unknown figure 'power'"),
                 ("tx-power=0:1:0", "the step is 0"),
                 ("tx-power=0:10:-1", "the step leads away from the stop value"),
@@ -303,10 +303,10 @@ class Sweeps(unittest.TestCase):
                 ("tx-power=0:1:0.0000000000000000000000000000000000001",
                  "a value needs more than 36 digits at the finest scale of "
                  "the three")]:
-            with self.subTest(spec):
-                self.assertEqual(run(["--sweep", spec,
+            with self.subTest(sweep_text):
+                self.assertEqual(run(["--sweep", sweep_text,
                                       *without(["tx-power"])]), (
-                    "", "linkbudget-cli: --sweep %s: %s\n" % (spec, message)
+                    "", "linkbudget-cli: --sweep %s: %s\n" % (sweep_text, message)
                     + TRY, 2))
         _, err, code = run(["--sweep", "tx-gain=0:1:1", "--sweep",
                             "tx-gain=0:1:1", *without(["tx-gain"])])
