@@ -1,5 +1,8 @@
 #include "Input.h"
 
+#include "Program.h"
+#include "Text.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -57,29 +60,47 @@ LineReader::Result LineReader::Next(std::string &line) {
   return Result::Line;
 }
 
-SplitLine SplitFields(const std::string &line) {
-  SplitLine split;
-  if (line.empty()) {
-    split.separator = "tab"; // as batch input has always said
-    return split;
+void DropByteOrderMark(std::string &line) {
+  if (line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    line.erase(0, 3);
+}
+
+bool IsBlank(const std::string &line) {
+  return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+namespace {
+
+bool HasTabOutsideQuotes(const std::string &line) {
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"')
+      quoted = !quoted;
+    else if (c == '\t' && !quoted)
+      return true;
   }
-  if (line.find('\t') != std::string::npos) {
-    split.separator = "tab";
-    std::size_t from = 0;
-    for (;;) {
-      const std::size_t tab = line.find('\t', from);
-      split.fields.push_back(line.substr(from, tab - from));
-      if (tab == std::string::npos)
-        break;
-      from = tab + 1;
-    }
-    return split;
+  return false;
+}
+
+void SplitAtTabs(const std::string &line, SplitLine &split) {
+  split.separator = "tab";
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', from);
+    split.fields.emplace_back(line, from, tab - from);
+    if (tab == std::string::npos)
+      break;
+    from = tab + 1;
   }
-  split.separator = "comma";
-  std::string field;
+}
+
+void SplitAtCommas(const std::string &line, SplitLine &split) {
+  split.separator = "";
+  split.fields.emplace_back();
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
+    std::string &field = split.fields.back();
     if (quoted) {
       if (c != '"')
         field += c;
@@ -90,14 +111,80 @@ SplitLine SplitFields(const std::string &line) {
     } else if (c == '"') {
       quoted = true;
     } else if (c == ',') {
-      split.fields.push_back(std::move(field));
-      field.clear();
+      split.separator = "comma";
+      split.fields.emplace_back();
     } else {
       field += c;
     }
   }
-  split.fields.push_back(std::move(field));
-  return split;
+}
+
+std::string Trimmed(const std::string &text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos)
+    return "";
+  return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+} // namespace
+
+void SplitFields(const std::string &line, SplitLine &split) {
+  split.fields.clear();
+  if (HasTabOutsideQuotes(line))
+    SplitAtTabs(line, split);
+  else
+    SplitAtCommas(line, split);
+}
+
+namespace {
+
+// A header's column that is not a figure, passed on under its name.
+void PassOn(BatchColumns &columns, std::size_t column, std::string name,
+            const std::vector<std::string> &taken) {
+  ReplaceBrokenUtf8(name);
+  if (name.empty())
+    return;
+  for (const std::string &other : columns.passedOnNames)
+    if (other == name)
+      throw UsageError("batch header: " + name + " is named twice");
+  for (const std::string &output : taken)
+    if (output == name)
+      throw UsageError("batch header: column " + name +
+                       " would pass on under the name of a result");
+  columns.passedOn.push_back(column);
+  columns.passedOnNames.push_back(std::move(name));
+}
+
+} // namespace
+
+std::optional<BatchColumns> ReadHeader(const SplitLine &line,
+                                       const std::vector<std::string> &taken) {
+  BatchColumns columns;
+  columns.count = line.fields.size();
+  std::array<bool, kFigureCount> named{};
+  std::vector<std::size_t> others;
+  for (std::size_t c = 0; c < line.fields.size(); ++c) {
+    const std::string name = Trimmed(line.fields[c]);
+    const int figure = FigureIndex(name);
+    if (figure < 0) {
+      others.push_back(c);
+      continue;
+    }
+    const auto f = static_cast<std::size_t>(figure);
+    if (named[f])
+      throw UsageError("batch header: " + name + " is named twice");
+    named[f] = true;
+    columns.figures[f] = c;
+  }
+  if (others.size() == line.fields.size())
+    return std::nullopt;
+  for (std::size_t i = 0; i < kFigureCount; ++i)
+    if (!named[i])
+      throw UsageError(std::string("batch header: no column for ") +
+                       kFigures[i].option);
+  for (const std::size_t c : others)
+    PassOn(columns, c, Trimmed(line.fields[c]), taken);
+  return columns;
 }
 
 } // namespace cli

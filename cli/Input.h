@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Figures.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,13 +34,35 @@ private:
   int errno_ = 0;
 };
 
-// A line with a tab is tab-separated, taken as it stands; any other line is
-// comma-separated, with RFC 4180 quotes inside the line. An empty line has
-// no fields.
+// Drops a UTF-8 byte order mark from the start of the text.
+void DropByteOrderMark(std::string &line);
+
+// A line of nothing but spaces and tabs, which a batch skips.
+bool IsBlank(const std::string &line);
+
+// A line with a tab outside double quotes is tab-separated, taken as it
+// stands; any other line is comma-separated, with RFC 4180 quotes inside the
+// line (a quoted field may hold a tab).
 struct SplitLine {
   std::vector<std::string> fields;
-  const char *separator; // "tab" or "comma"
+  const char *separator = ""; // "tab", "comma", or "" when there is none
 };
-SplitLine SplitFields(const std::string &line);
+void SplitFields(const std::string &line, SplitLine &split);
+
+// Where a batch header puts the figures and the other, named columns, which
+// records pass on as they are.
+struct BatchColumns {
+  std::array<std::size_t, kFigureCount> figures{};
+  std::vector<std::size_t> passedOn;
+  std::vector<std::string> passedOnNames;
+  std::size_t count = kFigureCount;
+};
+
+// The columns a header line names (figures in any case, '-' or '_'), or
+// nothing when no field names a figure: the line is data. Throws UsageError
+// for a header that names a figure twice or leaves one out, or whose other
+// column takes a name in `taken`.
+std::optional<BatchColumns> ReadHeader(const SplitLine &line,
+                                       const std::vector<std::string> &taken);
 
 } // namespace cli

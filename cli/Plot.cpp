@@ -1,6 +1,7 @@
 // The plot module: distances against a swept figure, drawn with Qt Charts
 // off screen. Loaded only when a plot is asked for.
 #include "Plot.h"
+#include "Program.h"
 
 #include <QApplication>
 #include <QFile>
@@ -27,9 +28,7 @@ namespace {
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 600;
-// Where the search stops: a distance there may be larger (the cap) or
-// smaller (the floor) than the grid can say.
-constexpr double kCapMetres = 100000;
+// Where the grid starts: a distance there may be smaller.
 constexpr double kFloorMetres = 1;
 
 const QColor kPairColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
@@ -260,11 +259,11 @@ std::string Draw(const PlotData &data, const std::string &path) {
   qInstallMessageHandler(
       [](QtMsgType kind, const QMessageLogContext &, const QString &message) {
         if (kind == QtCriticalMsg || kind == QtFatalMsg)
-          std::fprintf(stderr, "%s\n", qPrintable(message));
+          std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(message));
       });
   static int argc = 1;
-  static char name[] = "linkbudget-cli";
-  static char *argv[] = {name, nullptr};
+  static std::string name = kProgramName;
+  static char *argv[] = {name.data(), nullptr};
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C"); // Qt adopted the user's locale
 

@@ -15,7 +15,7 @@ struct PlotPoint {
 
 // One pair of curves: all of them, or those of one value of a second sweep.
 struct PlotCurves {
-  std::string label; // "" for a single pair, else e.g. "tx-gain=3"
+  std::string label; // "" for a single pair, else e.g. "tx-gain = 3 dB"
   std::vector<PlotPoint> points;
 };
 

@@ -6,6 +6,7 @@ opened by real readers.  usage: CLI=<linkbudget-cli> cli_tests.py"""
 import csv
 import io
 import json
+import math
 import os
 import shutil
 import struct
@@ -19,6 +20,14 @@ TRY = "Try 'linkbudget-cli --help' for more information.\n"
 CAP_NOTE = ("linkbudget-cli: note: 100000 m is where the search stops; "
             "the distance may be larger\n")
 EXAMPLE = ["20", "-100", "2400", "-20", "0", "0"]
+FIGURES = ["tx-power", "rx-sensitivity", "frequency", "environment-loss",
+           "tx-gain", "rx-gain"]
+BELOW_0_MHZ = "frequency: must be above 0 MHz"
+
+
+def without(swept, figures=EXAMPLE):
+    """The positional figures that go with a sweep of these figures."""
+    return [f for name, f in zip(FIGURES, figures) if name not in swept]
 
 
 def run(args, stdin=b"", env=None, stdout=subprocess.PIPE):
@@ -48,7 +57,8 @@ class Invocations(unittest.TestCase):
          "9949 995\nTxPower 20\nRxSensitivity -100\nFrequency 2400\n"
          "PowerMargin 120\nFreeSpaceLogDistance 3.99778867\n"
          "ActualLogDistance 2.99778867\nTxAntennaGain 0\nRxAntennaGain 0\n"
-         "EnvironmentLoss -20\n", "", 0),
+         "EnvironmentLoss -20\nFreeSpaceBudgetDistance 9949.21 m\n"
+         "ActualBudgetDistance 994.92 m\n", "", 0),
         ("version", ["--version"], "", "linkbudget-cli 1.0.0\n", "", 0),
         ("misspelt option", ["--explian", *EXAMPLE], "", "",
          "linkbudget-cli: unknown option '--explian'\n" + TRY, 2),
@@ -63,28 +73,94 @@ class Invocations(unittest.TestCase):
          + TRY, 2),
         ("figures with --batch", ["--batch", "1"], "", "",
          "linkbudget-cli: --batch reads the figures from standard input: "
-         "give no figures or sweeps\n" + TRY, 2),
+         "give no figures\n" + TRY, 2),
+        ("a sweep with --batch", ["--batch", "--sweep", "tx-gain=0:1:1"], "",
+         "", "linkbudget-cli: --batch excludes --sweep\n" + TRY, 2),
         ("unknown format", ["--format=xml", *EXAMPLE], "", "",
          "linkbudget-cli: --format: 'xml' is not one of text, csv, tsv, "
          "json\n" + TRY, 2),
+        # A masked "-." argument reaches every option as given.
+        ("format -.x", ["--format", "-.x", *EXAMPLE], "", "",
+         "linkbudget-cli: --format: '-.x' is not one of text, csv, tsv, "
+         "json\n" + TRY, 2),
+        ("empty --format= takes no figure", ["--format=", *EXAMPLE], "", "",
+         "linkbudget-cli: --format: empty value\n" + TRY, 2),
+        ("empty --at= takes no figure", ["--at=", *EXAMPLE], "", "",
+         "linkbudget-cli: --at: empty value\n" + TRY, 2),
+        ("a flag takes no value", ["--explain=no", *EXAMPLE], "", "",
+         "linkbudget-cli: --explain: takes no value\n" + TRY, 2),
+        ("fade margin without --at", ["--fade-margin=3", *EXAMPLE], "", "",
+         "linkbudget-cli: --fade-margin requires --at\n" + TRY, 2),
+        # Huge values once printed stale buffer bytes.
+        ("--at beyond its range", ["--at=1e100", *EXAMPLE], "", "",
+         "linkbudget-cli: --at: must be from 0.01 to 1000000000 m\n" + TRY, 2),
+        ("--fade-margin beyond its range",
+         ["--at=5", "--fade-margin=2e61", *EXAMPLE], "", "",
+         "linkbudget-cli: --fade-margin: must be from -1000 to 1000 dB\n"
+         + TRY, 2),
+        ("a swept figure given by name",
+         ["--sweep", "frequency=1:2:1", "-f", "5", "-p", "20", "-s", "-100",
+          "-e", "-20", "--tx-gain=0", "--rx-gain=0"], "", "",
+         "linkbudget-cli: frequency is swept: give it no value of its own\n"
+         + TRY, 2),
+        ("a swept figure given by position",
+         ["--sweep", "frequency=1:2:1", *EXAMPLE], "", "",
+         "linkbudget-cli: expected 5 figures (TX RX ENV GTX GRX), got 6\n"
+         + TRY, 2),
         ("empty figure is named", ["20", "-100", "", "-20", "0", "0"], "",
-         "", "frequency: empty\n", 1),
-        ("bad text", ["20", "-100", "2,5", "-20", "0", "0"], "", "",
-         "'2,5' is not a valid floating point value\n", 1),
+         "", "linkbudget-cli: frequency: empty\n", 1),
+        ("bad text names its figure", ["20", "-100", "2400", "-20", "0", "-"],
+         "", "", "linkbudget-cli: rx-gain: '-' is not a valid floating point "
+         "value\n", 1),
+        ("overflow names its figure", ["20", "-100", "1e39", "-20", "0", "0"],
+         "", "", "linkbudget-cli: frequency: Floating point overflow\n", 1),
+        ("the budget's own overflow",
+         ["3e38", "-3e38", "2400", "-20", "0", "0"], "", "",
+         "linkbudget-cli: link budget: Floating point overflow\n", 1),
+        ("a control character stays on its line",
+         ["20", "-100", "24\n00", "-20", "0", "0"], "", "",
+         "linkbudget-cli: frequency: '24\\n00' is not a valid floating "
+         "point value\n", 1),
+        # Both once passed as results, with the logarithm's raw report.
+        *[("frequency " + f, ["--", "20", "-100", f, "-20", "0", "0"], "", "",
+           "linkbudget-cli: " + BELOW_0_MHZ + "\n", 1)
+          for f in ["0", "-0", ".", "1e-300", "-1"]],
+        ("a sweep through frequency 0",
+         ["--sweep", "frequency=-1:1:1", *without(["frequency"])], "",
+         "frequency=-1 error: %s\nfrequency=0 error: %s\nfrequency=1 "
+         "100000 100000\n" % (BELOW_0_MHZ, BELOW_0_MHZ), CAP_NOTE, 1),
+        # The verdict follows the margins as printed.
+        ("verdict at a printed 0.00 dB", ["--at=995.2", *EXAMPLE], "",
+         "9949 995\nAt 995.20 m\nPathLoss 100.00 dB\nFreeSpaceMargin 20.00 dB"
+         "\nActualMargin 0.00 dB\nFadeMargin 10.00 dB\nVerdict marginal\n"
+         "Fresnel 5.57 m\n", "", 0),
+        ("verdict at a printed fade margin", ["--at=314.74", *EXAMPLE], "",
+         "9949 995\nAt 314.74 m\nPathLoss 90.00 dB\nFreeSpaceMargin 30.00 dB"
+         "\nActualMargin 10.00 dB\nFadeMargin 10.00 dB\nVerdict clear\n"
+         "Fresnel 3.14 m\n", "", 0),
         ("at the cap: a note", ["20", "-137", "868", "0", "2", "2"], "",
          "100000 100000\n", CAP_NOTE, 0),
-        ("zero frequency", ["20", "-100", "0", "-20", "0", "0"], "",
-         "100000 100000\n", "log10: SING error\n" + CAP_NOTE, 0),
         # Tab-separated batch output is what it has always been; a failed
         # line now makes the exit code 1.
         ("batch", ["--batch"],
          "20\t-100\t2400\t-20\t0\t0\n1e500\t0\t1\t0\t0\t0\n20\t-100\n"
-         "20\t-100\t-5\t-20\t0\t0\n\t1\t1\t1\t1\t1\n\n10\t-90\t915\t-15\t2\t2",
-         "9949 995\nerror: Floating point overflow\n"
+         "20\t-100\t-5\t-20\t0\t0\n\t1\t1\t1\t1\t1\n20\t-100\t0\t-20\t0\t0\n"
+         "10\t-90\t915\t-15\t2\t2",
+         "9949 995\nerror: tx-power: Floating point overflow\n"
          "error: expected 6 tab-separated figures, got 2\n"
-         "error: Invalid floating point operation\nerror: tx-power: empty\n"
-         "error: expected 6 tab-separated figures, got 0\n4136 736\n",
-         "log10: DOMAIN error\n", 1),
+         "error: %s\nerror: tx-power: empty\nerror: %s\n4136 736\n"
+         % (BELOW_0_MHZ, BELOW_0_MHZ), "", 1),
+        # A byte order mark, blank lines, a header in capitals.
+        ("batch, forgiving", ["--batch"],
+         "\ufeffTX_POWER,RX_SENSITIVITY,Frequency,environment_loss,tx-gain,"
+         "RX-GAIN\n\n  \r\n20,-100,2400,-20,0,0\n\n", "9949 995\n", "", 0),
+        ("a line without a separator", ["--batch"], "20 -100 2400\n", 
+         "error: expected 6 figures separated by tabs or commas, got 1\n",
+         "", 1),
+        ("a quoted field holds a tab", ["--batch"],
+         "\"2\t0\",-100,2400,-20,0,0\n",
+         "error: tx-power: '2\\t0' is not a valid floating point value\n",
+         "", 1),
         ("batch, commas, CRLF", ["--batch"],
          "20,-100,2400,-20,0,0\r\n\"20\", -100 ,2400,-20,3,3\r\n", "9949 995\n"
          "19851 1985\n", "", 0),
@@ -92,8 +168,9 @@ class Invocations(unittest.TestCase):
          "frequency,tx-power,rx_sensitivity,environment-loss,tx-gain,rx-gain,"
          "site\n2400,20,-100,-20,0,0,north\n2400,20\n",
          "9949 995\nerror: expected 7 comma-separated fields, got 2\n", "", 1),
-        ("NUL kept in a message", ["--batch"], "24\x0000,1,1,1,1,1\n",
-         "error: '24\x0000' is not a valid floating point value\n", "", 1),
+        ("a NUL is escaped in text", ["--batch"], "24\x0000,1,1,1,1,1\n",
+         "error: tx-power: '24\\x0000' is not a valid floating point "
+         "value\n", "", 1),
     ]
 
     def test_invocations(self):
@@ -109,8 +186,11 @@ class Invocations(unittest.TestCase):
                        "--environment-loss", "--tx-gain", "--rx-gain",
                        "--batch", "--sweep", "--format", "--explain", "--at",
                        "--fade-margin", "--plot", "--help", "--version",
-                       "Exit status:", "Examples:"]:
+                       "Text output:", "FreeSpaceBudgetDistance", "Fresnel",
+                       "Exit status:", "Environment:", "Examples:"]:
             self.assertIn(option, out)
+        self.assertEqual([line for line in out.splitlines() if len(line) > 80],
+                         [])
 
     def test_numbers_ignore_a_comma_locale(self):
         root = tempfile.mkdtemp()
@@ -131,8 +211,8 @@ class Invocations(unittest.TestCase):
         self.assertEqual(run(fraction, env=env)[2], 0)
         comma = ["20", "-100", "2400,5", "-20", "0", "0"]
         self.assertEqual(run(comma, env=env),
-                         ("", "'2400,5' is not a valid floating point value\n",
-                          1))
+                         ("", "linkbudget-cli: frequency: '2400,5' is not a "
+                          "valid floating point value\n", 1))
 
     def test_failed_output_and_input(self):
         with open("/dev/full", "wb") as full:
@@ -140,6 +220,12 @@ class Invocations(unittest.TestCase):
         self.assertEqual((err, code), ("linkbudget-cli: error writing "
                                        "standard output: No space left on "
                                        "device\n", 1))
+        for informational in ["--help", "--version"]:
+            with open("/dev/full", "wb") as full:
+                _, err, code = run([informational], stdout=full)
+            self.assertEqual((err, code), ("linkbudget-cli: error writing "
+                                           "standard output: No space left "
+                                           "on device\n", 1))
         directory = os.open("/", os.O_RDONLY | os.O_DIRECTORY)
         self.addCleanup(os.close, directory)
         done = subprocess.run([CLI, "--batch"], stdin=directory,
@@ -153,16 +239,23 @@ class Invocations(unittest.TestCase):
         self.assertEqual(run(["--batch"], stdin), (
             "9949 995\nerror: line longer than 1048576 bytes\n9949 995\n", "",
             1))
+        out, _, _ = run(["--batch", "--format=csv"], stdin)
+        self.assertEqual([(r["line"], r["error"]) for r in
+                          csv.DictReader(io.StringIO(out))],
+                         [("1", ""), ("2", "line longer than 1048576 bytes"),
+                          ("3", "")])
         # A line of exactly the limit is read.
         exact = b" " * ((1 << 20) - 20) + b"20,-100,2400,-20,0,0"
         self.assertEqual(run(["--batch"], exact)[0], "9949 995\n")
 
 
 class Sweeps(unittest.TestCase):
-    def values(self, spec):
-        out, err, code = run(["--format=csv", "--sweep", spec, *EXAMPLE])
+    def values(self, sweep_text):
+        name = sweep_text.split("=")[0]
+        out, err, code = run(["--format=csv", "--sweep", sweep_text,
+                              *without([name])])
         self.assertEqual(code, 0, err)
-        name = spec.split("=")[0].replace("-", "_")
+        name = name.replace("-", "_")
         return [row[name] for row in csv.DictReader(io.StringIO(out))]
 
     def test_values_are_exact_decimals(self):
@@ -179,7 +272,8 @@ class Sweeps(unittest.TestCase):
                          ["-100.25", "-100.125", "-100"])
 
     def test_sweep_results_are_the_single_calculation(self):
-        out, _, _ = run(["--sweep", "tx-power=19:20:1", *EXAMPLE])
+        out, _, _ = run(["--sweep", "tx-power=19:20:1",
+                         *without(["tx-power"])])
         self.assertEqual(out, "tx-power=19 8867 887\ntx-power=20 9949 995\n")
         self.assertEqual(run(["19", "-100", "2400", "-20", "0", "0"])[0],
                          "8867 887\n")
@@ -193,18 +287,29 @@ class Sweeps(unittest.TestCase):
         self.assertEqual(rows, [("0", "0"), ("0", "2"), ("1", "0"), ("1", "2")])
 
     def test_bad_sweeps_are_usage_errors(self):
-        for spec, message in [
+        for sweep_text, message in [
                 ("power=0:1:1", "unknown figure 'power'"),
                 ("tx-power=0:1:0", "the step is 0"),
                 ("tx-power=0:10:-1", "the step leads away from the stop value"),
                 ("tx-power=0:1e1:1", "'1e1' is not a plain decimal number"),
-                ("tx-power=0:1", "expected NAME=START:STOP:STEP")]:
-            with self.subTest(spec):
-                self.assertEqual(run(["--sweep", spec, *EXAMPLE]), (
-                    "", "linkbudget-cli: --sweep %s: %s\n" % (spec, message)
+                ("tx-power=0:1", "expected NAME=START:STOP:STEP"),
+                # Both once overflowed 128 bits on the way.
+                ("tx-power=10000000000:10000000000:0.0000000000000000000000"
+                 "0000001", "a value needs more than 36 digits at the finest "
+                 "scale of the three"),
+                ("tx-power=99999999999999999999999999999:-9999999999999999999"
+                 "9999999999:-0.000000001", "a value needs more than 36 "
+                 "digits at the finest scale of the three"),
+                ("tx-power=0:1:0.0000000000000000000000000000000000001",
+                 "a value needs more than 36 digits at the finest scale of "
+                 "the three")]:
+            with self.subTest(sweep_text):
+                self.assertEqual(run(["--sweep", sweep_text,
+                                      *without(["tx-power"])]), (
+                    "", "linkbudget-cli: --sweep %s: %s\n" % (sweep_text, message)
                     + TRY, 2))
         _, err, code = run(["--sweep", "tx-gain=0:1:1", "--sweep",
-                            "tx-gain=0:1:1", *EXAMPLE])
+                            "tx-gain=0:1:1", *without(["tx-gain"])])
         self.assertEqual((code, "swept twice" in err), (2, True))
 
 
@@ -223,7 +328,7 @@ class Records(unittest.TestCase):
                           for r in rows], STATUSES)
         self.assertEqual([r["tx_power"] for r in rows], ["20", "14", "0", "1,5"])
         self.assertEqual(rows[3]["error"],
-                         "'1,5' is not a valid floating point value")
+                         "tx-power: '1,5' is not a valid floating point value")
 
     def test_csv_and_tsv(self):
         for fmt, delimiter in [("csv", ","), ("tsv", "\t")]:
@@ -253,9 +358,59 @@ class Records(unittest.TestCase):
         self.assertIsNone(rows[0]["error"])
         self.assertIsNone(rows[3]["free_space_m"])
 
-    def test_broken_utf8_stays_valid_json(self):
-        out, _, _ = run(["--batch", "--format=json"], b"\xff,1,1,1,1,1\n")
-        self.assertEqual(json.loads(out)["tx_power"], "\ufffd")
+    def test_broken_utf8_becomes_u_fffd_in_every_format(self):
+        stdin = b"tx-power,rx-sensitivity,frequency,environment-loss,tx-gain," \
+                b"rx-gain,\xe9\n\xff,1,1,1,1,1,\xc3\n"
+        out, _, _ = run(["--batch", "--format=json"], stdin)
+        record = json.loads(out)
+        self.assertEqual((record["tx_power"], record["\ufffd"]),
+                         ("\ufffd", "\ufffd"))
+        for fmt, delimiter in [("csv", ","), ("tsv", "\t")]:
+            done = subprocess.run([CLI, "--batch", "--format=" + fmt],
+                                  input=stdin, capture_output=True)
+            row = next(csv.DictReader(io.StringIO(done.stdout.decode()),
+                                      delimiter=delimiter))
+            self.assertEqual((row["tx_power"], row["\ufffd"]),
+                             ("\ufffd", "\ufffd"))
+        done = subprocess.run([CLI, "--batch"], input=stdin,
+                              capture_output=True)
+        self.assertEqual(done.stdout.decode(), "error: tx-power: '\ufffd' is "
+                         "not a valid floating point value\n")
+
+    def test_lines_and_passed_on_columns(self):
+        # Other columns of the header come back beside the figures, so that
+        # results join their inputs; a short line echoes what it has.
+        stdin = ("id,tx-power,rx-sensitivity,frequency,environment-loss,"
+                 "tx-gain,rx-gain,site\n\n7,20,-100,2400,-20,0,0,\"hill, "
+                 "north\"\n8,20\n")
+        out, _, code = run(["--batch", "--format=csv"], stdin.encode())
+        rows = list(csv.DictReader(io.StringIO(out)))
+        self.assertEqual(code, 1)
+        self.assertEqual([(r["line"], r["id"], r["site"], r["tx_power"],
+                           r["rx_sensitivity"], r["free_space_m"])
+                          for r in rows],
+                         [("3", "7", "hill, north", "20", "-100", "9949"),
+                          ("4", "8", "", "20", "", "")])
+        out, _, _ = run(["--batch", "--format=json"], stdin.encode())
+        self.assertEqual([(r["line"], r["id"]) for r in
+                          map(json.loads, out.splitlines())],
+                         [(3, "7"), (4, "8")])
+        self.assertEqual(run(["--batch"], b"tx-power,rx-sensitivity,frequency,"
+                             b"environment-loss,tx-gain,rx-gain,error\n"),
+                         ("", "linkbudget-cli: batch header: column error "
+                          "would pass on under the name of a result\n" + TRY,
+                          2))
+
+    def test_a_zero_has_one_sign(self):
+        args = ["--explain", "--at=100", "--", "-0", "-100", "2400", "-0",
+                "-0", "-0"]
+        table = next(csv.DictReader(io.StringIO(
+            run(["--format=csv", *args])[0])))
+        record = json.loads(run(["--format=json", *args])[0])
+        for field in ["tx_power_dbm", "environment_loss_db",
+                      "tx_antenna_gain_db"]:
+            self.assertEqual((table[field], record[field]), ("0", 0))
+            self.assertFalse(math.copysign(1, record[field]) < 0)
 
     def test_text_and_csv_give_the_same_distances(self):
         text, _, _ = run(["--batch"], STATUS_BATCH.encode())
@@ -282,6 +437,8 @@ class Planning(unittest.TestCase):
                           r["verdict"]), (114.02, 5.98, -14.02, 10, "fails"))
         self.assertEqual((r["free_space_fresnel_m"], r["actual_fresnel_m"]),
                          (17.63, 5.57))
+        # At the --at distance: 8.657 sqrt(5 / 2.4) = 12.495.
+        self.assertEqual(r["at_fresnel_m"], 12.5)
 
     def test_lora_link_at_10_and_20_km(self):
         # 14 dBm, -137 dBm, 868 MHz, 2+2 dBi: 155 dB; with -10 dB, 145 dB.
@@ -295,6 +452,13 @@ class Planning(unittest.TestCase):
                           r["actual_margin_db"], r["verdict"]),
                          (111.21, 43.79, 33.79, "clear"))
         self.assertEqual(r["free_space_fresnel_m"], 92.92)
+        # The budget itself reaches 10^((155 - 20 log 868 + 27.56) / 20) m
+        # (27.56 = 60 - 32.44: metres, not km) and 10 dB less: 1547 km and
+        # 489 km, far past the cap.
+        for field, loss in [("free_space_budget_m", 0),
+                            ("actual_budget_m", 10)]:
+            expected = 10 ** ((155 - 20 * math.log10(868) + 27.56 - loss) / 20)
+            self.assertAlmostEqual(r[field] / expected, 1, delta=1e-5)
         r = self.record("--at=20000", "--fade-margin=30", *lora)
         self.assertEqual((r["path_loss_db"], r["actual_margin_db"],
                           r["verdict"]), (117.23, 27.77, "marginal"))
@@ -304,7 +468,7 @@ class Planning(unittest.TestCase):
         self.assertEqual(out, "9949 995\nAt 5000.00 m\nPathLoss 114.02 dB\n"
                          "FreeSpaceMargin 5.98 dB\nActualMargin -14.02 dB\n"
                          "FadeMargin 10.00 dB\nVerdict fails\n"
-                         "FreeSpaceFresnel 17.63 m\nActualFresnel 5.57 m\n")
+                         "Fresnel 12.50 m\n")
 
     def test_bad_planning_figures(self):
         self.assertEqual(run(["--at=0", *EXAMPLE])[2], 2)
@@ -330,8 +494,8 @@ class Plots(unittest.TestCase):
     def test_svg_two_sweeps(self):
         path = os.path.join(self.dir, "reach.svg")
         _, err, code = run(["--sweep", "frequency=100:5000:49", "--sweep",
-                            "tx-gain=0:6:3", "--plot", path, *EXAMPLE],
-                           env=self.env)
+                            "tx-gain=0:6:3", "--plot", path,
+                            *without(["frequency", "tx-gain"])], env=self.env)
         self.assertEqual(code, 0, err)
         root = ET.parse(path).getroot()
         # One pair of curves per tx-gain value, each in its own colour: free
@@ -349,9 +513,17 @@ class Plots(unittest.TestCase):
         # Round ticks: the frequency axis counts in thousands, the distance
         # axis in decades.
         self.assertEqual(texts[texts.index("distance (m, logarithmic)") + 1:
-                               texts.index("free space (tx-gain=0)")],
+                               texts.index("free space (tx-gain = 0 dB)")],
                          ["0", "1000", "2000", "3000", "4000", "5000",
                           "100", "1000", "10000", "100000"])
+        # The fixed figures in the subtitle, so that the plot says what it
+        # shows.
+        self.assertIn("tx-power = 20 dBm, rx-sensitivity = -100 dBm, "
+                      "environment-loss = -20 dB, rx-gain = 0 dB", texts)
+        # Legends name each curve's value with its unit.
+        for gain in ["0", "3", "6"]:
+            self.assertIn("free space (tx-gain = %s dB)" % gain, texts)
+            self.assertIn("estimated actual (tx-gain = %s dB)" % gain, texts)
         rendered = os.path.join(self.dir, "reach.png")
         subprocess.run(["rsvg-convert", path, "-o", rendered], check=True)
         self.assertEqual(png_size(rendered), (960, 600))
@@ -359,7 +531,7 @@ class Plots(unittest.TestCase):
     def test_png(self):
         path = os.path.join(self.dir, "reach.png")
         _, err, code = run(["--sweep", "tx-power=0:30:0.3", "--plot", path,
-                            "0", "-100", "2400", "-20", "0", "0"], env=self.env)
+                            *without(["tx-power"])], env=self.env)
         self.assertEqual(code, 0, err)
         self.assertEqual(png_size(path), (960, 600))
         colours = subprocess.run(["convert", path, "-unique-colors", "txt:-"],
@@ -368,10 +540,48 @@ class Plots(unittest.TestCase):
         for curve in ("#1F77B4", "#D62728"):  # free space, estimated actual
             self.assertIn(curve, colours)
 
-    def test_plot_needs_a_sweep_and_a_known_type(self):
-        self.assertEqual(run(["--plot", "x.svg", *EXAMPLE])[2], 2)
-        self.assertEqual(run(["--sweep", "tx-power=0:1:1", "--plot", "x.pdf",
-                              *EXAMPLE])[2], 2)
+    def test_refused_plots(self):
+        power = ["--sweep", "tx-power=0:1:1"]
+        rest = without(["tx-power"])
+        missing = os.path.join(self.dir, "no", "x.svg")
+        for name, args, err, code in [
+                ("no sweep", ["--plot", "x.svg", *EXAMPLE],
+                 "linkbudget-cli: --plot requires --sweep\n" + TRY, 2),
+                ("unknown type", [*power, "--plot", "x.pdf", *rest],
+                 "linkbudget-cli: --plot: the file name must end in .svg or "
+                 ".png\n" + TRY, 2),
+                # Both sweeps count: this one once ran out of memory.
+                ("too many points",
+                 ["--sweep", "frequency=1:2:1", "--sweep",
+                  "tx-gain=0:1099511627775:1", "--plot", "x.svg",
+                  *without(["frequency", "tx-gain"])],
+                 "linkbudget-cli: --plot: the sweep has more than 100000 "
+                 "points\n" + TRY, 2),
+                ("a file that cannot be written", [*power, "--plot", missing,
+                                                   *rest],
+                 "linkbudget-cli: --plot: %s: No such file or directory\n"
+                 % missing, 1)]:
+            with self.subTest(name):
+                self.assertEqual(run(args, env=self.env), ("", err, code))
+        self.assertEqual(os.listdir(self.dir), [])
+
+    def test_a_plot_of_failed_points_is_not_written(self):
+        path = os.path.join(self.dir, "x.svg")
+        self.assertEqual(
+            run(["--sweep", "frequency=-1:0:1", "--plot", path,
+                 *without(["frequency"])], env=self.env),
+            ("frequency=-1 error: %s\nfrequency=0 error: %s\n"
+             % (BELOW_0_MHZ, BELOW_0_MHZ),
+             "linkbudget-cli: --plot: every point failed; no plot written\n",
+             1))
+        self.assertFalse(os.path.exists(path))
+
+    def test_a_plot_named_like_a_negative_number(self):
+        done = subprocess.run([CLI, "--sweep", "tx-power=0:1:1", "--plot",
+                               "-.svg", *without(["tx-power"])],
+                              cwd=self.dir, env=self.env, capture_output=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        ET.parse(os.path.join(self.dir, "-.svg"))
 
 
 if __name__ == "__main__":

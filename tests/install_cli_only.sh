@@ -19,5 +19,5 @@ done
   { echo "FAIL: linkbudget-cli"; fail=1; }
 # A plot asked of a build without plots is refused, not attempted.
 "$work/prefix/bin/linkbudget-cli" --sweep tx-power=0:1:1 --plot x.svg \
-  20 -100 2400 -20 0 0 >/dev/null 2>&1 && { echo "FAIL: plot"; fail=1; }
+  -100 2400 -20 0 0 >/dev/null 2>&1 && { echo "FAIL: plot"; fail=1; }
 exit $fail

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace cli {
+
+constexpr const char *kProgramName = "linkbudget-cli";
+
+// Where the grid's search stops: a distance there may be larger.
+constexpr double kCapMetres = 100000;
+
+// A usage error: the message says what is wrong; the program exits 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Writes "linkbudget-cli: MESSAGE" as one line on standard error, control
+// characters escaped and bytes that are not UTF-8 replaced.
+void Report(const std::string &message);
+
+// Reports a usage error with the pointer to --help; returns exit code 2.
+int UsageFailure(const std::string &message);
+
+} // namespace cli

@@ -1,0 +1,129 @@
+#include "Text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace cli {
+
+namespace {
+
+// Printed as "0": "-0" and "0" would read as different results.
+std::string WithoutSignedZero(std::string text) {
+  if (text.size() > 1 && text[0] == '-' &&
+      text.find_first_not_of("0.", 1) == std::string::npos)
+    text.erase(0, 1);
+  return text;
+}
+
+// The length of the valid UTF-8 sequence at text[i], or 0.
+std::size_t SequenceLength(const std::string &text, std::size_t i) {
+  const auto byte = [&text](std::size_t k) {
+    return static_cast<unsigned char>(text[k]);
+  };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80)
+    return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF; // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong form
+    high = lead == 0xED ? 0x9F : 0xBF; // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high)
+    return 0;
+  for (std::size_t k = 2; k < length; ++k)
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
+      return 0;
+  return length;
+}
+
+} // namespace
+
+std::string General9(float value) {
+  char text[32];
+  const auto [end, ec] =
+      std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                    std::chars_format::general, 9);
+  if (ec != std::errc())
+    return "";
+  return WithoutSignedZero(std::string(text, end));
+}
+
+std::string Fixed2(double value) {
+  if (!std::isfinite(value))
+    return "";
+  // Room for the largest double in full.
+  char text[std::numeric_limits<double>::max_exponent10 + 8];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value,
+                                       std::chars_format::fixed, 2);
+  if (ec != std::errc())
+    return "";
+  return WithoutSignedZero(std::string(text, end));
+}
+
+double AsPrinted2(double value) {
+  const std::string text = Fixed2(value);
+  double printed = std::numeric_limits<double>::quiet_NaN();
+  if (!text.empty())
+    std::from_chars(text.data(), text.data() + text.size(), printed);
+  return printed;
+}
+
+void ReplaceBrokenUtf8(std::string &text) {
+  std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
+    ++i;
+  if (i == text.size())
+    return;
+  std::string repaired(text, 0, i);
+  while (i < text.size()) {
+    const std::size_t length = SequenceLength(text, i);
+    if (length == 0) {
+      repaired += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      repaired.append(text, i, length);
+      i += length;
+    }
+  }
+  text.swap(repaired);
+}
+
+std::string EscapedLine(const std::string &text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      escaped += "\\t";
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else if (c == '\\') {
+      escaped += "\\\\";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      static const char kHex[] = "0123456789abcdef";
+      escaped += "\\x";
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 15];
+    } else {
+      escaped += c;
+    }
+  }
+  ReplaceBrokenUtf8(escaped);
+  return escaped;
+}
+
+} // namespace cli
