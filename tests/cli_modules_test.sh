@@ -18,7 +18,7 @@ qt_maps() { # how many Qt libraries this run maps; its input comes in
   LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -c 'file=libQt6' || true
 }
 example=(20 -100 2400 -20 0 0)
-sweep=(--sweep tx-power=0:30:1)
+sweep=(--sweep tx-power=0:30:1 -100 2400 -20 0 0)
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 for cli in "$build/linkbudget-cli" "$work/prefix/bin/linkbudget-cli"; do
@@ -28,11 +28,11 @@ for cli in "$build/linkbudget-cli" "$work/prefix/bin/linkbudget-cli"; do
     --format=csv <<<"20,-100,2400,-20,0,0")" = 0
   # The same probe sees Qt when a plot is drawn, so it can fail.
   check "$cli: --plot maps Qt" test "$(qt_maps "$cli" "${sweep[@]}" --plot \
-    "$work/probe.svg" "${example[@]}" </dev/null)" -gt 0
+    "$work/probe.svg" </dev/null)" -gt 0
   for type in svg png; do
     rm -f "$work/reach.$type"
     check "$cli: --plot $type" "$cli" "${sweep[@]}" --plot \
-      "$work/reach.$type" "${example[@]}" >/dev/null
+      "$work/reach.$type" >/dev/null
   done
   check "$cli: svg renders" rsvg-convert "$work/reach.svg" -o "$work/svg.png"
   check "$cli: png is a PNG" bash -c \
@@ -44,7 +44,7 @@ find "$work/prefix" -name 'linkbudget-plot.so' -delete
 cli=$work/prefix/bin/linkbudget-cli
 check "no module: plain run" test "$("$cli" "${example[@]}")" = "9949 995"
 set +e
-message=$("$cli" "${sweep[@]}" --plot "$work/x.svg" "${example[@]}" 2>&1 >/dev/null)
+message=$("$cli" "${sweep[@]}" --plot "$work/x.svg" 2>&1 >/dev/null)
 code=$?
 set -e
 check "no module: --plot fails with 2 ($code)" test "$code" = 2
