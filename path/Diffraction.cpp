@@ -50,8 +50,14 @@ double BullingtonLossDb(const std::vector<double> &d,
     double srim = -INFINITY;
     for (std::size_t i = 1; i + 1 < n; ++i)
       srim = std::max(srim, (raised(i) - hrs) / (total - (d[i] - d[0])));
-    const double dbp = (hrs - hts + srim * total) / (stim + srim);
-    luc = KnifeEdgeLossDb(nu(hts + stim * dbp, dbp));
+    // Both slopes 0 together: the highest point grazes the line between
+    // the antennas, v = 0, and the crossing point is undefined.
+    if (!(stim + srim > 0)) {
+      luc = KnifeEdgeLossDb(0);
+    } else {
+      const double dbp = (hrs - hts + srim * total) / (stim + srim);
+      luc = KnifeEdgeLossDb(nu(hts + stim * dbp, dbp));
+    }
   }
   return luc + (1 - std::exp(-luc / 6)) * (10 + 0.02 * total);
 }
