@@ -1,3 +1,5 @@
+// The plot module: distances against a swept figure, drawn with Qt Charts
+// off screen. Loaded only when a plot is asked for.
 #include "Plot.h"
 
 #include <QApplication>
@@ -8,13 +10,16 @@
 #include <QSvgGenerator>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QLogValueAxis>
+#include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 namespace cli {
 
@@ -22,90 +27,195 @@ namespace {
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 600;
+// Where the search stops: a distance there may be larger (the cap) or
+// smaller (the floor) than the grid can say.
 constexpr double kCapMetres = 100000;
+constexpr double kFloorMetres = 1;
 
 const QColor kPairColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#9467bd",
                                "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
+const QColor kLimitColour("#7f7f7f");
 
 QString Q(const std::string &text) { return QString::fromStdString(text); }
 
-QLineSeries *Curve(const QString &name, QColor colour, Qt::PenStyle style) {
-  auto *series = new QLineSeries;
-  series->setName(name);
+QPen CurvePen(QColor colour, Qt::PenStyle style) {
   QPen pen(colour);
   pen.setWidthF(2);
   pen.setStyle(style);
-  series->setPen(pen);
-  return series;
+  return pen;
 }
 
-// The chart, laid out at the plot's size; the scene owns it.
-void BuildChart(QGraphicsScene &scene, const PlotData &data) {
-  auto *chart = new QChart;
-  chart->setAnimationOptions(QChart::NoAnimation);
-  chart->setBackgroundRoundness(0);
-  chart->setTitle(QStringLiteral("Link distance against ") + Q(data.xTitle));
+// One distance of every point of a pair, and how it is drawn.
+struct Trace {
+  QString name;
+  QPen pen;
+  double PlotPoint::*metres;
+};
 
-  auto *xAxis = new QValueAxis;
-  xAxis->setTitleText(Q(data.xTitle));
-  xAxis->setLabelFormat(QStringLiteral("%g"));
-  auto *yAxis = new QLogValueAxis;
-  yAxis->setBase(10);
-  yAxis->setLabelFormat(QStringLiteral("%g"));
-  yAxis->setTitleText(QStringLiteral("distance (m, logarithmic)"));
-  chart->addAxis(xAxis, Qt::AlignBottom);
-  chart->addAxis(yAxis, Qt::AlignLeft);
+class ChartBuilder {
+public:
+  ChartBuilder() : chart_(new QChart) {
+    chart_->setAnimationOptions(QChart::NoAnimation);
+    chart_->setBackgroundRoundness(0);
+    chart_->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    xAxis_->setLabelFormat(QStringLiteral("%g"));
+    yAxis_->setBase(10);
+    yAxis_->setLabelFormat(QStringLiteral("%g"));
+    yAxis_->setTitleText(QStringLiteral("distance (m, logarithmic)"));
+    chart_->addAxis(xAxis_, Qt::AlignBottom);
+    chart_->addAxis(yAxis_, Qt::AlignLeft);
+  }
 
-  double xMin = INFINITY, xMax = -INFINITY, yMin = kCapMetres;
-  const bool pairs = data.curves.size() > 1;
-  for (std::size_t i = 0; i < data.curves.size(); ++i) {
-    const PlotCurves &curves = data.curves[i];
-    const QString suffix =
-        curves.label.empty() ? QString() : " (" + Q(curves.label) + ")";
-    // One pair: two colours. Several: a colour a pair, actual dashed.
-    const QColor freeColour = kPairColours[pairs ? i % 8 : 0];
-    const QColor actualColour = kPairColours[pairs ? i % 8 : 1];
-    QLineSeries *freeSpace =
-        Curve("free space" + suffix, freeColour, Qt::SolidLine);
-    QLineSeries *actual = Curve("estimated actual" + suffix, actualColour,
-                                pairs ? Qt::DashLine : Qt::SolidLine);
-    for (const PlotPoint &p : curves.points) {
-      freeSpace->append(p.x, p.freeSpaceMetres);
-      actual->append(p.x, p.actualMetres);
-      xMin = std::min(xMin, p.x);
-      xMax = std::max(xMax, p.x);
-      yMin = std::min({yMin, p.freeSpaceMetres, p.actualMetres});
+  QChart *Build(const PlotData &data) {
+    // The title is rich text: what the user typed is escaped.
+    chart_->setTitle("Link distance against " + Q(data.xTitle).toHtmlEscaped() +
+                     "<br><small>" + Q(data.subtitle).toHtmlEscaped() +
+                     "</small>");
+    xAxis_->setTitleText(Q(data.xTitle));
+    const bool pairs = data.curves.size() > 1;
+    for (std::size_t i = 0; i < data.curves.size(); ++i) {
+      const PlotCurves &curves = data.curves[i];
+      const QString suffix =
+          curves.label.empty() ? QString() : " (" + Q(curves.label) + ")";
+      // One pair: two colours. Several: a colour a pair. Actual is dashed.
+      const QColor freeColour = kPairColours[pairs ? i % 8 : 0];
+      const QColor actualColour = kPairColours[pairs ? i % 8 : 1];
+      AddTrace(curves.points,
+               {"free space" + suffix, CurvePen(freeColour, Qt::SolidLine),
+                &PlotPoint::freeSpaceMetres});
+      AddTrace(curves.points, {"estimated actual" + suffix,
+                               CurvePen(actualColour, Qt::DashLine),
+                               &PlotPoint::actualMetres});
     }
-    for (QLineSeries *series : {freeSpace, actual}) {
-      chart->addSeries(series);
-      series->attachAxis(xAxis);
-      series->attachAxis(yAxis);
+    AddLimitMarkers();
+    FitAxes();
+    chart_->legend()->setAlignment(pairs ? Qt::AlignRight : Qt::AlignBottom);
+    return chart_;
+  }
+
+private:
+  void Attach(QAbstractSeries *series, bool inLegend) {
+    chart_->addSeries(series);
+    series->attachAxis(xAxis_);
+    series->attachAxis(yAxis_);
+    if (!inLegend)
+      for (QLegendMarker *marker : chart_->legend()->markers(series))
+        marker->setVisible(false);
+  }
+
+  // A line through the points inside the grid, broken where a point sits on
+  // a limit: that point is a marker on the limit line, so a run into the cap
+  // does not look like a curve that levels off.
+  void AddTrace(const std::vector<PlotPoint> &points, const Trace &trace) {
+    QLineSeries *segment = nullptr;
+    bool named = false;
+    Markers markers{trace.pen.color(), {}, {}};
+    for (const PlotPoint &p : points) {
+      const double metres = p.*trace.metres;
+      xMin_ = std::min(xMin_, p.x);
+      xMax_ = std::max(xMax_, p.x);
+      if (metres >= kCapMetres || metres <= kFloorMetres) {
+        (metres >= kCapMetres ? markers.atCap : markers.atFloor).push_back(p.x);
+        segment = nullptr;
+        continue;
+      }
+      yMin_ = std::min(yMin_, metres);
+      yMax_ = std::max(yMax_, metres);
+      if (!segment) {
+        segment = new QLineSeries;
+        segment->setName(trace.name);
+        segment->setPen(trace.pen);
+        Attach(segment, !named);
+        named = true;
+      }
+      segment->append(p.x, metres);
+      segment->setPointsVisible(segment->count() == 1); // a lone point
+    }
+    markers_.push_back(std::move(markers));
+  }
+
+  // After the curves, so that the legend lists the curves first.
+  void AddLimitMarkers() {
+    for (const Markers &m : markers_) {
+      AddMarkerSeries(m.atCap, kCapMetres, m.colour, capShown_);
+      AddMarkerSeries(m.atFloor, kFloorMetres, m.colour, floorShown_);
     }
   }
-  if (!(xMin <= xMax))
-    xMin = xMax = 0;
-  if (xMin == xMax) {
-    xMin -= 1;
-    xMax += 1;
+
+  void AddMarkerSeries(const std::vector<double> &xs, double metres,
+                       QColor colour, bool &shown) {
+    if (xs.empty())
+      return;
+    const bool atCap = metres == kCapMetres;
+    auto *series = new QScatterSeries;
+    series->setName(atCap ? QStringLiteral("at the 100 km limit")
+                          : QStringLiteral("at the 1 m floor"));
+    series->setMarkerShape(atCap ? QScatterSeries::MarkerShapeTriangle
+                                 : QScatterSeries::MarkerShapeRectangle);
+    series->setMarkerSize(11);
+    series->setColor(colour);
+    series->setBorderColor(Qt::black);
+    for (const double x : xs)
+      series->append(x, metres);
+    Attach(series, !shown);
+    shown = true;
   }
-  QLineSeries *cap = Curve(QStringLiteral("100 km search limit"),
-                           QColor("#7f7f7f"), Qt::DotLine);
-  cap->append(xMin, kCapMetres);
-  cap->append(xMax, kCapMetres);
-  chart->addSeries(cap);
-  cap->attachAxis(xAxis);
-  cap->attachAxis(yAxis);
 
-  xAxis->setRange(xMin, xMax);
-  yAxis->setRange(std::pow(10, std::floor(std::log10(std::max(yMin, 1.0)))),
-                  3 * kCapMetres);
-  chart->legend()->setAlignment(pairs ? Qt::AlignRight : Qt::AlignBottom);
+  void AddLimitLine(const QString &name, double metres) {
+    auto *line = new QLineSeries;
+    line->setName(name);
+    line->setPen(CurvePen(kLimitColour, Qt::DotLine));
+    line->append(xMin_, metres);
+    line->append(xMax_, metres);
+    Attach(line, true);
+  }
 
-  scene.addItem(chart);
-  scene.setSceneRect(0, 0, kWidth, kHeight);
-  chart->setGeometry(0, 0, kWidth, kHeight);
-  QApplication::processEvents(); // lets the chart lay itself out
-}
+  // Round ticks, and a distance range that holds the data in whole decades.
+  void FitAxes() {
+    if (!(xMin_ <= xMax_))
+      xMin_ = xMax_ = 0;
+    if (xMin_ == xMax_) {
+      xMin_ -= 1;
+      xMax_ += 1;
+    }
+    xAxis_->setRange(xMin_, xMax_);
+    xAxis_->applyNiceNumbers();
+    xMin_ = xAxis_->min();
+    xMax_ = xAxis_->max();
+    if (capShown_) {
+      AddLimitLine(QStringLiteral("100 km search limit"), kCapMetres);
+      yMax_ = std::max(yMax_, kCapMetres);
+    }
+    if (floorShown_) {
+      AddLimitLine(QStringLiteral("1 m grid floor"), kFloorMetres);
+      yMin_ = std::min(yMin_, kFloorMetres);
+    }
+    if (!(yMin_ <= yMax_))
+      yMin_ = yMax_ = kFloorMetres;
+    double low = std::pow(10, std::floor(std::log10(yMin_)));
+    double high = std::pow(10, std::ceil(std::log10(yMax_)));
+    // Room for markers on a limit line at the edge.
+    if (floorShown_)
+      low /= 10;
+    if (capShown_)
+      high = 2 * kCapMetres;
+    if (high <= low)
+      high = low * 10;
+    yAxis_->setRange(low, high);
+  }
+
+  QChart *chart_;
+  QValueAxis *xAxis_ = new QValueAxis;
+  QLogValueAxis *yAxis_ = new QLogValueAxis;
+  double xMin_ = INFINITY, xMax_ = -INFINITY;
+  double yMin_ = INFINITY, yMax_ = -INFINITY;
+  struct Markers {
+    QColor colour;
+    std::vector<double> atCap, atFloor;
+  };
+  std::vector<Markers> markers_;
+  bool capShown_ = false, floorShown_ = false;
+};
 
 void Render(QGraphicsScene &scene, QPaintDevice &device) {
   QPainter painter(&device);
@@ -114,23 +224,42 @@ void Render(QGraphicsScene &scene, QPaintDevice &device) {
                QRectF(0, 0, kWidth, kHeight));
 }
 
-} // namespace
+std::string WriteSvg(QGraphicsScene &scene, const std::string &path) {
+  QFile out(Q(path));
+  if (!out.open(QIODevice::WriteOnly))
+    return path + ": " + out.errorString().toStdString();
+  QSvgGenerator generator;
+  generator.setOutputDevice(&out);
+  generator.setResolution(96); // so that the size is kWidth x kHeight px
+  generator.setSize(QSize(kWidth, kHeight));
+  generator.setViewBox(QRect(0, 0, kWidth, kHeight));
+  generator.setTitle(QStringLiteral("Link distance"));
+  Render(scene, generator);
+  if (!out.flush() || out.error() != QFileDevice::NoError)
+    return path + ": " + out.errorString().toStdString();
+  return "";
+}
 
-bool PlotsAvailable() { return true; }
+std::string WritePng(QGraphicsScene &scene, const std::string &path) {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  Render(scene, image);
+  if (!image.save(Q(path), "PNG"))
+    return path + ": could not write the image";
+  return "";
+}
 
-std::string WritePlot(const std::string &path, const PlotData &data) {
-  const QString file = Q(path);
+std::string Draw(const PlotData &data, const std::string &path) {
   const PlotType type = PlotTypeOf(path);
   if (type == PlotType::Unknown)
     return "the plot's file name must end in .svg or .png";
-  const bool svg = type == PlotType::Svg;
 
   // Drawn off screen: no display is needed, or used when there is one.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt's own chatter (no runtime folder, ...) is no concern of a script.
   qInstallMessageHandler(
-      [](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
+      [](QtMsgType kind, const QMessageLogContext &, const QString &message) {
+        if (kind == QtCriticalMsg || kind == QtFatalMsg)
           std::fprintf(stderr, "%s\n", qPrintable(message));
       });
   static int argc = 1;
@@ -140,28 +269,25 @@ std::string WritePlot(const std::string &path, const PlotData &data) {
   std::setlocale(LC_NUMERIC, "C"); // Qt adopted the user's locale
 
   QGraphicsScene scene;
-  BuildChart(scene, data);
-  if (svg) {
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-      return path + ": " + out.errorString().toStdString();
-    QSvgGenerator generator;
-    generator.setOutputDevice(&out);
-    generator.setResolution(96); // so that the size is kWidth x kHeight px
-    generator.setSize(QSize(kWidth, kHeight));
-    generator.setViewBox(QRect(0, 0, kWidth, kHeight));
-    generator.setTitle(QStringLiteral("Link distance"));
-    Render(scene, generator);
-    if (!out.flush() || out.error() != QFileDevice::NoError)
-      return path + ": " + out.errorString().toStdString();
-    return "";
-  }
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  Render(scene, image);
-  if (!image.save(file, "PNG"))
-    return path + ": could not write the image";
-  return "";
+  QChart *chart = ChartBuilder().Build(data);
+  scene.addItem(chart); // the scene owns it
+  scene.setSceneRect(0, 0, kWidth, kHeight);
+  chart->setGeometry(0, 0, kWidth, kHeight);
+  QApplication::processEvents(); // lets the chart lay itself out
+  return type == PlotType::Svg ? WriteSvg(scene, path) : WritePng(scene, path);
 }
 
+} // namespace
+
 } // namespace cli
+
+// Nothing may unwind into the caller, which knows no Qt.
+extern "C" Q_DECL_EXPORT void linkbudget_plot_sweep(const cli::PlotData &data,
+                                                    const std::string &path,
+                                                    std::string &error) {
+  try {
+    error = cli::Draw(data, path);
+  } catch (const std::exception &e) {
+    error = path + ": " + e.what();
+  }
+}

@@ -20,17 +20,25 @@ struct PlotCurves {
 };
 
 struct PlotData {
-  std::string xTitle; // the swept figure with its unit
+  std::string xTitle;   // the swept figure with its unit
+  std::string subtitle; // the fixed figures with their units
   std::vector<PlotCurves> curves;
 };
 
 // Draws the distances against the swept figure on a logarithmic distance
 // axis, with the search's 100 km cap as a line, into FILE.svg or FILE.png.
-// Needs no display. Returns "" or what went wrong.
+// Needs no display. Loads the plot module on first use. Returns "" or what
+// went wrong.
 std::string WritePlot(const std::string &path, const PlotData &data);
 
-// Whether this build can draw plots.
+// Whether the plot module can be loaded.
 bool PlotsAvailable();
+
+// The module's entry: the drawing itself.
+using SweepPlotFunction = void(const PlotData &data, const std::string &path,
+                               std::string &error);
+constexpr const char *kPlotModule = "linkbudget-plot";
+constexpr const char *kSweepPlotSymbol = "linkbudget_plot_sweep";
 
 enum class PlotType { Svg, Png, Unknown };
 // By the file name's ending, in any case.

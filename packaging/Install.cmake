@@ -74,6 +74,9 @@ install(FILES ${PROJECT_BINARY_DIR}/doc/copyright
         DESTINATION ${LINKBUDGET_DOC_DIR})
 
 install(TARGETS linkbudget-cli)
+if(LINKBUDGET_CLI_PLOT)
+  install(TARGETS linkbudget-plot LIBRARY DESTINATION ${LINKBUDGET_MODULE_DIR})
+endif()
 if(LINKBUDGET_BUILD_GUI)
   install(TARGETS linkbudget)
   install(FILES app/${LINKBUDGET_APP_ID}.desktop

@@ -333,18 +333,25 @@ class Plots(unittest.TestCase):
                             "tx-gain=0:6:3", "--plot", path, *EXAMPLE],
                            env=self.env)
         self.assertEqual(code, 0, err)
-        # One pair of curves per tx-gain value, each in its own colour.
-        strokes = [e.get("stroke") for e in ET.parse(path).iter()
-                   if e.get("stroke") in ("#1f77b4", "#d62728", "#2ca02c",
-                                          "#9467bd", "#7f7f7f")]
-        self.assertEqual(sorted(set(strokes)),
-                         ["#1f77b4", "#2ca02c", "#7f7f7f", "#d62728"])
-        for colour in ("#1f77b4", "#2ca02c", "#d62728"):
-            self.assertEqual(strokes.count(colour), 2)
-        text = "".join(ET.parse(path).getroot().itertext())
-        self.assertIn("frequency (MHz)", text)
-        self.assertIn("distance (m, logarithmic)", text)
-        self.assertIn("100 km search limit", text)
+        root = ET.parse(path).getroot()
+        # One pair of curves per tx-gain value, each in its own colour: free
+        # space solid, estimated actual dashed, in the curves and the legend.
+        styles = {(e.get("stroke"), e.get("stroke-dasharray") is not None)
+                  for e in root.iter() if e.get("stroke") not in (None, "none")}
+        for colour in ("#1f77b4", "#d62728", "#2ca02c"):
+            self.assertIn((colour, False), styles)
+            self.assertIn((colour, True), styles)
+        self.assertNotIn("#9467bd", {colour for colour, _ in styles})
+        texts = [t.strip() for t in root.itertext() if t.strip()]
+        for text in ("frequency (MHz)", "distance (m, logarithmic)",
+                     "100 km search limit", "at the 100 km limit"):
+            self.assertIn(text, texts)
+        # Round ticks: the frequency axis counts in thousands, the distance
+        # axis in decades.
+        self.assertEqual(texts[texts.index("distance (m, logarithmic)") + 1:
+                               texts.index("free space (tx-gain=0)")],
+                         ["0", "1000", "2000", "3000", "4000", "5000",
+                          "100", "1000", "10000", "100000"])
         rendered = os.path.join(self.dir, "reach.png")
         subprocess.run(["rsvg-convert", path, "-o", rendered], check=True)
         self.assertEqual(png_size(rendered), (960, 600))
