@@ -3,6 +3,7 @@
 
 #include "Figures.h"
 #include "Input.h"
+#include "Modules.h"
 #include "Plot.h"
 #include "Records.h"
 #include "Sweep.h"
@@ -468,6 +469,15 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
+  // The terrain path needs GDAL: its module is loaded for it alone.
+  if (argc > 1 && std::strcmp(argv[1], "path") == 0) {
+    std::string error;
+    if (auto *run = cli::ModuleFunction<int(int, char **)>(
+            "linkbudget-path", "linkbudget_path_main", error))
+      return run(argc - 1, argv + 1);
+    std::cerr << kName << ": " << error << '\n';
+    return 1;
+  }
   // Scripts must not change meaning with the locale.
   rtl::SetDecimalSeparator('.');
   Settings settings;

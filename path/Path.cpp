@@ -138,7 +138,8 @@ Result ComputePath(const Request &q, Terrain &terrain) {
     if (std::isnan(ground[i]))
       throw Error("no ground height at " + Number(std::round(distance[i])) +
                   " m from the transmitter (" + Number(lat[i]) + "," +
-                  Number(lon[i]) + "): no DEM has a value there");
+                  Number(lon[i]) + "): no DEM has a value there",
+                  Error::Cause::Terrain);
 
   r.txGroundM = ground[0];
   r.rxGroundM = ground[n - 1];

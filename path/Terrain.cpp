@@ -46,11 +46,16 @@ public:
     static std::once_flag registered;
     std::call_once(registered, [] { GDALAllRegister(); });
     QuietErrors quiet;
-    dataset_.reset(
-        GDALDataset::Open(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
-    if (!dataset_)
-      throw Error(file + ": " +
-                  QuietErrors::Last("GDAL cannot open it as a raster"));
+    dataset_.reset(GDALDataset::Open(file.c_str(), GDAL_OF_RASTER |
+                                                       GDAL_OF_READONLY |
+                                                       GDAL_OF_VERBOSE_ERROR));
+    if (!dataset_) {
+      const std::string why =
+          QuietErrors::Last("GDAL cannot open it as a raster");
+      // GDAL's message mostly names the file already.
+      throw Error(why.find(file) == std::string::npos ? file + ": " + why
+                                                      : why);
+    }
     if (dataset_->GetRasterCount() < 1)
       throw Error(file + ": the file has no raster band");
     band_ = dataset_->GetRasterBand(1);
@@ -200,8 +205,9 @@ private:
     GDALRasterBlock *block = band_->GetLockedBlockRef(column, row);
     if (!block)
       throw Error(file_ + ": cannot read block " + std::to_string(column) +
-                  "," + std::to_string(row) + ": " +
-                  QuietErrors::Last("unknown reason"));
+                      "," + std::to_string(row) + ": " +
+                      QuietErrors::Last("unknown reason"),
+                  Error::Cause::Terrain);
     slot = Slot{column, row, block,
                 static_cast<const unsigned char *>(block->GetDataRef())};
     return slot.data;
