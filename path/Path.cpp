@@ -137,8 +137,8 @@ Result ComputePath(const Request &q, Terrain &terrain) {
   for (std::size_t i = 0; i < n; ++i)
     if (std::isnan(ground[i]))
       throw Error("no ground height at " + Number(std::round(distance[i])) +
-                  " m from the transmitter (" + Number(lat[i]) + "," +
-                  Number(lon[i]) + "): no DEM has a value there",
+                      " m from the transmitter (" + Number(lat[i]) + "," +
+                      Number(lon[i]) + "): no DEM has a value there",
                   Error::Cause::Terrain);
 
   r.txGroundM = ground[0];
