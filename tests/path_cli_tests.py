@@ -90,6 +90,19 @@ class PathCommand(unittest.TestCase):
             self.assertAlmostEqual(b["distance_m"] - a["distance_m"], 55.66,
                                    delta=0.011)
 
+    def test_csv_profile_rows_are_the_json_samples(self):
+        args = [*EQUATOR, "--dem", self.plane, "--profile", "--step=500",
+                *FIGURES]
+        out, _, code = run([*args, "--format=csv"])
+        self.assertEqual(code, 0)
+        rows = list(csv.DictReader(io.StringIO(out)))
+        samples = json.loads(run([*args, "--format=json"])[0])["profile"]
+        # 0, 500, ..., 20000 and 20037.51: 42 samples.
+        self.assertEqual(len(rows), 42)
+        self.assertEqual([float(r["clearance_m"]) for r in rows],
+                         [p["clearance_m"] for p in samples])
+        self.assertEqual({r["status"] for r in rows}, {"ok"})
+
     def test_k_factor_as_a_fraction(self):
         as_fraction = run([*EQUATOR, "--k-factor", "4/3", "--format=csv",
                            *FIGURES])

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <gdal_priv.h>
+#include <gdal_utils.h>
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
 #include <optional>
@@ -383,6 +384,45 @@ TEST_F(PathTest, SeveralDemsAndMissingValues) {
   EXPECT_NE(off.find("no ground height at 0 m from the transmitter (0.5,0.1)"),
             std::string::npos)
       << off;
+}
+
+// Two tiles side by side, as a VRT mosaic and as two rasters. The mosaic
+// interpolates across the seam between the tiles' outermost pixel centres;
+// two rasters cannot, each holds its edge value up to its own edge.
+TEST_F(PathTest, VrtMosaicInterpolatesAcrossTiles) {
+  const std::string west = dir / "west.tif", east = dir / "east.tif";
+  WriteDem(west, "GTiff", {4326, 0, 0.05, 0.001, 100, 100},
+           [](double, double) { return 100; });
+  WriteDem(east, "GTiff", {4326, 0.1, 0.05, 0.001, 100, 100},
+           [](double, double) { return 200; });
+  const std::string mosaic = dir / "mosaic.vrt";
+  const char *tiles[] = {west.c_str(), east.c_str()};
+  GDALDatasetH vrt =
+      GDALBuildVRT(mosaic.c_str(), 2, nullptr, tiles, nullptr, nullptr);
+  ASSERT_NE(vrt, nullptr) << CPLGetLastErrorMsg();
+  GDALClose(vrt);
+
+  path::Request q = EquatorRequest(0.05, 0.15, 10, 10);
+  q.keepProfile = true;
+  q.stepM = 10;
+  path::Terrain joined({mosaic}), apart({west, east});
+  const path::Result a = path::ComputePath(q, joined);
+  const path::Result b = path::ComputePath(q, apart);
+  ASSERT_EQ(a.profile.size(), b.profile.size());
+  std::size_t between = 0;
+  for (std::size_t i = 0; i < a.profile.size(); ++i) {
+    const double lon = a.profile[i].lon;
+    // The last centre of the west tile is at 0.0995, the first of the east
+    // one at 0.1005; the ground rises linearly between them.
+    const double expected = lon <= 0.0995 ? 100
+                            : lon >= 0.1005
+                                ? 200
+                                : 100 + 100 * (lon - 0.0995) / 0.001;
+    EXPECT_NEAR(a.profile[i].groundM, expected, 1e-6) << "lon " << lon;
+    EXPECT_EQ(b.profile[i].groundM, lon < 0.1 ? 100 : 200) << "lon " << lon;
+    between += lon > 0.0995 && lon < 0.1005;
+  }
+  EXPECT_GE(between, 10u); // 111 m of seam sampled every 10 m
 }
 
 TEST_F(PathTest, BadRequestsAndDems) {
