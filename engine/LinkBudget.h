@@ -22,10 +22,22 @@ extern TWorkingValues WorkingValues;
 // EOverflow.
 void ComputeLinkBudget();
 
+// What one search cost: the logarithms it evaluated, and whether its
+// estimate missed so far that it fell back to bisection.
+struct SearchCost {
+  std::size_t logarithms = 0;
+  bool bisected = false;
+};
+
 // The first grid distance (1, 1.1, ... up to the cap 100000) whose single
 // log10 comes within 1e-5 of the target or lies above it. Raises EInvalidOp
-// for a NaN target.
-float SearchDistance(float target);
+// for a NaN target. Fills *cost when given.
+float SearchDistance(float target, SearchCost *cost = nullptr);
+
+// The same search from a given grid index instead of its own estimate: the
+// answer never depends on the guess, only the cost does.
+float SearchDistanceFromGuess(float target, std::size_t guess,
+                              SearchCost *cost = nullptr);
 
 // The grid the search walks: 1, single(1 + 0.1), ... ; index GridSize() is
 // the cap 100000.
