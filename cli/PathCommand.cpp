@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -230,9 +231,18 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   app.add_flag("--batch", s.batch,
                "read links as CSV from standard input (see below)");
 
+  // CLI11 would read "-.5" as the short option "-."; "-0.5" it reads as
+  // the number it is. argv[0] is "path", which CLI11 skips.
+  std::vector<std::string> args;
+  for (int i = argc - 1; i >= 1; --i) {
+    std::string arg = argv[i];
+    if (arg.size() > 2 && arg[0] == '-' && arg[1] == '.' &&
+        std::isdigit(static_cast<unsigned char>(arg[2])))
+      arg.insert(1, "0");
+    args.push_back(std::move(arg));
+  }
   try {
-    // argv[0] is "path"; CLI11 wants the arguments after it.
-    app.parse(argc, argv);
+    app.parse(args); // reversed, as CLI11 takes a vector
   } catch (const CLI::CallForHelp &) {
     std::fputs(app.help().c_str(), stdout);
     return 0;

@@ -103,6 +103,12 @@ class PathCommand(unittest.TestCase):
                          [p["clearance_m"] for p in samples])
         self.assertEqual({r["status"] for r in rows}, {"ok"})
 
+    def test_a_figure_may_start_with_minus_point(self):
+        self.assertEqual(run([*EQUATOR, "20", "-100", "2400", "-.5", "0",
+                              "0", "--format=csv"]),
+                         run([*EQUATOR, "20", "-100", "2400", "-0.5", "0",
+                              "0", "--format=csv"]))
+
     def test_k_factor_as_a_fraction(self):
         as_fraction = run([*EQUATOR, "--k-factor", "4/3", "--format=csv",
                            *FIGURES])
