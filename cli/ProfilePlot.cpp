@@ -1,0 +1,221 @@
+// The path profile as an engineer draws it: the ground with the earth's
+// bulge, the line of sight, the first Fresnel zone and the part of it that
+// must stay clear, the masts and the worst point. Part of the plot module.
+
+#include "ProfilePlot.h"
+#include "Plot.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 600;
+
+QLineSeries *Line(QChart *chart, const QString &name, QColor colour,
+                  Qt::PenStyle style, double width = 2) {
+  auto *series = new QLineSeries;
+  series->setName(name);
+  QPen pen(colour);
+  pen.setWidthF(width);
+  pen.setStyle(style);
+  series->setPen(pen);
+  chart->addSeries(series);
+  return series;
+}
+
+// Ticks on round numbers, about six of them, whatever the span.
+void RoundTicks(QValueAxis *axis, double low, double high) {
+  const double rough = (high - low) / 6;
+  const double decade = std::pow(10.0, std::floor(std::log10(rough)));
+  const double step = rough / decade < 1.5   ? decade
+                      : rough / decade < 3.5 ? 2 * decade
+                      : rough / decade < 7.5 ? 5 * decade
+                                             : 10 * decade;
+  axis->setRange(low, high);
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(step);
+}
+
+QChart *BuildChart(const ProfilePlotData &data) {
+  auto *chart = new QChart;
+  chart->setAnimationOptions(QChart::NoAnimation);
+  chart->setBackgroundRoundness(0);
+  chart->setTitle(QString::fromStdString(data.title));
+  chart->legend()->setAlignment(Qt::AlignBottom);
+
+  double low = INFINITY, high = -INFINITY;
+  for (const ProfilePoint &p : data.points) {
+    low = std::min({low, p.terrainM, p.losM - p.fresnelM});
+    high = std::max({high, p.terrainM, p.losM + p.fresnelM});
+  }
+  low = std::min({low, data.txGroundM, data.rxGroundM});
+  high = std::max({high, data.txTopM, data.rxTopM});
+  const double pad = std::max(1.0, (high - low) * 0.05);
+  low -= pad;
+  high += pad;
+
+  // The ground, filled down to the bottom of the chart.
+  auto *ground = new QLineSeries;
+  auto *floor = new QLineSeries;
+  for (const ProfilePoint &p : data.points) {
+    ground->append(p.distanceKm, p.terrainM);
+    floor->append(p.distanceKm, low);
+  }
+  auto *terrain = new QAreaSeries(ground, floor);
+  terrain->setName(QStringLiteral("ground with earth bulge"));
+  terrain->setColor(QColor("#c8b48c"));
+  terrain->setBorderColor(QColor("#7a6440"));
+  chart->addSeries(terrain);
+
+  QLineSeries *los = Line(chart, QStringLiteral("line of sight"),
+                          QColor("#1f77b4"), Qt::SolidLine);
+  QLineSeries *zoneLow = Line(chart, QStringLiteral("first Fresnel zone"),
+                              QColor("#2ca02c"), Qt::DashLine, 1.5);
+  QLineSeries *zoneHigh =
+      Line(chart, QString(), QColor("#2ca02c"), Qt::DashLine, 1.5);
+  QLineSeries *required = Line(chart,
+                               QStringLiteral("%1 of the zone, to keep clear")
+                                   .arg(data.clearanceFraction, 0, 'g', 3),
+                               QColor("#d62728"), Qt::DotLine, 1.5);
+  for (const ProfilePoint &p : data.points) {
+    los->append(p.distanceKm, p.losM);
+    zoneLow->append(p.distanceKm, p.losM - p.fresnelM);
+    zoneHigh->append(p.distanceKm, p.losM + p.fresnelM);
+    required->append(p.distanceKm,
+                     p.losM - data.clearanceFraction * p.fresnelM);
+  }
+
+  const double endKm = data.points.empty() ? 0 : data.points.back().distanceKm;
+  QLineSeries *txMast =
+      Line(chart, QStringLiteral("masts"), QColor("#404040"), Qt::SolidLine, 4);
+  txMast->append(0, data.txGroundM);
+  txMast->append(0, data.txTopM);
+  QLineSeries *rxMast =
+      Line(chart, QString(), QColor("#404040"), Qt::SolidLine, 4);
+  rxMast->append(endKm, data.rxGroundM);
+  rxMast->append(endKm, data.rxTopM);
+
+  auto *worst = new QScatterSeries;
+  worst->setName(QStringLiteral("least clearance"));
+  worst->setColor(QColor("#d62728"));
+  worst->setMarkerSize(10);
+  worst->append(data.worstKm, data.worstTerrainM);
+  chart->addSeries(worst);
+
+  auto *xAxis = new QValueAxis;
+  xAxis->setTitleText(QStringLiteral("distance from the transmitter (km)"));
+  xAxis->setLabelFormat(QStringLiteral("%g"));
+  RoundTicks(xAxis, 0, endKm);
+  auto *yAxis = new QValueAxis;
+  yAxis->setTitleText(QStringLiteral("height above sea level (m)"));
+  yAxis->setLabelFormat(QStringLiteral("%g"));
+  RoundTicks(yAxis, low, high);
+  chart->addAxis(xAxis, Qt::AlignBottom);
+  chart->addAxis(yAxis, Qt::AlignLeft);
+  for (QAbstractSeries *series : chart->series()) {
+    series->attachAxis(xAxis);
+    series->attachAxis(yAxis);
+  }
+  // Unnamed halves of a pair (the zone's upper edge, the second mast) stay
+  // out of the legend.
+  for (QLegendMarker *marker : chart->legend()->markers())
+    if (marker->label().isEmpty())
+      marker->setVisible(false);
+  return chart;
+}
+
+std::string Render(QGraphicsScene &scene, const std::string &file) {
+  if (PlotTypeOf(file) == PlotType::Svg) {
+    QFile out(QString::fromStdString(file));
+    if (!out.open(QIODevice::WriteOnly))
+      return file + ": " + out.errorString().toStdString();
+    QSvgGenerator generator;
+    generator.setOutputDevice(&out);
+    generator.setResolution(96); // so that the size is kWidth x kHeight px
+    generator.setSize(QSize(kWidth, kHeight));
+    generator.setViewBox(QRect(0, 0, kWidth, kHeight));
+    generator.setTitle(QStringLiteral("Path profile"));
+    {
+      QPainter painter(&generator);
+      painter.setRenderHint(QPainter::Antialiasing);
+      scene.render(&painter, QRectF(0, 0, kWidth, kHeight),
+                   QRectF(0, 0, kWidth, kHeight));
+    }
+    if (!out.flush() || out.error() != QFileDevice::NoError)
+      return file + ": " + out.errorString().toStdString();
+    return "";
+  }
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    scene.render(&painter, QRectF(0, 0, kWidth, kHeight),
+                 QRectF(0, 0, kWidth, kHeight));
+  }
+  if (!image.save(QString::fromStdString(file), "PNG"))
+    return file + ": could not write the image";
+  return "";
+}
+
+std::string DrawProfile(const ProfilePlotData &data, const std::string &file) {
+  if (PlotTypeOf(file) == PlotType::Unknown)
+    return "the plot's file name must end in .svg or .png";
+  if (data.points.size() < 2)
+    return file + ": a profile needs at least two samples";
+  // Drawn off screen: no display is needed, or used when there is one.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(
+      [](QtMsgType kind, const QMessageLogContext &, const QString &message) {
+        if (kind == QtCriticalMsg || kind == QtFatalMsg)
+          std::fprintf(stderr, "%s\n", qPrintable(message));
+      });
+  static int argc = 1;
+  static char name[] = "linkbudget-cli";
+  static char *argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C"); // Qt adopted the user's locale
+
+  QGraphicsScene scene;
+  QChart *chart = BuildChart(data);
+  scene.addItem(chart); // the scene owns it
+  scene.setSceneRect(0, 0, kWidth, kHeight);
+  chart->setGeometry(0, 0, kWidth, kHeight);
+  QApplication::processEvents(); // lets the chart lay itself out
+  return Render(scene, file);
+}
+
+} // namespace
+
+} // namespace cli
+
+// Nothing may unwind into the caller, which knows no Qt.
+extern "C" Q_DECL_EXPORT void
+linkbudget_plot_profile(const cli::ProfilePlotData &data,
+                        const std::string &file, std::string &error) {
+  try {
+    error = cli::DrawProfile(data, file);
+  } catch (const std::exception &e) {
+    error = file + ": " + e.what();
+  }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace path {
+
+// Every failure of a path: bad input, a DEM that cannot be read, a sample
+// without ground height. The message is complete; callers print it as is.
+class Error : public std::runtime_error {
+public:
+  // Request: the request itself is wrong (a front end's usage error);
+  // Terrain: the data could not answer it.
+  enum class Cause { Request, Terrain };
+  explicit Error(const std::string &message, Cause cause = Cause::Request)
+      : std::runtime_error(message), cause_(cause) {}
+  Cause cause() const { return cause_; }
+
+private:
+  Cause cause_;
+};
+
+} // namespace path

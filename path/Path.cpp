@@ -1,0 +1,205 @@
+#include "Path.h"
+
+#include "Diffraction.h"
+#include "Error.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace path {
+
+namespace {
+
+constexpr double kEarthRadiusM = 6371000;
+constexpr double kSpeedOfLight = 299792458;
+// The free-space constant --at uses: d in km, f in MHz.
+constexpr double kFreeSpaceConstantDb = 32.44;
+constexpr double kDefaultStepM = 30;
+
+std::string Number(double value) {
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%.10g", value);
+  return n > 0 && n < int(sizeof text) ? text : "?";
+}
+
+void CheckSite(const Site &site, const char *which) {
+  if (!(site.lat >= -90 && site.lat <= 90))
+    throw Error(std::string(which) + " latitude " + Number(site.lat) +
+                " is outside -90..90");
+  if (!(site.lon >= -180 && site.lon <= 180))
+    throw Error(std::string(which) + " longitude " + Number(site.lon) +
+                " is outside -180..180");
+}
+
+double Degrees360(double degrees) {
+  double d = std::fmod(degrees, 360.0);
+  if (d < 0)
+    d += 360;
+  return d >= 360 ? 0 : d;
+}
+
+} // namespace
+
+const char *Name(Clearance clearance) {
+  switch (clearance) {
+  case Clearance::Clear:
+    return "clear";
+  case Clearance::Marginal:
+    return "marginal";
+  case Clearance::Obstructed:
+    return "obstructed";
+  }
+  return "";
+}
+
+const char *Name(Verdict verdict) {
+  switch (verdict) {
+  case Verdict::Clear:
+    return "clear";
+  case Verdict::Marginal:
+    return "marginal";
+  case Verdict::Fails:
+    return "fails";
+  }
+  return "";
+}
+
+void Validate(const Request &q) {
+  CheckSite(q.from, "transmitter");
+  CheckSite(q.to, "receiver");
+  if (!(q.txHeightM >= 0))
+    throw Error("transmitter height " + Number(q.txHeightM) + " m is negative");
+  if (!(q.rxHeightM >= 0))
+    throw Error("receiver height " + Number(q.rxHeightM) + " m is negative");
+  if (!(q.kFactor > 0) || !std::isfinite(q.kFactor))
+    throw Error("k-factor " + Number(q.kFactor) + " is not above 0");
+  if (!(q.clearance >= 0) || !std::isfinite(q.clearance))
+    throw Error("clearance fraction " + Number(q.clearance) + " is negative");
+  if (q.stepM != 0 && !(q.stepM >= 1))
+    throw Error("step " + Number(q.stepM) + " m is below 1 m");
+  if (!(q.budget.frequencyMHz > 0) || !std::isfinite(q.budget.frequencyMHz))
+    throw Error("frequency " + Number(q.budget.frequencyMHz) +
+                " MHz is not above 0");
+}
+
+Result ComputePath(const Request &q, Terrain &terrain) {
+  Validate(q);
+  const GeographicLib::Geodesic &geodesic = GeographicLib::Geodesic::WGS84();
+  const GeographicLib::GeodesicLine line =
+      geodesic.InverseLine(q.from.lat, q.from.lon, q.to.lat, q.to.lon);
+  const double total = line.Distance();
+  if (!(total > 0))
+    throw Error("the transmitter and the receiver are the same point");
+  if (total > kMaxPathM)
+    throw Error("the path is " + Number(std::round(total / 1000)) +
+                " km long; at most 1000 km");
+
+  Result r;
+  r.distanceM = total;
+  r.azimuthDeg = Degrees360(line.Azimuth());
+  double endLat, endLon, endAzimuth;
+  line.Position(total, endLat, endLon, endAzimuth);
+  r.backAzimuthDeg = Degrees360(endAzimuth + 180);
+
+  double step = q.stepM;
+  if (step != 0) {
+    if (!(step < total))
+      throw Error("step " + Number(step) + " m is not below the path length " +
+                  Number(total) + " m");
+  } else {
+    double midLat, midLon, midAzimuth;
+    line.Position(total / 2, midLat, midLon, midAzimuth);
+    step = terrain.PixelStepMetres(midLat, midLon, midAzimuth);
+    if (!(step > 0))
+      step = kDefaultStepM;
+    // At least one interior sample, and no step below 1 m.
+    step = std::max(std::min(step, total / 2), std::min(1.0, total / 2));
+  }
+
+  // 0, s, 2s, ... below the length, then the length itself.
+  const std::size_t interior =
+      static_cast<std::size_t>(std::ceil(total / step)) - 1;
+  const std::size_t n = interior + 2;
+  std::vector<double> distance(n), lat(n), lon(n), ground(n);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    distance[i] = static_cast<double>(i) * step;
+    line.Position(distance[i], lat[i], lon[i]);
+  }
+  distance[n - 1] = total;
+  lat[n - 1] = q.to.lat;
+  lon[n - 1] = q.to.lon;
+  lat[0] = q.from.lat;
+  lon[0] = q.from.lon;
+  terrain.Heights(lat.data(), lon.data(), n, ground.data());
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::isnan(ground[i]))
+      throw Error("no ground height at " + Number(std::round(distance[i])) +
+                      " m from the transmitter (" + Number(lat[i]) + "," +
+                      Number(lon[i]) + "): no DEM has a value there",
+                  Error::Cause::Terrain);
+
+  r.txGroundM = ground[0];
+  r.rxGroundM = ground[n - 1];
+  const double tx = ground[0] + q.txHeightM;
+  const double rx = ground[n - 1] + q.rxHeightM;
+  const double wavelength = kSpeedOfLight / (q.budget.frequencyMHz * 1e6);
+  const double effectiveRadius = q.kFactor * kEarthRadiusM;
+
+  bool obstructed = false;
+  double need = -INFINITY; // raise that gives the fraction at a sample
+  r.worstClearanceRatio = INFINITY;
+  if (q.keepProfile)
+    r.profile.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double d1 = distance[i], d2 = total - d1;
+    Sample s;
+    s.distanceM = d1;
+    s.lat = lat[i];
+    s.lon = lon[i];
+    s.groundM = ground[i];
+    s.bulgeM = d1 * d2 / (2 * effectiveRadius);
+    s.losM = tx + (rx - tx) * d1 / total;
+    s.fresnelM = std::sqrt(wavelength * d1 * d2 / total);
+    s.clearanceM = s.losM - (s.groundM + s.bulgeM);
+    if (i != 0 && i + 1 != n) {
+      obstructed = obstructed || s.clearanceM < 0;
+      const double ratio = s.clearanceM / s.fresnelM;
+      if (ratio < r.worstClearanceRatio) {
+        r.worstClearanceRatio = ratio;
+        r.worstClearanceM = s.clearanceM;
+        r.worstDistanceM = d1;
+      }
+      // Raising both masts by h lifts the line of sight by h everywhere.
+      need = std::max(need, q.clearance * s.fresnelM - s.clearanceM);
+    }
+    if (q.keepProfile)
+      r.profile.push_back(s);
+  }
+  r.clearance = obstructed                            ? Clearance::Obstructed
+                : r.worstClearanceRatio < q.clearance ? Clearance::Marginal
+                                                      : Clearance::Clear;
+  // Up to the next centimetre, so the raised path is clear after rounding.
+  r.raiseBothM = need > 0 ? std::ceil(need * 100 + 1e-6) / 100 : 0;
+
+  std::vector<double> km(n);
+  for (std::size_t i = 0; i < n; ++i)
+    km[i] = distance[i] / 1000;
+  r.diffractionDb = BullingtonLossDb(km, ground, tx, rx, wavelength, q.kFactor);
+
+  const Budget &b = q.budget;
+  r.freeSpaceLossDb = kFreeSpaceConstantDb + 20 * std::log10(b.frequencyMHz) +
+                      20 * std::log10(total / 1000);
+  r.pathLossDb = r.freeSpaceLossDb + r.diffractionDb;
+  r.receivedDbm = b.txPowerDbm + b.txGainDb + b.rxGainDb - r.pathLossDb +
+                  b.environmentLossDb;
+  r.marginDb = r.receivedDbm - b.rxSensitivityDbm;
+  r.verdict = r.marginDb >= q.fadeMarginDb ? Verdict::Clear
+              : r.marginDb >= 0            ? Verdict::Marginal
+                                           : Verdict::Fails;
+  return r;
+}
+
+} // namespace path

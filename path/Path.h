@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Terrain.h"
+
+#include <string>
+#include <vector>
+
+namespace path {
+
+struct Site {
+  double lat = 0; // WGS84 degrees
+  double lon = 0;
+};
+
+// The six figures of the link budget.
+struct Budget {
+  double txPowerDbm = 0;
+  double rxSensitivityDbm = 0;
+  double frequencyMHz = 0;
+  double environmentLossDb = 0;
+  double txGainDb = 0;
+  double rxGainDb = 0;
+};
+
+struct Request {
+  Site from, to;
+  double txHeightM = 10; // antennas above the ground
+  double rxHeightM = 10;
+  double kFactor = 4.0 / 3;
+  double clearance = 0.6; // fraction of the first Fresnel zone kept clear
+  double stepM = 0;       // 0: the DEM's pixel along the path, else 30 m
+  Budget budget;
+  double fadeMarginDb = 10;
+  bool keepProfile = false;
+};
+
+struct Sample {
+  double distanceM, lat, lon;
+  double groundM;    // above sea level
+  double bulgeM;     // earth bulge at this point
+  double losM;       // line of sight above sea level
+  double fresnelM;   // first Fresnel zone radius
+  double clearanceM; // line of sight over ground plus bulge
+};
+
+enum class Clearance { Clear, Marginal, Obstructed };
+enum class Verdict { Clear, Marginal, Fails };
+const char *Name(Clearance clearance);
+const char *Name(Verdict verdict);
+
+struct Result {
+  double distanceM = 0;
+  double azimuthDeg = 0;     // at the transmitter towards the receiver
+  double backAzimuthDeg = 0; // at the receiver towards the transmitter
+  double txGroundM = 0, rxGroundM = 0;
+  double worstDistanceM = 0, worstClearanceM = 0, worstClearanceRatio = 0;
+  Clearance clearance = Clearance::Clear;
+  double diffractionDb = 0;
+  double freeSpaceLossDb = 0, pathLossDb = 0;
+  double receivedDbm = 0, marginDb = 0;
+  Verdict verdict = Verdict::Clear;
+  double raiseBothM = 0; // least equal raise of both masts for the clearance
+  std::vector<Sample> profile; // with Request::keepProfile
+};
+
+// Longest path a request may ask for, in metres.
+constexpr double kMaxPathM = 1'000'000;
+
+// Checks the request alone (coordinates, heights, k, clearance, figures);
+// throws path::Error with the reason.
+void Validate(const Request &request);
+
+// The path's profile, clearance, diffraction and budget over the terrain.
+// Throws path::Error for a bad request, a path over 1,000 km, a step below
+// 1 m or not below the path, and a sample no raster has a height for
+// (naming its distance and coordinates).
+Result ComputePath(const Request &request, Terrain &terrain);
+
+} // namespace path

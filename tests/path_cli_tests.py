@@ -1,0 +1,222 @@
+#!/usr/bin/python3
+"""linkbudget-cli path from outside, over DEMs this test writes with GDAL:
+records read back by real parsers, exit codes, a batch with a failed link,
+plots and KML opened by real readers.  usage: CLI=<linkbudget-cli> path_cli_tests.py"""
+
+import csv
+import io
+import json
+import math
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+from osgeo import gdal, ogr, osr
+
+gdal.UseExceptions()
+CLI = os.environ["CLI"]
+TRY = "Try 'linkbudget-cli path --help' for more information.\n"
+FIGURES = ["20", "-100", "2400", "0", "0", "0"]
+# Along the equator the geodesic is the equator: 0.18 degrees is
+# 6378137 * 0.18 * pi / 180 = 20037.51 m.
+EQUATOR = ["--from", "0,0.01", "--to", "0,0.19"]
+
+
+def run(args, stdin=b"", env=None):
+    done = subprocess.run([CLI, "path", *args], input=stdin,
+                          capture_output=True, env=env, timeout=120)
+    return (done.stdout.decode("utf-8", "surrogateescape"),
+            done.stderr.decode("utf-8", "surrogateescape"), done.returncode)
+
+
+def write_plane(path, height):
+    """A 100 m plane over lon 0..0.3, lat -0.05..0.05, 0.0005 degree pixels."""
+    dem = gdal.GetDriverByName("GTiff").Create(path, 600, 200, 1,
+                                               gdal.GDT_Float32)
+    dem.SetGeoTransform([0, 0.0005, 0, 0.05, 0, -0.0005])
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(4326)
+    dem.SetProjection(srs.ExportToWkt())
+    band = dem.GetRasterBand(1)
+    band.Fill(height)
+    band.SetNoDataValue(-9999)
+    dem = None
+
+
+class PathCommand(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="path_cli_")
+        cls.plane = os.path.join(cls.dir, "plane.tif")
+        write_plane(cls.plane, 100)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def test_json_over_a_plane_with_its_profile(self):
+        out, err, code = run([*EQUATOR, "--dem", self.plane, "--tx-height",
+                              "30", "--rx-height=30", "--format=json",
+                              "--profile", *FIGURES])
+        self.assertEqual((err, code), ("", 0))
+        record = json.loads(out)
+        # Masts 30 m over the plane: 24.09 m clear at mid-path, 0.963 of
+        # r1 = 25.01 m; no diffraction loss.
+        self.assertEqual(record["distance_m"], 20037.51)
+        self.assertEqual(record["azimuth_deg"], 90)
+        self.assertEqual(record["back_azimuth_deg"], 270)
+        self.assertEqual(record["tx_ground_m"], 100)
+        self.assertEqual(record["clearance_verdict"], "clear")
+        self.assertEqual(record["diffraction_db"], 0)
+        # 32.44 + 20 log10(2400) + 20 log10(20.03751) = 126.08 dB
+        self.assertEqual(record["free_space_loss_db"], 126.08)
+        self.assertEqual(record["margin_db"], -6.08)
+        self.assertEqual(record["verdict"], "fails")
+        self.assertEqual(record["raise_both_m"], 0)
+        self.assertEqual((record["status"], record["error"]), ("ok", ""))
+        profile = record["profile"]
+        self.assertEqual(list(profile[0]), ["distance_m", "lat", "lon",
+                                            "ground_m", "bulge_m", "los_m",
+                                            "fresnel_m", "clearance_m"])
+        self.assertEqual(profile[0]["distance_m"], 0)
+        self.assertEqual(profile[-1]["distance_m"], 20037.51)
+        self.assertTrue(all(p["ground_m"] == 100 for p in profile))
+        # The default step is a pixel along the path: 0.0005 degrees,
+        # 55.66 m (printed to 0.01 m, so neighbours differ by 0.01 at most).
+        for a, b in zip(profile, profile[1:-1]):
+            self.assertAlmostEqual(b["distance_m"] - a["distance_m"], 55.66,
+                                   delta=0.011)
+
+    def test_csv_profile_rows_are_the_json_samples(self):
+        args = [*EQUATOR, "--dem", self.plane, "--profile", "--step=500",
+                *FIGURES]
+        out, _, code = run([*args, "--format=csv"])
+        self.assertEqual(code, 0)
+        rows = list(csv.DictReader(io.StringIO(out)))
+        samples = json.loads(run([*args, "--format=json"])[0])["profile"]
+        # 0, 500, ..., 20000 and 20037.51: 42 samples.
+        self.assertEqual(len(rows), 42)
+        self.assertEqual([float(r["clearance_m"]) for r in rows],
+                         [p["clearance_m"] for p in samples])
+        self.assertEqual({r["status"] for r in rows}, {"ok"})
+
+    def test_a_figure_may_start_with_minus_point(self):
+        self.assertEqual(run([*EQUATOR, "20", "-100", "2400", "-.5", "0",
+                              "0", "--format=csv"]),
+                         run([*EQUATOR, "20", "-100", "2400", "-0.5", "0",
+                              "0", "--format=csv"]))
+
+    def test_k_factor_as_a_fraction(self):
+        as_fraction = run([*EQUATOR, "--k-factor", "4/3", "--format=csv",
+                           *FIGURES])
+        as_decimal = run([*EQUATOR, "--k-factor", "1.3333333333333333",
+                          "--format=csv", *FIGURES])
+        self.assertEqual(as_fraction, as_decimal)
+        self.assertEqual(as_fraction[2], 0)
+
+    def test_usage_errors(self):
+        cases = [
+            ("no receiver", ["--from", "0,0", *FIGURES],
+             "give both --from and --to (or --batch)"),
+            ("latitude", ["--from", "91,0", "--to", "0,0", *FIGURES],
+             "--from: latitude 91 is outside -90..90"),
+            ("same point", ["--from", "1,1", "--to", "1,1", *FIGURES],
+             "the transmitter and the receiver are the same point"),
+            ("negative height", [*EQUATOR, "--tx-height=-1", *FIGURES],
+             None),
+            ("k", [*EQUATOR, "--k-factor", "0", *FIGURES], None),
+            ("small step", [*EQUATOR, "--step", "0.5", *FIGURES], None),
+            ("step over the path", [*EQUATOR, "--step", "30000", *FIGURES],
+             "step 30000 m is not below the path length 20037.50834 m"),
+            ("figures", [*EQUATOR, "20", "-100"],
+             "expected 6 figures (TX RX FREQ ENV GTX GRX), got 2"),
+            ("DEM", [*EQUATOR, "--dem", "/nonexistent.tif", *FIGURES],
+             "/nonexistent.tif: No such file or directory"),
+        ]
+        for why, args, message in cases:
+            with self.subTest(why):
+                out, err, code = run(args)
+                self.assertEqual((out, code), ("", 2))
+                self.assertTrue(err.startswith("linkbudget-cli: path: "), err)
+                self.assertTrue(err.endswith(TRY), err)
+                if message:
+                    self.assertEqual(err, "linkbudget-cli: path: " + message
+                                     + "\n" + TRY)
+
+    def test_a_path_off_the_dem_fails(self):
+        out, err, code = run(["--from", "0,0.2", "--to", "0,0.4", "--dem",
+                              self.plane, "--format=json", *FIGURES])
+        self.assertEqual(code, 1)
+        self.assertEqual(json.loads(out)["status"], "error")
+        self.assertRegex(err, r"^linkbudget-cli: path: no ground height at "
+                         r"\d+ m from the transmitter \(0,0\.3\d*\): no DEM "
+                         r"has a value there\n$")
+
+    def test_batch_with_a_failed_link(self):
+        links = ("name,from_lat,from_lon,to_lat,to_lon,tx_height,frequency\n"
+                 '"north, high",0,0.01,0,0.19,30,2400\n'
+                 "twice,0,0.1,0,0.1,10,2400\n"
+                 "\n"
+                 "low,0,0.01,0,0.19,10,900\n")
+        out, err, code = run(["--batch", "--dem", self.plane,
+                              "--format=csv", "-p", "20", "-s", "-100", "-e",
+                              "0", "--tx-gain", "0", "--rx-gain", "0"],
+                             links.encode())
+        self.assertEqual((err, code), ("", 1))
+        rows = list(csv.DictReader(io.StringIO(out)))
+        self.assertEqual([(r["line"], r["name"], r["status"]) for r in rows],
+                         [("2", "north, high", "ok"), ("3", "twice", "error"),
+                          ("5", "low", "ok")])
+        self.assertEqual(rows[1]["error"],
+                         "the transmitter and the receiver are the same point")
+        self.assertEqual(rows[1]["distance_m"], "")
+        # 900 MHz: 32.44 + 59.08 + 26.04 = 117.56 dB free space.
+        self.assertEqual(rows[2]["free_space_loss_db"], "117.56")
+
+    def test_batch_header_needs_the_sites(self):
+        out, err, code = run(["--batch", *FIGURES],
+                             b"from_lat,from_lon,to_lat\n0,0,1\n")
+        self.assertEqual((out, code), ("", 2))
+        self.assertEqual(err, "linkbudget-cli: path: batch header: no column "
+                         "to_lon\n" + TRY)
+
+    def test_plot_and_kml_open_in_real_readers(self):
+        png = os.path.join(self.dir, "profile.png")
+        svg = os.path.join(self.dir, "profile.svg")
+        kml = os.path.join(self.dir, "link.kml")
+        for plot in (png, svg):
+            _, err, code = run([*EQUATOR, "--dem", self.plane, "--plot", plot,
+                                "--kml", kml, *FIGURES])
+            self.assertEqual((err, code), ("", 0))
+        with open(png, "rb") as f:
+            head = f.read(24)
+        self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(struct.unpack(">II", head[16:24]), (960, 600))
+        rendered = os.path.join(self.dir, "rendered.png")
+        subprocess.run(["rsvg-convert", svg, "-o", rendered], check=True)
+        self.assertGreater(os.path.getsize(rendered), 1000)
+        source = ogr.Open(kml)
+        sites = source.GetLayerByName("sites")
+        heights = [f.GetGeometryRef().GetZ() for f in sites]
+        self.assertEqual(heights, [10, 10])
+        feature = source.GetLayerByName("path").GetNextFeature()
+        path = feature.GetGeometryRef()  # lives as long as its feature
+        self.assertAlmostEqual(path.GetX(0), 0.01)
+        self.assertAlmostEqual(path.GetX(path.GetPointCount() - 1), 0.19)
+
+    def test_a_plain_calculation_loads_no_gdal_or_qt(self):
+        env = dict(os.environ, LD_DEBUG="files")
+        done = subprocess.run([CLI, *FIGURES], capture_output=True, env=env,
+                              timeout=60)
+        self.assertEqual(done.returncode, 0)
+        loaded = done.stderr.decode("utf-8", "replace")
+        self.assertIn("libc.so", loaded)  # the trace works
+        self.assertNotIn("libgdal", loaded)
+        self.assertNotIn("libQt6", loaded)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,509 @@
+// The terrain path over DEMs this suite writes with GDAL. Paths run along the
+// equator, where the geodesic is the equator itself and its length is
+// a * dlon (a = 6378137 m), so every expected figure below is worked by hand
+// from the formulas.
+
+#include "path/Diffraction.h"
+#include "path/Error.h"
+#include "path/Kml.h"
+#include "path/Path.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gdal_priv.h>
+#include <gdal_utils.h>
+#include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMetresPerDegreeOnEquator = 6378137 * kPi / 180;
+
+class TempDir {
+public:
+  TempDir() {
+    char name[] = "/tmp/path_tests_XXXXXX";
+    if (!mkdtemp(name))
+      throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::string operator/(const std::string &file) const {
+    return path_ + "/" + file;
+  }
+
+private:
+  std::string path_;
+};
+
+struct Grid {
+  int epsg;
+  double originX, originY; // top-left corner
+  double pixel;
+  int width, height;
+};
+
+// A one-band raster with z(x, y) at every pixel centre (in the grid's CRS),
+// written through an in-memory copy so any driver that copies can take it.
+void WriteDem(const std::string &file, const char *driverName, const Grid &grid,
+              const std::function<double(double, double)> &z,
+              GDALDataType type = GDT_Float32,
+              std::optional<double> nodata = std::nullopt) {
+  GDALAllRegister();
+  GDALDriver *memory = GetGDALDriverManager()->GetDriverByName("MEM");
+  GDALDataset *source =
+      memory->Create("", grid.width, grid.height, 1, type, nullptr);
+  double gt[6] = {grid.originX, grid.pixel, 0, grid.originY, 0, -grid.pixel};
+  source->SetGeoTransform(gt);
+  OGRSpatialReference srs;
+  srs.importFromEPSG(grid.epsg);
+  source->SetSpatialRef(&srs);
+  std::vector<double> row(static_cast<std::size_t>(grid.width));
+  GDALRasterBand *band = source->GetRasterBand(1);
+  if (nodata)
+    band->SetNoDataValue(*nodata);
+  for (int j = 0; j < grid.height; ++j) {
+    for (int i = 0; i < grid.width; ++i)
+      row[static_cast<std::size_t>(i)] =
+          z(grid.originX + (i + 0.5) * grid.pixel,
+            grid.originY - (j + 0.5) * grid.pixel);
+    ASSERT_EQ(band->RasterIO(GF_Write, 0, j, grid.width, 1, row.data(),
+                             grid.width, 1, GDT_Float64, 0, 0),
+              CE_None);
+  }
+  GDALDriver *driver = GetGDALDriverManager()->GetDriverByName(driverName);
+  GDALDataset *copy = driver->CreateCopy(file.c_str(), source, FALSE, nullptr,
+                                         nullptr, nullptr);
+  ASSERT_NE(copy, nullptr) << CPLGetLastErrorMsg();
+  GDALClose(copy);
+  GDALClose(source);
+}
+
+// Geographic, 0.0005 degree pixels with centres on whole multiples of the
+// pixel, lon 0 to 0.3 and lat -0.05 to 0.05: the knife edge at lon 0.1 falls
+// on a column of centres.
+const Grid kEquatorGrid = {4326, -0.00025, 0.05025, 0.0005, 600, 200};
+
+path::Request EquatorRequest(double fromLon, double toLon, double txM,
+                             double rxM) {
+  path::Request q;
+  q.from = {0, fromLon};
+  q.to = {0, toLon};
+  q.txHeightM = txM;
+  q.rxHeightM = rxM;
+  q.budget = {20, -100, 2400, 0, 0, 0};
+  return q;
+}
+
+class PathTest : public ::testing::Test {
+protected:
+  TempDir dir;
+};
+
+// J(v) at the points the knife-edge curve is known by, and its cut-off.
+TEST(KnifeEdge, KnownPoints) {
+  const struct {
+    double v, db;
+  } cases[] = {
+      {0, 6.0329},    // 6.9 + 20 log10(sqrt(1.01) - 0.1)
+      {1, 13.9257},   // 6.9 + 20 log10(sqrt(1.81) + 0.9)
+      {-0.7, 0.5361}, // 6.9 + 20 log10(sqrt(1.64) - 0.8) {-0.78, 0}, // at and
+                      // below -0.78 the edge costs nothing
+      {-3, 0},
+  };
+  for (const auto &c : cases)
+    EXPECT_NEAR(path::KnifeEdgeLossDb(c.v), c.db, 5e-4) << "v = " << c.v;
+}
+
+// D = 0.18 deg * 111319.4908 m = 20037.508 m at 2400 MHz
+// (lambda = 0.12491352 m), k = 4/3, R = 6371 km:
+//   bulge at D/2 = (D/2)^2 / (2kR) = 5.9081 m
+//   r1 at D/2 = sqrt(lambda D / 4) = 25.0148 m
+// Knife edge of height H at D/2, masts 10 m over 0 m ground:
+//   v = (H + 5.9081 - 10) * sqrt(0.002 D / (lambda d1 d2)) [km]
+//     = (H - 4.0919) * 0.0565351
+//   L = J(v) + (1 - exp(-J(v)/6)) (10 + 0.02 * 20.0375)
+//   H = 4.0919: v = 0, J = 6.0329, L = 12.628
+//   H = 21.7800: v = 1, J = 13.9257, L = 23.305
+TEST_F(PathTest, TableOfPaths) {
+  const std::string plane = dir / "plane.tif";
+  WriteDem(plane, "GTiff", kEquatorGrid, [](double, double) { return 100; });
+  const auto ridge = [this](const std::string &name, double height) {
+    const std::string file = dir / name;
+    WriteDem(file, "GTiff", kEquatorGrid, [height](double x, double) {
+      return std::abs(x - 0.1) < 1e-9 ? height : 0.0;
+    });
+    return file;
+  };
+  const std::string grazing = ridge("grazing.tif", 4.0918);
+  const std::string v1 = ridge("v1.tif", 21.779972280);
+  const double D = 0.18 * kMetresPerDegreeOnEquator;
+
+  const struct {
+    const char *why;
+    std::vector<std::string> dems;
+    double fromLon, toLon, txM, rxM, stepM;
+    double distanceM, diffractionDb;
+    path::Clearance clearance;
+  } cases[] = {
+      // Masts 30 m over a 100 m plane: 24.09 m clear at mid-path, ratio
+      // 0.963; v at mid-path -24.09 * 0.05654 = -1.36 < -0.78: no loss.
+      {"line of sight over a plane",
+       {plane},
+       0.01,
+       0.19,
+       30,
+       30,
+       0,
+       D,
+       0,
+       path::Clearance::Clear},
+      // 0.1 mm under the grazing height: v = -6e-6, clear by a hair.
+      {"grazing knife edge",
+       {grazing},
+       0.01,
+       0.19,
+       10,
+       10,
+       D / 200,
+       D,
+       12.628,
+       path::Clearance::Marginal},
+      {"knife edge, v = 1",
+       {v1},
+       0.01,
+       0.19,
+       10,
+       10,
+       D / 200,
+       D,
+       23.305,
+       path::Clearance::Obstructed},
+      // Smooth earth, masts 10 m: radio horizon 2 sqrt(2kR 10) = 26069 m.
+      // At 20 km mid-path clearance 10 - 5.89 = 4.11 m < 0.6 r1 (15 m).
+      {"smooth earth inside the horizon",
+       {},
+       0,
+       20000 / kMetresPerDegreeOnEquator,
+       10,
+       10,
+       0,
+       20000,
+       NAN,
+       path::Clearance::Marginal},
+      {"smooth earth beyond the horizon",
+       {},
+       0,
+       30000 / kMetresPerDegreeOnEquator,
+       10,
+       10,
+       0,
+       30000,
+       NAN,
+       path::Clearance::Obstructed},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    path::Terrain terrain(c.dems);
+    path::Request q = EquatorRequest(c.fromLon, c.toLon, c.txM, c.rxM);
+    q.stepM = c.stepM;
+    q.keepProfile = true;
+    const path::Result r = path::ComputePath(q, terrain);
+    EXPECT_NEAR(r.distanceM, c.distanceM, 1e-3);
+    EXPECT_NEAR(r.azimuthDeg, 90, 1e-9);
+    EXPECT_NEAR(r.backAzimuthDeg, 270, 1e-9);
+    // Smooth earth: no hand figure, but the earth reaches into the zone.
+    if (std::isnan(c.diffractionDb)) {
+      EXPECT_GT(r.diffractionDb, 0);
+    } else {
+      EXPECT_NEAR(r.diffractionDb, c.diffractionDb, 0.01);
+    }
+    EXPECT_EQ(path::Name(r.clearance), path::Name(c.clearance));
+    // Free space: 32.44 + 20 log10(2400) + 20 log10(D km), plus diffraction.
+    const double fsl =
+        32.44 + 20 * std::log10(2400.0) + 20 * std::log10(c.distanceM / 1000);
+    EXPECT_NEAR(r.freeSpaceLossDb, fsl, 1e-6);
+    EXPECT_NEAR(r.pathLossDb, fsl + r.diffractionDb, 1e-9);
+    EXPECT_NEAR(r.marginDb, 20 + 100 - r.pathLossDb, 1e-9);
+    ASSERT_GE(r.profile.size(), 3u);
+    EXPECT_EQ(r.profile.front().distanceM, 0);
+    EXPECT_EQ(r.profile.back().distanceM, r.distanceM);
+  }
+}
+
+// The mid-path sample of the 20037.5 m path: figures from the comment above.
+TEST_F(PathTest, MidPathBulgeAndFresnelRadius) {
+  path::Terrain smooth;
+  path::Request q = EquatorRequest(0.01, 0.19, 10, 10);
+  const double D = 0.18 * kMetresPerDegreeOnEquator;
+  q.stepM = D / 200;
+  q.keepProfile = true;
+  const path::Result r = path::ComputePath(q, smooth);
+  ASSERT_EQ(r.profile.size(), 201u);
+  const path::Sample &mid = r.profile[100];
+  EXPECT_NEAR(mid.distanceM, D / 2, 1e-6);
+  EXPECT_NEAR(mid.lon, 0.1, 1e-9);
+  EXPECT_NEAR(mid.bulgeM, 5.90814, 1e-4);
+  EXPECT_NEAR(mid.fresnelM, 25.01477, 1e-4);
+  EXPECT_NEAR(mid.losM, 10, 1e-9);
+  EXPECT_NEAR(mid.clearanceM, 10 - 5.90814, 1e-4);
+  // The bulge peaks mid-path, so the worst ratio is nearest it of the
+  // samples where clearance shrinks faster than r1: it is never above the
+  // mid-path ratio 4.0919 / 25.0148 = 0.1636.
+  EXPECT_LE(r.worstClearanceRatio, 0.16358 + 1e-5);
+  EXPECT_EQ(r.clearance, path::Clearance::Marginal);
+}
+
+// Raising both masts by raise_both_m clears the path; 1 cm less does not.
+TEST_F(PathTest, RaiseBothIsTheLeastThatClears) {
+  path::Terrain smooth;
+  for (double km : {20.0, 28.0, 40.0}) {
+    SCOPED_TRACE(km);
+    path::Request q =
+        EquatorRequest(0, km * 1000 / kMetresPerDegreeOnEquator, 10, 10);
+    const path::Result before = path::ComputePath(q, smooth);
+    ASSERT_NE(before.clearance, path::Clearance::Clear);
+    ASSERT_GT(before.raiseBothM, 0);
+    q.txHeightM += before.raiseBothM;
+    q.rxHeightM += before.raiseBothM;
+    const path::Result raised = path::ComputePath(q, smooth);
+    EXPECT_EQ(raised.clearance, path::Clearance::Clear);
+    EXPECT_EQ(raised.raiseBothM, 0);
+    q.txHeightM -= 0.01;
+    q.rxHeightM -= 0.01;
+    EXPECT_EQ(path::ComputePath(q, smooth).clearance,
+              path::Clearance::Marginal);
+  }
+}
+
+// The same smooth hill as a geographic GeoTIFF and in UTM zone 31N gives the
+// same ground under the path, within what resampling a curved surface costs.
+TEST_F(PathTest, ProjectedDemMatchesGeographic) {
+  const auto hill = [](double lonDeg, double latDeg) {
+    const double dx = (lonDeg - 0.1) * kMetresPerDegreeOnEquator;
+    const double dy = latDeg * kMetresPerDegreeOnEquator;
+    return 300 * std::exp(-(dx * dx + dy * dy) / (2 * 3000.0 * 3000.0));
+  };
+  const std::string geographic = dir / "hill.tif";
+  WriteDem(geographic, "GTiff", kEquatorGrid, hill);
+
+  // UTM 31N (central meridian 3 E): lon 0..0.3 on the equator lies at
+  // easting 166021..199416 m; 30 m pixels over 160 km x 12 km.
+  OGRSpatialReference wgs84, utm;
+  wgs84.SetWellKnownGeogCS("WGS84");
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  utm.importFromEPSG(32631);
+  utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  OGRCoordinateTransformation *back =
+      OGRCreateCoordinateTransformation(&utm, &wgs84);
+  ASSERT_NE(back, nullptr);
+  const std::string projected = dir / "hill-utm.tif";
+  WriteDem(projected, "GTiff", {32631, 160000, 6000, 30, 1500, 400},
+           [&](double e, double n) {
+             double x = e, y = n;
+             back->Transform(1, &x, &y);
+             return hill(x, y);
+           });
+  OGRCoordinateTransformation::DestroyCT(back);
+
+  path::Request q = EquatorRequest(0.01, 0.19, 10, 10);
+  q.stepM = 100;
+  q.keepProfile = true;
+  path::Terrain a({geographic}), b({projected});
+  const path::Result ra = path::ComputePath(q, a);
+  const path::Result rb = path::ComputePath(q, b);
+  ASSERT_EQ(ra.profile.size(), rb.profile.size());
+  double peak = 0;
+  for (std::size_t i = 0; i < ra.profile.size(); ++i) {
+    EXPECT_NEAR(ra.profile[i].groundM, rb.profile[i].groundM, 0.5)
+        << "at " << ra.profile[i].distanceM << " m";
+    peak = std::max(peak, rb.profile[i].groundM);
+  }
+  EXPECT_NEAR(peak, 300, 0.5); // a sample lands on the summit at lon 0.1
+  EXPECT_EQ(ra.clearance, path::Clearance::Obstructed);
+  EXPECT_NEAR(ra.diffractionDb, rb.diffractionDb, 0.1);
+}
+
+// An SRTM tile with a nodata hole, and GeoTIFFs behind it: the first raster
+// with a value wins; a hole no raster fills, or a point off every raster,
+// fails with the sample's distance and coordinates.
+TEST_F(PathTest, SeveralDemsAndMissingValues) {
+  // N00E000.hgt: 3 arc-second posts on whole multiples of 1/1200 degree.
+  const std::string hgt = dir / "N00E000.hgt";
+  const double post = 1.0 / 1200;
+  WriteDem(
+      hgt, "SRTMHGT", {4326, -post / 2, 1 + post / 2, post, 1201, 1201},
+      [](double lon, double) {
+        return lon > 0.3 && lon < 0.31 ? -32768.0 : 250.0;
+      },
+      GDT_Int16, -32768.0);
+  const std::string under = dir / "under.tif";
+  WriteDem(under, "GTiff", {4326, 0.2, 0.6, 0.001, 200, 200},
+           [](double, double) { return 50; });
+
+  path::Request q;
+  q.from = {0.5, 0.1};
+  q.to = {0.5, 0.35};
+  q.budget = {20, -100, 2400, 0, 0, 0};
+  q.keepProfile = true;
+
+  path::Terrain both({hgt, under});
+  const path::Result r = path::ComputePath(q, both);
+  EXPECT_EQ(r.txGroundM, 250);
+  EXPECT_EQ(r.rxGroundM, 250);
+  bool filled = false;
+  for (const path::Sample &s : r.profile) {
+    if (s.lon > 0.3 - post && s.lon < 0.31 + post)
+      filled = filled || s.groundM == 50;
+    else
+      EXPECT_EQ(s.groundM, 250) << "at " << s.distanceM << " m";
+  }
+  EXPECT_TRUE(filled) << "the GeoTIFF fills the hole";
+
+  const auto message = [&q](std::vector<std::string> dems) {
+    path::Terrain terrain(dems);
+    try {
+      path::ComputePath(q, terrain);
+    } catch (const path::Error &e) {
+      return std::string(e.what());
+    }
+    return std::string("no failure");
+  };
+  const std::string hole = message({hgt});
+  EXPECT_NE(hole.find("no ground height at "), std::string::npos) << hole;
+  EXPECT_NE(hole.find(" m from the transmitter (0.5"), std::string::npos)
+      << hole;
+  q.to = {0.5, 1.2}; // off the tile's east edge at 1.0004
+  const std::string off = message({dir / "under.tif"});
+  EXPECT_NE(off.find("no ground height at 0 m from the transmitter (0.5,0.1)"),
+            std::string::npos)
+      << off;
+}
+
+// Two tiles side by side, as a VRT mosaic and as two rasters. The mosaic
+// interpolates across the seam between the tiles' outermost pixel centres;
+// two rasters cannot, each holds its edge value up to its own edge.
+TEST_F(PathTest, VrtMosaicInterpolatesAcrossTiles) {
+  const std::string west = dir / "west.tif", east = dir / "east.tif";
+  WriteDem(west, "GTiff", {4326, 0, 0.05, 0.001, 100, 100},
+           [](double, double) { return 100; });
+  WriteDem(east, "GTiff", {4326, 0.1, 0.05, 0.001, 100, 100},
+           [](double, double) { return 200; });
+  const std::string mosaic = dir / "mosaic.vrt";
+  const char *tiles[] = {west.c_str(), east.c_str()};
+  GDALDatasetH vrt =
+      GDALBuildVRT(mosaic.c_str(), 2, nullptr, tiles, nullptr, nullptr);
+  ASSERT_NE(vrt, nullptr) << CPLGetLastErrorMsg();
+  GDALClose(vrt);
+
+  path::Request q = EquatorRequest(0.05, 0.15, 10, 10);
+  q.keepProfile = true;
+  q.stepM = 10;
+  path::Terrain joined({mosaic}), apart({west, east});
+  const path::Result a = path::ComputePath(q, joined);
+  const path::Result b = path::ComputePath(q, apart);
+  ASSERT_EQ(a.profile.size(), b.profile.size());
+  std::size_t between = 0;
+  for (std::size_t i = 0; i < a.profile.size(); ++i) {
+    const double lon = a.profile[i].lon;
+    // The last centre of the west tile is at 0.0995, the first of the east
+    // one at 0.1005; the ground rises linearly between them.
+    const double expected = lon <= 0.0995 ? 100
+                            : lon >= 0.1005
+                                ? 200
+                                : 100 + 100 * (lon - 0.0995) / 0.001;
+    EXPECT_NEAR(a.profile[i].groundM, expected, 1e-6) << "lon " << lon;
+    EXPECT_EQ(b.profile[i].groundM, lon < 0.1 ? 100 : 200) << "lon " << lon;
+    between += lon > 0.0995 && lon < 0.1005;
+  }
+  EXPECT_GE(between, 10u); // 111 m of seam sampled every 10 m
+}
+
+TEST_F(PathTest, BadRequestsAndDems) {
+  path::Terrain smooth;
+  const struct {
+    const char *why;
+    std::function<void(path::Request &)> change;
+    const char *message;
+  } cases[] = {
+      {"latitude", [](path::Request &q) { q.from.lat = 90.5; },
+       "transmitter latitude 90.5 is outside -90..90"},
+      {"longitude", [](path::Request &q) { q.to.lon = -181; },
+       "receiver longitude -181 is outside -180..180"},
+      {"same point", [](path::Request &q) { q.to = q.from; },
+       "the transmitter and the receiver are the same point"},
+      {"too long", [](path::Request &q) { q.to.lon = 9.1; },
+       "the path is 1013 km long; at most 1000 km"},
+      {"height", [](path::Request &q) { q.rxHeightM = -1; },
+       "receiver height -1 m is negative"},
+      {"k", [](path::Request &q) { q.kFactor = 0; },
+       "k-factor 0 is not above 0"},
+      {"small step", [](path::Request &q) { q.stepM = 0.5; },
+       "step 0.5 m is below 1 m"},
+      {"long step", [](path::Request &q) { q.stepM = 2e6; },
+       "step 2000000 m is not below the path length"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    path::Request q = EquatorRequest(0, 0.1, 10, 10);
+    c.change(q);
+    try {
+      path::ComputePath(q, smooth);
+      ADD_FAILURE() << "no failure";
+    } catch (const path::Error &e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+    }
+  }
+  const std::string missing = dir / "missing.tif";
+  try {
+    path::Terrain terrain({missing});
+    ADD_FAILURE() << "opened a missing file";
+  } catch (const path::Error &e) {
+    EXPECT_EQ(std::string(e.what()).rfind(missing + ": ", 0), 0u) << e.what();
+  }
+}
+
+// The KML as GDAL reads it back: both sites at their mast heights, and the
+// path from one to the other.
+TEST_F(PathTest, KmlReadsBack) {
+  path::Terrain smooth;
+  const path::Request q = EquatorRequest(0.01, 0.19, 30, 20);
+  const path::Result r = path::ComputePath(q, smooth);
+  const std::string file = dir / "link.kml";
+  path::WriteKml(file, q, r, "north link");
+
+  GDALDataset *kml = GDALDataset::Open(file.c_str(), GDAL_OF_VECTOR);
+  ASSERT_NE(kml, nullptr) << CPLGetLastErrorMsg();
+  OGRLayer *sites = kml->GetLayerByName("sites");
+  ASSERT_NE(sites, nullptr);
+  std::vector<std::string> names;
+  std::vector<double> altitudes;
+  for (auto &feature : *sites) {
+    names.push_back(feature->GetFieldAsString("Name"));
+    const auto *point = feature->GetGeometryRef()->toPoint();
+    altitudes.push_back(point->getZ());
+    EXPECT_NEAR(point->getY(), 0, 1e-9);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"north link transmitter",
+                                             "north link receiver"}));
+  EXPECT_EQ(altitudes, (std::vector<double>{30, 20}));
+  OGRLayer *line = kml->GetLayerByName("path");
+  ASSERT_NE(line, nullptr);
+  line->ResetReading();
+  OGRFeature *feature = line->GetNextFeature();
+  ASSERT_NE(feature, nullptr);
+  const auto *geometry = feature->GetGeometryRef()->toLineString();
+  ASSERT_GE(geometry->getNumPoints(), 21);
+  EXPECT_NEAR(geometry->getX(0), 0.01, 1e-9);
+  EXPECT_NEAR(geometry->getX(geometry->getNumPoints() - 1), 0.19, 1e-9);
+  OGRFeature::DestroyFeature(feature);
+  GDALClose(kml);
+}
+
+} // namespace
