@@ -5,77 +5,57 @@
 #include "Figures.h"
 #include "Input.h"
 #include "Modules.h"
+#include "PathHelp.h"
 #include "PathRecords.h"
 #include "Plot.h"
 #include "ProfilePlot.h"
+#include "Program.h"
+#include "Text.h"
 #include "path/Error.h"
 #include "path/Kml.h"
 #include "path/Path.h"
+#include "rtl/Convert.h"
+#include "rtl/Exceptions.h"
 
 #include <CLI/CLI.hpp>
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cpl_error.h>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <optional>
 
 namespace {
 
-constexpr const char *kName = "linkbudget-cli";
+using cli::UsageError;
 
-const char kDescription[] =
-    "Whether a radio link between two sites works: the terrain between them "
-    "bent by the earth's curvature, the clearance of the first Fresnel zone, "
-    "the diffraction loss (Bullington), the margin left, and how much higher "
-    "both masts must be.";
-
-const char kFooter[] = R"(
-Sites are WGS84 degrees; heights are antennas above the ground. Without
---dem the ground is a smooth earth at 0 m. A sample no DEM has a value for
-fails the path, naming its distance and coordinates.
-
---batch reads CSV from standard input with a header: from_lat, from_lon,
-to_lat, to_lon are required; tx_height, rx_height and the six figures
-(tx_power or tx-power, ...) are optional and override the command line;
-every column is copied to the output with the input's line number, so
-results join back. A failed link is an error record and the run goes on.
-
-Output keys (CSV columns, JSON keys): distance_m, azimuth_deg,
-back_azimuth_deg, tx_ground_m, rx_ground_m, worst_distance_m,
-worst_clearance_m, worst_clearance_ratio, clearance_verdict (clear,
-marginal, obstructed), diffraction_db, free_space_loss_db, path_loss_db,
-received_dbm, margin_db, verdict (clear, marginal, fails against
---fade-margin), raise_both_m, status (ok, error), error. --profile adds the
-samples: distance_m, lat, lon, ground_m, bulge_m, los_m, fresnel_m,
-clearance_m (a 'profile' array in JSON; in CSV the sample rows replace the
-summary row).
-
-Exit status: 0 every path worked out, 1 a path failed (or output failed),
-2 bad usage (a bad option, site, height, k-factor, step, or a DEM GDAL
-cannot open).
-
-Example:
-  linkbudget-cli path --from 46.5,7.9 --to 46.6,8.1 --tx-height 20 \
-    --dem srtm.vrt --plot link.svg 20 -100 2400 0 16 16)";
-
-class UsageError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
+// Every message names the subcommand after the program's name.
+void Report(const std::string &message) { cli::Report("path: " + message); }
 
 int UsageFailure(const std::string &message) {
-  std::fprintf(stderr,
-               "%s: path: %s\nTry '%s path --help' for more information.\n",
-               kName, message.c_str(), kName);
+  Report(message);
+  std::fprintf(stderr, "Try '%s path --help' for more information.\n",
+               cli::kProgramName);
   return 2;
 }
 
 int Failure(const std::string &message) {
-  std::fprintf(stderr, "%s: path: %s\n", kName, message.c_str());
+  Report(message);
   return 1;
+}
+
+// GDAL prints what no quiet scope catches (messages while closing a file,
+// CPL_DEBUG output) on standard error by itself; they go out as ours.
+// Installed for the rest of the process: GDAL may still report while it
+// shuts down, and this module is never unloaded.
+void ReportGdal(CPLErr level, CPLErrorNum, const char *message) {
+  const char *kind = level == CE_Debug     ? "debug: "
+                     : level == CE_Warning ? "GDAL warning: "
+                                           : "GDAL: ";
+  Report(std::string(kind) + (message ? message : ""));
 }
 
 // A decimal number with "." whatever the locale, all of the text.
@@ -91,6 +71,21 @@ std::optional<double> Number(const std::string &text) {
   const auto [ptr, ec] = std::from_chars(begin, end, value);
   if (ec != std::errc() || ptr != end || !std::isfinite(value))
     return std::nullopt;
+  return value;
+}
+
+// A figure, read as the plain calculation reads it; throws UsageError
+// naming the figure.
+double Figure(std::size_t index, const std::string &text) {
+  const char *name = cli::kFigures[index].option;
+  double value = 0;
+  try {
+    value = static_cast<double>(rtl::StrToFloat(text));
+  } catch (const rtl::Exception &e) {
+    throw UsageError(std::string(name) + ": " + e.Message());
+  }
+  if (!std::isfinite(value))
+    throw UsageError(std::string(name) + ": '" + text + "' is out of range");
   return value;
 }
 
@@ -118,24 +113,45 @@ const CLI::Validator kSite(
     },
     "");
 
+// A number in [low, high]; `range` says so in the message.
+CLI::Validator Within(double low, double high, const char *range) {
+  return CLI::Validator(
+      [low, high, range](std::string &text) -> std::string {
+        const std::optional<double> value = Number(text);
+        if (!value)
+          return "'" + text + "' is not a number";
+        if (!(*value >= low && *value <= high))
+          return std::string("must be ") + range;
+        return "";
+      },
+      "");
+}
+
 // "4/3" as well as decimals, for the k-factor.
 const CLI::Validator kFraction(
     [](std::string &text) {
       const std::size_t slash = text.find('/');
-      if (slash == std::string::npos)
-        return std::string();
       const std::optional<double> top = Number(text.substr(0, slash));
-      const std::optional<double> bottom = Number(text.substr(slash + 1));
+      const std::optional<double> bottom =
+          slash == std::string::npos ? 1.0 : Number(text.substr(slash + 1));
       if (!top || !bottom || *bottom == 0)
         return "'" + text + "' is not a number or a fraction";
-      text = std::to_string(*top / *bottom);
+      if (!(*top / *bottom > 0))
+        return std::string("must be above 0");
+      // In full: the quotient read back is the same double.
+      char quotient[32];
+      const auto [end, ec] =
+          std::to_chars(quotient, quotient + sizeof quotient, *top / *bottom);
+      if (ec != std::errc())
+        return "'" + text + "' is out of range";
+      text.assign(quotient, end);
       return std::string();
     },
     "");
 
 struct Settings {
   path::Request request;
-  std::array<bool, 6> figureGiven{};
+  std::array<bool, cli::kFigureCount> figureGiven{};
   std::vector<std::string> dems;
   cli::PathFormat format = cli::PathFormat::Text;
   bool batch = false;
@@ -149,76 +165,57 @@ double &FigureOf(path::Budget &budget, std::size_t i) {
   return *figures[i];
 }
 
-// Parses the command line; returns the exit code when the run ends here.
-std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
-  CLI::App app(kDescription, std::string(kName) + " path");
-  app.footer(kFooter);
-  app.get_formatter()->column_width(34);
-  path::Request &q = s.request;
-  std::string from, to;
-  app.add_option("--from", from, "transmitter site, WGS84 degrees")
-      ->type_name("LAT,LON")
-      ->check(kSite);
-  app.add_option("--to", to, "receiver site, WGS84 degrees")
-      ->type_name("LAT,LON")
-      ->check(kSite);
-  app.add_option("--tx-height", q.txHeightM,
-                 "transmit antenna above the ground, m (default 10)")
-      ->type_name("M")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--rx-height", q.rxHeightM,
-                 "receive antenna above the ground, m (default 10)")
-      ->type_name("M")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--dem", s.dems,
-                 "elevation raster GDAL opens (GeoTIFF, .hgt, VRT, any "
-                 "CRS); give several, the first with a value wins")
-      ->type_name("FILE")
-      ->allow_extra_args(false);
-  app.add_option("--k-factor", q.kFactor,
-                 "effective earth radius factor, e.g. 4/3 (default) or 1.33")
-      ->type_name("K")
-      ->transform(kFraction)
-      ->check(CLI::PositiveNumber);
-  app.add_option("--clearance", q.clearance,
-                 "fraction of the first Fresnel zone that must stay clear "
-                 "(default 0.6)")
-      ->type_name("FRACTION")
-      ->check(CLI::Range(0.0, 1.0));
-  app.add_option("--step", q.stepM,
-                 "metres between samples (default: the DEM's pixel along "
-                 "the path, 30 without a DEM)")
-      ->type_name("METRES")
-      ->check(CLI::Range(1.0, path::kMaxPathM));
+// What the command line gives before it is checked as a whole.
+struct Parsed {
+  bool help = false;
+  std::string from, to, format = "text";
+  std::array<std::string, cli::kFigureCount> named;
+  std::array<CLI::Option *, cli::kFigureCount> namedOptions{};
+  std::vector<std::string> positional;
+};
 
-  const char *shortForms[6] = {"-p", "-s", "-f", "-e", nullptr, nullptr};
-  const char *descriptions[6] = {"transmit power, dBm",
-                                 "receive sensitivity, dBm",
-                                 "frequency, MHz",
-                                 "environment loss, dB (added to the level)",
-                                 "transmit antenna gain, dB",
-                                 "receive antenna gain, dB"};
-  std::array<CLI::Option *, 6> named{};
-  for (std::size_t i = 0; i < 6; ++i) {
-    std::string name = std::string("--") + cli::kFigures[i].option;
-    if (shortForms[i])
-      name = std::string(shortForms[i]) + "," + name;
-    named[i] = app.add_option(name, FigureOf(q.budget, i), descriptions[i])
-                   ->type_name("NUMBER");
+void DeclareSiteOptions(CLI::App &app, Parsed &p, Settings &s) {
+  path::Request &q = s.request;
+  app.add_option("--from", p.from, "transmitter site")->check(kSite);
+  app.add_option("--to", p.to, "receiver site")->check(kSite);
+  app.add_option("--tx-height", q.txHeightM, "transmit antenna height")
+      ->check(Within(0, HUGE_VAL, "0 m or more"));
+  app.add_option("--rx-height", q.rxHeightM, "receive antenna height")
+      ->check(Within(0, HUGE_VAL, "0 m or more"));
+  app.add_option("--dem", s.dems, "elevation raster")->allow_extra_args(false);
+  app.add_option("--k-factor", q.kFactor, "effective earth radius factor")
+      ->transform(kFraction);
+  app.add_option("--clearance", q.clearance, "Fresnel zone fraction")
+      ->check(Within(0, 1, "from 0 to 1"));
+  app.add_option("--step", q.stepM, "metres between samples")
+      ->check(Within(1, path::kMaxPathM, "from 1 to 1000000 m"));
+}
+
+void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
+  app.set_help_flag();
+  app.add_flag("--help", p.help, "display the help")->disable_flag_override();
+  DeclareSiteOptions(app, p, s);
+  for (std::size_t i = 0; i < cli::kFigureCount; ++i) {
+    const cli::Figure &figure = cli::kFigures[i];
+    std::string names = std::string("--") + figure.option;
+    if (figure.shortOption != '\0')
+      names += std::string(",-") + figure.shortOption;
+    p.namedOptions[i] = app.add_option(names, p.named[i], figure.title);
   }
-  std::vector<double> positional;
-  app.add_option("figures", positional,
-                 "the six figures by position: TX RX FREQ ENV GTX GRX")
-      ->type_name("");
-  app.add_option("--fade-margin", q.fadeMarginDb,
-                 "margin the verdict asks for, dB (default 10)")
-      ->type_name("DB");
-  std::string format = "text";
-  app.add_option("--format", format, "text (default), csv or json")
-      ->check(CLI::IsMember({"text", "csv", "json"}));
-  app.add_flag("--profile", q.keepProfile, "add the samples along the path");
-  app.add_option("--plot", s.plot, "draw the profile into FILE.svg or FILE.png")
-      ->type_name("FILE")
+  app.add_option("figures", p.positional, "the figures in field order");
+  app.add_option("--fade-margin", s.request.fadeMarginDb, "margin asked for")
+      ->check(Within(-1000, 1000, "from -1000 to 1000 dB"));
+  app.add_option("--format", p.format, "text, csv or json")
+      ->check(CLI::Validator(
+          [](std::string &name) -> std::string {
+            return name == "text" || name == "csv" || name == "json"
+                       ? ""
+                       : "'" + name + "' is not one of text, csv, json";
+          },
+          ""));
+  app.add_flag("--profile", s.request.keepProfile, "add the samples")
+      ->disable_flag_override();
+  app.add_option("--plot", s.plot, "FILE.svg or FILE.png")
       ->check(CLI::Validator(
           [](std::string &file) {
             return cli::PlotTypeOf(file) == cli::PlotType::Unknown
@@ -226,13 +223,91 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
                        : std::string();
           },
           ""));
-  app.add_option("--kml", s.kml, "write the path and both sites as KML")
-      ->type_name("FILE.kml");
-  app.add_flag("--batch", s.batch,
-               "read links as CSV from standard input (see below)");
+  app.add_option("--kml", s.kml, "KML file");
+  app.add_flag("--batch", s.batch, "links from standard input")
+      ->disable_flag_override();
+}
 
-  // CLI11 would read "-.5" as the short option "-."; "-0.5" it reads as
-  // the number it is. argv[0] is "path", which CLI11 skips.
+// "--format=" would otherwise take the next argument as its value, and
+// CLI11 would read "--profile=no" as a flag set to false.
+void RefuseMisplacedValues(const CLI::App &app, int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--")
+      return;
+    const std::size_t equals = arg.find('=');
+    if (arg.compare(0, 2, "--") != 0 || equals == std::string::npos)
+      continue;
+    const std::string name = arg.substr(0, equals);
+    const CLI::Option *option = app.get_option_no_throw(name);
+    if (option == nullptr)
+      continue;
+    if (option->get_expected_max() == 0)
+      throw UsageError(name + ": takes no value");
+    if (equals + 1 == arg.size())
+      throw UsageError(name + ": empty value");
+  }
+}
+
+int PrintHelp() {
+  errno = 0;
+  std::fputs(cli::PathHelpText(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    return Failure(std::string("error writing standard output: ") +
+                   std::strerror(errno != 0 ? errno : EIO));
+  return 0;
+}
+
+// Figures: by position or by name, not both; in a batch, the columns may
+// give the rest.
+void ReadFigures(const Parsed &p, Settings &s) {
+  path::Request &q = s.request;
+  bool anyNamed = false;
+  for (std::size_t i = 0; i < cli::kFigureCount; ++i) {
+    s.figureGiven[i] = p.namedOptions[i]->count() != 0;
+    anyNamed = anyNamed || s.figureGiven[i];
+    if (s.figureGiven[i])
+      FigureOf(q.budget, i) = Figure(i, p.named[i]);
+  }
+  if (p.positional.empty())
+    return;
+  if (anyNamed)
+    throw UsageError("give the figures by position or by name, not both");
+  if (p.positional.size() != cli::kFigureCount)
+    throw UsageError("expected 6 figures (TX RX FREQ ENV GTX GRX), got " +
+                     std::to_string(p.positional.size()));
+  for (std::size_t i = 0; i < cli::kFigureCount; ++i) {
+    FigureOf(q.budget, i) = Figure(i, p.positional[i]);
+    s.figureGiven[i] = true;
+  }
+}
+
+// Sites: on the command line for one path, in the input for a batch.
+void ReadSites(const Parsed &p, Settings &s) {
+  if (s.batch) {
+    if (!p.from.empty() || !p.to.empty())
+      throw UsageError("--batch reads the sites from standard input: give "
+                       "no --from or --to");
+    if (!s.plot.empty() || !s.kml.empty())
+      throw UsageError("--plot and --kml draw one path: not with --batch");
+    return;
+  }
+  if (p.from.empty() || p.to.empty())
+    throw UsageError("give both --from and --to (or --batch)");
+  ParseSite(p.from, s.request.from);
+  ParseSite(p.to, s.request.to);
+  std::string missing;
+  for (std::size_t i = 0; i < cli::kFigureCount; ++i)
+    if (!s.figureGiven[i])
+      missing += std::string(missing.empty() ? "--" : ", --") +
+                 cli::kFigures[i].option;
+  if (!missing.empty())
+    throw UsageError("missing figures: " + missing);
+}
+
+// CLI11 would read "-.5" as the short option "-."; "-0.5" it reads as
+// the number it is. argv[0] is "path", which CLI11 skips.
+std::vector<std::string> Arguments(int argc, char **argv) {
   std::vector<std::string> args;
   for (int i = argc - 1; i >= 1; --i) {
     std::string arg = argv[i];
@@ -241,56 +316,33 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
       arg.insert(1, "0");
     args.push_back(std::move(arg));
   }
+  return args; // reversed, as CLI11 takes them
+}
+
+// Parses the command line; returns the exit code when the run ends here.
+// Throws UsageError.
+std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
+  CLI::App app;
+  Parsed p;
+  DeclareOptions(app, p, s);
   try {
-    app.parse(args); // reversed, as CLI11 takes a vector
-  } catch (const CLI::CallForHelp &) {
-    std::fputs(app.help().c_str(), stdout);
-    return 0;
+    RefuseMisplacedValues(app, argc, argv);
+    app.parse(Arguments(argc, argv));
+  } catch (const CLI::ExtrasError &) {
+    for (const std::string &extra : app.remaining())
+      if (!extra.empty() && extra[0] == '-')
+        throw UsageError("unknown option '" + extra + "'");
+    throw UsageError("unexpected arguments");
   } catch (const CLI::ParseError &e) {
-    return UsageFailure(e.what());
+    throw UsageError(e.what());
   }
-  s.format = format == "csv"    ? cli::PathFormat::Csv
-             : format == "json" ? cli::PathFormat::Json
-                                : cli::PathFormat::Text;
-
-  // Figures: by position or by name, not both.
-  bool anyNamed = false;
-  for (std::size_t i = 0; i < 6; ++i) {
-    s.figureGiven[i] = named[i]->count() != 0;
-    anyNamed = anyNamed || s.figureGiven[i];
-  }
-  if (!positional.empty()) {
-    if (anyNamed)
-      throw UsageError("give the figures by position or by name, not both");
-    if (positional.size() != 6)
-      throw UsageError("expected 6 figures (TX RX FREQ ENV GTX GRX), got " +
-                       std::to_string(positional.size()));
-    for (std::size_t i = 0; i < 6; ++i) {
-      FigureOf(q.budget, i) = positional[i];
-      s.figureGiven[i] = true;
-    }
-  }
-
-  // Sites: on the command line for one path, in the input for a batch.
-  if (s.batch) {
-    if (!from.empty() || !to.empty())
-      throw UsageError("--batch reads the sites from standard input: give "
-                       "no --from or --to");
-    if (!s.plot.empty() || !s.kml.empty())
-      throw UsageError("--plot and --kml draw one path: not with --batch");
-    return std::nullopt;
-  }
-  if (from.empty() || to.empty())
-    throw UsageError("give both --from and --to (or --batch)");
-  ParseSite(from, q.from);
-  ParseSite(to, q.to);
-  std::string missing;
-  for (std::size_t i = 0; i < 6; ++i)
-    if (!s.figureGiven[i])
-      missing += std::string(missing.empty() ? "--" : ", --") +
-                 cli::kFigures[i].option;
-  if (!missing.empty())
-    throw UsageError("missing figures: " + missing);
+  if (p.help)
+    return PrintHelp();
+  s.format = p.format == "csv"    ? cli::PathFormat::Csv
+             : p.format == "json" ? cli::PathFormat::Json
+                                  : cli::PathFormat::Text;
+  ReadFigures(p, s);
+  ReadSites(p, s);
   return std::nullopt;
 }
 
@@ -334,7 +386,7 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
     return Failure(e.what());
   }
   writer.Write({0, {}, &result, ""});
-  int code = writer.Ok() ? 0 : Failure("standard output: write failed");
+  int code = writer.Ok() ? 0 : Failure(writer.WriteError());
   if (drawing) {
     std::string error;
     auto *draw = cli::ModuleFunction<cli::ProfilePlotFunction>(
@@ -356,36 +408,56 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
 
 // The batch's columns: where each input of a link comes from.
 struct Columns {
-  std::vector<std::string> names;
+  std::vector<std::string> names; // as the header gives them, in UTF-8
   int fromLat = -1, fromLon = -1, toLat = -1, toLon = -1;
   int txHeight = -1, rxHeight = -1;
-  std::array<int, 6> figure{-1, -1, -1, -1, -1, -1};
+  std::array<int, cli::kFigureCount> figure{-1, -1, -1, -1, -1, -1};
 };
 
-Columns ReadHeader(const std::string &line, const Settings &s) {
-  Columns c;
-  const std::map<std::string, int *> known = {
+// A header name as it is matched: in any case, '-' as '_'.
+std::string Key(const std::string &name) {
+  std::string key;
+  for (const char c : name)
+    key += c == '-'
+               ? '_'
+               : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+// The slot a header name fills, or nullptr for a column only passed on.
+int *SlotOf(Columns &c, const std::string &name) {
+  const std::string key = Key(name);
+  const std::pair<const char *, int *> known[] = {
       {"from_lat", &c.fromLat},   {"from_lon", &c.fromLon},
       {"to_lat", &c.toLat},       {"to_lon", &c.toLon},
-      {"tx_height", &c.txHeight}, {"tx-height", &c.txHeight},
-      {"rx_height", &c.rxHeight}, {"rx-height", &c.rxHeight}};
-  cli::SplitLine split;
-  cli::SplitFields(line, split);
-  c.names = std::move(split.fields);
-  for (std::size_t i = 0; i < c.names.size(); ++i) {
-    std::string &name = c.names[i];
+      {"tx_height", &c.txHeight}, {"rx_height", &c.rxHeight}};
+  for (const auto &[column, slot] : known)
+    if (key == column)
+      return slot;
+  if (const int figure = cli::FigureIndex(key); figure >= 0)
+    return &c.figure[static_cast<std::size_t>(figure)];
+  return nullptr;
+}
+
+Columns ReadHeader(const cli::SplitLine &split, const Settings &s) {
+  Columns c;
+  for (std::size_t i = 0; i < split.fields.size(); ++i) {
+    std::string name = split.fields[i];
     name.erase(0, name.find_first_not_of(' '));
     name.erase(name.find_last_not_of(' ') + 1);
-    int *slot = nullptr;
-    if (const auto found = known.find(name); found != known.end())
-      slot = found->second;
-    else if (const int figure = cli::FigureIndex(name); figure >= 0)
-      slot = &c.figure[static_cast<std::size_t>(figure)];
-    if (!slot)
-      continue;
-    if (*slot >= 0)
+    cli::ReplaceBrokenUtf8(name);
+    int *slot = SlotOf(c, name);
+    bool twice = slot && *slot >= 0;
+    for (const std::string &earlier : c.names)
+      twice = twice || earlier == name;
+    if (twice)
       throw UsageError("batch header: " + name + " is named twice");
-    *slot = static_cast<int>(i);
+    if (cli::IsPathRecordName(name))
+      throw UsageError("batch header: column " + name +
+                       " would pass on under the name of a result");
+    if (slot)
+      *slot = static_cast<int>(i);
+    c.names.push_back(std::move(name));
   }
   for (const auto &[name, slot] :
        {std::pair<const char *, int>{"from_lat", c.fromLat},
@@ -394,7 +466,7 @@ Columns ReadHeader(const std::string &line, const Settings &s) {
         {"to_lon", c.toLon}})
     if (slot < 0)
       throw UsageError(std::string("batch header: no column ") + name);
-  for (std::size_t i = 0; i < 6; ++i)
+  for (std::size_t i = 0; i < cli::kFigureCount; ++i)
     if (c.figure[i] < 0 && !s.figureGiven[i])
       throw UsageError(std::string("batch: no column and no option for ") +
                        cli::kFigures[i].option);
@@ -402,17 +474,20 @@ Columns ReadHeader(const std::string &line, const Settings &s) {
 }
 
 // One link of a batch: the request from its fields over the command line's.
+// Throws path::Error.
 path::Request LinkRequest(const Columns &c, const std::vector<std::string> &f,
                           const path::Request &defaults) {
   path::Request q = defaults;
+  const auto field = [&](int column) -> const std::string & {
+    return f[static_cast<std::size_t>(column)];
+  };
   const auto take = [&](int column, double &into) {
     if (column < 0)
       return;
-    const std::string &text = f[static_cast<std::size_t>(column)];
-    const std::optional<double> value = Number(text);
+    const std::optional<double> value = Number(field(column));
     if (!value)
       throw path::Error(c.names[static_cast<std::size_t>(column)] + ": '" +
-                        text + "' is not a number");
+                        field(column) + "' is not a number");
     into = *value;
   };
   take(c.fromLat, q.from.lat);
@@ -421,9 +496,26 @@ path::Request LinkRequest(const Columns &c, const std::vector<std::string> &f,
   take(c.toLon, q.to.lon);
   take(c.txHeight, q.txHeightM);
   take(c.rxHeight, q.rxHeightM);
-  for (std::size_t i = 0; i < 6; ++i)
-    take(c.figure[i], FigureOf(q.budget, i));
+  for (std::size_t i = 0; i < cli::kFigureCount; ++i) {
+    if (c.figure[i] < 0)
+      continue;
+    try {
+      FigureOf(q.budget, i) = Figure(i, field(c.figure[i]));
+    } catch (const UsageError &e) {
+      throw path::Error(e.what());
+    }
+  }
   return q;
+}
+
+// The reason a line has the wrong number of fields, naming the separator
+// it used, as the plain batch does.
+std::string FieldCountError(const cli::SplitLine &split, std::size_t wanted) {
+  const std::string separator = split.separator;
+  return "expected " + std::to_string(wanted) + " " +
+         (separator.empty() ? "fields separated by tabs or commas"
+                            : separator + "-separated fields") +
+         ", got " + std::to_string(split.fields.size());
 }
 
 int RunBatch(const Settings &s, path::Terrain &terrain,
@@ -431,46 +523,44 @@ int RunBatch(const Settings &s, path::Terrain &terrain,
   cli::LineReader reader(stdin);
   std::string line;
   std::optional<Columns> columns;
-  long number = 0;
   bool failed = false;
-  for (;;) {
+  cli::SplitLine split;
+  for (long number = 1;; ++number) {
     const cli::LineReader::Result read = reader.Next(line);
     if (read == cli::LineReader::Result::End)
       break;
     if (read == cli::LineReader::Result::ReadError)
-      return Failure(std::string("standard input: ") +
+      return Failure(std::string("error reading standard input: ") +
                      std::strerror(reader.Errno()));
-    ++number;
+    const bool tooLong = read == cli::LineReader::Result::TooLong;
+    if (number == 1)
+      cli::DropByteOrderMark(line);
+    if (!tooLong && cli::IsBlank(line))
+      continue;
+    split.fields.clear();
+    if (!tooLong)
+      cli::SplitFields(line, split);
     if (!columns) {
-      if (read == cli::LineReader::Result::TooLong)
+      if (tooLong)
         throw UsageError("batch header: longer than " +
                          std::to_string(cli::kMaxLineBytes) + " bytes");
-      columns = ReadHeader(line, s);
+      columns = ReadHeader(split, s);
       continue;
     }
     cli::PathRecord record;
     record.line = number;
-    std::vector<std::string> fields;
-    if (read == cli::LineReader::Result::Line) {
-      if (cli::IsBlank(line))
-        continue;
-      cli::SplitLine split;
-      cli::SplitFields(line, split);
-      fields = std::move(split.fields);
-    }
     for (std::size_t i = 0; i < columns->names.size(); ++i)
-      record.columns.emplace_back(columns->names[i],
-                                  i < fields.size() ? fields[i] : "");
+      record.columns.emplace_back(
+          columns->names[i], i < split.fields.size() ? split.fields[i] : "");
     path::Result result;
     try {
-      if (read == cli::LineReader::Result::TooLong)
+      if (tooLong)
         throw path::Error("line longer than " +
                           std::to_string(cli::kMaxLineBytes) + " bytes");
-      if (fields.size() != columns->names.size())
-        throw path::Error("expected " + std::to_string(columns->names.size()) +
-                          " fields, got " + std::to_string(fields.size()));
-      result =
-          path::ComputePath(LinkRequest(*columns, fields, s.request), terrain);
+      if (split.fields.size() != columns->names.size())
+        throw path::Error(FieldCountError(split, columns->names.size()));
+      result = path::ComputePath(LinkRequest(*columns, split.fields, s.request),
+                                 terrain);
       record.result = &result;
     } catch (const path::Error &e) {
       record.error = e.what();
@@ -478,7 +568,7 @@ int RunBatch(const Settings &s, path::Terrain &terrain,
     }
     writer.Write(record);
     if (!writer.Ok())
-      return Failure("standard output: write failed");
+      return Failure(writer.WriteError());
   }
   if (!columns)
     throw UsageError("batch: no header line on standard input");
@@ -486,6 +576,9 @@ int RunBatch(const Settings &s, path::Terrain &terrain,
 }
 
 int Main(int argc, char **argv) {
+  CPLSetErrorHandler(ReportGdal);
+  // Figures read as in the plain calculation, whatever the locale.
+  rtl::SetDecimalSeparator('.');
   Settings s;
   try {
     if (const std::optional<int> code = ParseCommandLine(argc, argv, s))

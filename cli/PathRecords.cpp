@@ -1,7 +1,15 @@
 #include "PathRecords.h"
 
+#include "Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 namespace cli {
 
@@ -104,27 +112,47 @@ const SampleColumn kSample[] = {
     {"clearance_m", &path::Sample::clearanceM, 2},
 };
 
+// As the main records print their figures (Text.h's Fixed2), to as many
+// decimals as the figure needs: lat and lon 7, the clearance ratio 3.
+// "" for a value that is not finite.
 std::string Fixed(double value, int decimals) {
-  char text[64];
-  const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  if (n <= 0 || n >= int(sizeof text))
-    return "nan";
-  std::string s(text);
-  // No "-0.00": a figure that rounds to zero has no sign.
-  if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
-    s.erase(0, 1);
-  return s;
-}
-
-nlohmann::json JsonNumber(double value, int decimals) {
+  if (decimals == 2)
+    return Fixed2(value);
   if (!std::isfinite(value))
-    return nullptr;
-  const double scale = std::pow(10.0, decimals);
-  const double rounded = std::round(value * scale) / scale;
-  return rounded == 0 ? 0.0 : rounded;
+    return "";
+  char text[std::numeric_limits<double>::max_exponent10 + 16];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value,
+                                       std::chars_format::fixed, decimals);
+  if (ec != std::errc())
+    return "";
+  std::string printed(text, end);
+  // "-0" and "0" would read as different results.
+  if (printed.size() > 1 && printed[0] == '-' &&
+      printed.find_first_not_of("0.", 1) == std::string::npos)
+    printed.erase(0, 1);
+  return printed;
 }
 
-std::string CsvField(const std::string &text) {
+// A figure in text, where "-" stands for one that cannot be worked out.
+std::string Shown(double value, int decimals) {
+  const std::string text = Fixed(value, decimals);
+  return text.empty() ? "-" : text;
+}
+
+// The JSON number of a figure as CSV prints it, so both formats agree to
+// the last digit; null when it cannot be printed.
+nlohmann::ordered_json JsonNumber(double value, int decimals) {
+  const std::string text = Fixed(value, decimals);
+  double number = 0;
+  const char *end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, number);
+  if (text.empty() || ec != std::errc() || ptr != end)
+    return nullptr;
+  return number;
+}
+
+std::string CsvField(std::string text) {
+  ReplaceBrokenUtf8(text);
   if (text.find_first_of(",\"\r\n") == std::string::npos)
     return text;
   std::string quoted = "\"";
@@ -140,11 +168,64 @@ std::string CellText(const Cell &cell) {
   return cell.word ? cell.word : Fixed(cell.number, cell.decimals);
 }
 
+std::string Utf8(std::string text) {
+  ReplaceBrokenUtf8(text);
+  return text;
+}
+
+// The text table of samples: columns of fixed width, so that a row fits
+// 80 columns where tabs would not; lat and lon to about a metre.
+struct TextColumn {
+  const char *name;
+  double path::Sample::*field;
+  int decimals, width;
+};
+
+const TextColumn kTextSample[] = {
+    {"distance_m", &path::Sample::distanceM, 2, 10},
+    {"lat", &path::Sample::lat, 5, 9},
+    {"lon", &path::Sample::lon, 5, 10},
+    {"ground_m", &path::Sample::groundM, 2, 8},
+    {"bulge_m", &path::Sample::bulgeM, 2, 7},
+    {"los_m", &path::Sample::losM, 2, 8},
+    {"fresnel_m", &path::Sample::fresnelM, 2, 9},
+    {"clearance_m", &path::Sample::clearanceM, 2, 11},
+};
+
+std::string Padded(const std::string &text, int width) {
+  const auto size = static_cast<int>(text.size());
+  return std::string(static_cast<std::size_t>(std::max(width - size, 0)), ' ') +
+         text;
+}
+
 } // namespace
+
+bool IsPathRecordName(const std::string &name) {
+  for (const char *taken : {"line", "status", "error", "profile"})
+    if (name == taken)
+      return true;
+  for (const SummaryColumn &c : kSummary)
+    if (name == c.name)
+      return true;
+  for (const SampleColumn &c : kSample)
+    if (name == c.name)
+      return true;
+  return false;
+}
 
 void PathWriter::Put(const std::string &text) {
   if (ok_ && std::fwrite(text.data(), 1, text.size(), out_) != text.size())
-    ok_ = false;
+    Fail();
+}
+
+void PathWriter::Fail() {
+  if (ok_)
+    errno_ = errno != 0 ? errno : EIO;
+  ok_ = false;
+}
+
+std::string PathWriter::WriteError() const {
+  return std::string("error writing standard output: ") + std::strerror(errno_);
 }
 
 void PathWriter::Write(const PathRecord &record) {
@@ -160,48 +241,51 @@ void PathWriter::Write(const PathRecord &record) {
     break;
   }
   if (std::fflush(out_) != 0)
-    ok_ = false;
+    Fail();
 }
 
 void PathWriter::Text(const PathRecord &record) {
   const path::Result *r = record.result;
-  if (batch_) {
-    std::string line = "line " + std::to_string(record.line) + ": ";
-    if (!r) {
-      Put(line + "error: " + record.error + "\n");
-      return;
-    }
-    Put(line + Fixed(r->distanceM, 2) + " m, " + path::Name(r->clearance) +
-        " (" + Fixed(r->worstClearanceRatio, 3) + " of r1), diffraction " +
-        Fixed(r->diffractionDb, 2) + " dB, margin " + Fixed(r->marginDb, 2) +
-        " dB " + path::Name(r->verdict) + ", raise both " +
-        Fixed(r->raiseBothM, 2) + " m\n");
-  } else if (r) {
-    Put("distance          " + Fixed(r->distanceM, 2) + " m\n" +
-        "azimuth           " + Fixed(r->azimuthDeg, 2) + " deg (back " +
-        Fixed(r->backAzimuthDeg, 2) + " deg)\n" + "ground            " +
-        Fixed(r->txGroundM, 2) + " m at TX, " + Fixed(r->rxGroundM, 2) +
-        " m at RX\n" + "clearance         " + path::Name(r->clearance) +
-        ": least " + Fixed(r->worstClearanceRatio, 3) +
-        " of the first Fresnel zone, " + Fixed(r->worstClearanceM, 2) +
-        " m, at " + Fixed(r->worstDistanceM, 2) + " m\n" +
-        "diffraction       " + Fixed(r->diffractionDb, 2) + " dB\n" +
-        "path loss         " + Fixed(r->pathLossDb, 2) + " dB (free space " +
-        Fixed(r->freeSpaceLossDb, 2) + " dB)\n" + "received          " +
-        Fixed(r->receivedDbm, 2) + " dBm, margin " + Fixed(r->marginDb, 2) +
-        " dB: " + path::Name(r->verdict) + "\n" + "raise both masts  " +
-        Fixed(r->raiseBothM, 2) + " m\n");
+  std::string text;
+  if (batch_)
+    text = "line " + std::to_string(record.line) + "\n";
+  if (!r) {
+    // A single path's failure goes to standard error alone.
+    if (batch_)
+      Put(text + "error: " + EscapedLine(record.error) + "\n");
+    return;
   }
-  if (r && profile_) {
-    std::string table;
-    for (const SampleColumn &c : kSample)
-      table += std::string(c.name) + (&c == &kSample[7] ? "\n" : "\t");
+  const auto line = [&text](const char *name, const std::string &value) {
+    text += name;
+    text.append(18 - std::string(name).size(), ' ');
+    text += value + "\n";
+  };
+  line("distance", Shown(r->distanceM, 2) + " m");
+  line("azimuth", Shown(r->azimuthDeg, 2) + " deg (back " +
+                      Shown(r->backAzimuthDeg, 2) + " deg)");
+  line("ground", Shown(r->txGroundM, 2) + " m at TX, " +
+                     Shown(r->rxGroundM, 2) + " m at RX");
+  line("clearance", std::string(path::Name(r->clearance)) + ": least " +
+                        Shown(r->worstClearanceRatio, 3) +
+                        " of the first Fresnel zone");
+  line("least clearance", Shown(r->worstClearanceM, 2) + " m at " +
+                              Shown(r->worstDistanceM, 2) + " m");
+  line("diffraction", Shown(r->diffractionDb, 2) + " dB");
+  line("path loss", Shown(r->pathLossDb, 2) + " dB (free space " +
+                        Shown(r->freeSpaceLossDb, 2) + " dB)");
+  line("received", Shown(r->receivedDbm, 2) + " dBm, margin " +
+                       Shown(r->marginDb, 2) +
+                       " dB: " + path::Name(r->verdict));
+  line("raise both masts", Shown(r->raiseBothM, 2) + " m");
+  if (profile_) {
+    for (const TextColumn &c : kTextSample)
+      text += Padded(c.name, c.width) + (&c == &kTextSample[7] ? "\n" : " ");
     for (const path::Sample &s : r->profile)
-      for (const SampleColumn &c : kSample)
-        table +=
-            Fixed(s.*c.field, c.decimals) + (&c == &kSample[7] ? "\n" : "\t");
-    Put(table);
+      for (const TextColumn &c : kTextSample)
+        text += Padded(Shown(s.*c.field, c.decimals), c.width) +
+                (&c == &kTextSample[7] ? "\n" : " ");
   }
+  Put(text);
 }
 
 void PathWriter::Csv(const PathRecord &record) {
@@ -253,7 +337,7 @@ void PathWriter::Json(const PathRecord &record) {
   if (batch_) {
     object["line"] = record.line;
     for (const auto &column : record.columns)
-      object[column.first] = column.second;
+      object[Utf8(column.first)] = Utf8(column.second);
   }
   const path::Result *r = record.result;
   for (const SummaryColumn &c : kSummary) {
@@ -268,7 +352,10 @@ void PathWriter::Json(const PathRecord &record) {
       object[c.name] = JsonNumber(cell.number, cell.decimals);
   }
   object["status"] = r ? "ok" : "error";
-  object["error"] = r ? "" : record.error;
+  if (r)
+    object["error"] = nullptr;
+  else
+    object["error"] = Utf8(record.error);
   if (r && profile_) {
     nlohmann::ordered_json samples = nlohmann::ordered_json::array();
     for (const path::Sample &s : r->profile) {
@@ -279,9 +366,7 @@ void PathWriter::Json(const PathRecord &record) {
     }
     object["profile"] = std::move(samples);
   }
-  Put(object.dump(-1, ' ', false,
-                  nlohmann::ordered_json::error_handler_t::replace) +
-      "\n");
+  Put(object.dump() + "\n");
 }
 
 } // namespace cli

@@ -20,6 +20,11 @@ struct PathRecord {
   std::string error;
 };
 
+// Whether a name is taken by the records themselves (a result, a sample
+// field, line, status, error, profile): a batch column may not pass on
+// under it.
+bool IsPathRecordName(const std::string &name);
+
 // Writes records in one format. CSV has one header: a summary row per path,
 // or with the profile one row per sample. JSON has one object a line.
 class PathWriter {
@@ -29,18 +34,23 @@ public:
   void Write(const PathRecord &record);
   // Whether every write so far reached the stream.
   bool Ok() const { return ok_; }
+  // What the first failed write says, e.g. "error writing standard output:
+  // No space left on device".
+  std::string WriteError() const;
 
 private:
   void Text(const PathRecord &record);
   void Csv(const PathRecord &record);
   void Json(const PathRecord &record);
   void Put(const std::string &text);
+  void Fail();
 
   std::FILE *out_;
   PathFormat format_;
   bool profile_, batch_;
   bool headerWritten_ = false;
   bool ok_ = true;
+  int errno_ = 0;
 };
 
 } // namespace cli

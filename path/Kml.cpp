@@ -34,6 +34,7 @@ void WriteKml(const std::string &file, const Request &request,
   static std::once_flag registered;
   std::call_once(registered, [] { GDALAllRegister(); });
   CPLPushErrorHandler(CPLQuietErrorHandler);
+  CPLSetCurrentErrorHandlerCatchDebug(FALSE); // debug output as in Terrain
   struct Pop {
     ~Pop() { CPLPopErrorHandler(); }
   } pop;

@@ -23,10 +23,13 @@ constexpr double kMetresPerDegreeLonAtEquator = 111319.491;
 constexpr double kPi = 3.14159265358979323846;
 
 // GDAL reports through a process-wide handler that prints; our callers
-// print the message themselves, once, with their own prefix.
+// print the message themselves, once, with their own prefix. Debug output
+// (CPL_DEBUG) goes on to the process's handler, which the quiet one would
+// hand to GDAL's own printer.
 struct QuietErrors {
   QuietErrors() {
     CPLPushErrorHandler(CPLQuietErrorHandler);
+    CPLSetCurrentErrorHandlerCatchDebug(FALSE);
     CPLErrorReset();
   }
   ~QuietErrors() { CPLPopErrorHandler(); }

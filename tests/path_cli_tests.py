@@ -76,7 +76,7 @@ class PathCommand(unittest.TestCase):
         self.assertEqual(record["margin_db"], -6.08)
         self.assertEqual(record["verdict"], "fails")
         self.assertEqual(record["raise_both_m"], 0)
-        self.assertEqual((record["status"], record["error"]), ("ok", ""))
+        self.assertEqual((record["status"], record["error"]), ("ok", None))
         profile = record["profile"]
         self.assertEqual(list(profile[0]), ["distance_m", "lat", "lon",
                                             "ground_m", "bulge_m", "los_m",

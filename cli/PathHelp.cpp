@@ -1,0 +1,115 @@
+#include "PathHelp.h"
+
+namespace cli {
+
+namespace {
+
+// Every line fits 80 columns, laid out as the main help is.
+const char kHelp[] =
+    R"(Usage: linkbudget-cli path --from=LAT,LON --to=LAT,LON [OPTION]...
+         TX RX FREQ ENV GTX GRX
+  or:  linkbudget-cli path --from=LAT,LON --to=LAT,LON [OPTION]...
+         -p DBM -s DBM -f MHZ -e DB --tx-gain=DB --rx-gain=DB
+  or:  linkbudget-cli path --batch [OPTION]... < FILE
+Tell whether a radio link between two sites works over the terrain: the
+ground between them bent by the earth's curvature, the clearance of the
+first Fresnel zone, the diffraction loss (Bullington), the margin left, and
+how much higher both masts must be.
+
+Sites and terrain:
+      --from=LAT,LON          transmitter site, WGS84 decimal degrees
+      --to=LAT,LON            receiver site; at most 1000 km from --from
+      --tx-height=M           transmit antenna above the ground (default 10)
+      --rx-height=M           receive antenna above the ground (default 10)
+      --dem=FILE              elevation raster GDAL opens (GeoTIFF, SRTM
+                                .hgt, a VRT mosaic; any CRS); give it again
+                                for more rasters: the first with a value at
+                                a point wins. Without --dem the ground is a
+                                smooth earth at 0 m
+      --k-factor=K            effective earth radius factor, above 0: a
+                                decimal or a fraction (default 4/3)
+      --clearance=FRACTION    part of the first Fresnel zone that must stay
+                                clear, 0 to 1 (default 0.6)
+      --step=METRES           between samples, at least 1 and below the
+                                path length (default: the first DEM's pixel
+                                along the path, 30 without a DEM)
+
+Figures, by position in this order or by name, as in the plain calculation:
+  -p, --tx-power=DBM          transmit power, dBm
+  -s, --rx-sensitivity=DBM    receive sensitivity, dBm
+  -f, --frequency=MHZ         frequency, MHz (above 0)
+  -e, --environment-loss=DB   environment loss, dB (added to the level)
+      --tx-gain=DB            transmit antenna gain, dB
+      --rx-gain=DB            receive antenna gain, dB
+      --fade-margin=DB        the margin the verdict asks for (default 10)
+
+Runs and output:
+      --batch                 read links as CSV from standard input; see
+                                Batch
+      --format=FORMAT         text (the default), csv or json (JSON Lines:
+                                one object a path)
+      --profile               add the samples along the path
+      --plot=FILE             draw the profile into FILE.svg or FILE.png;
+                                needs no display
+      --kml=FILE              write the path and both sites (antenna tops
+                                as altitudes) as KML
+      --help                  display this help and exit
+
+Text output:
+
+One path prints 'distance', 'azimuth' (from the transmitter, and back),
+'ground' at both ends, 'clearance' (clear; marginal when the least ratio of
+clearance to the first Fresnel radius is below --clearance; obstructed when
+the terrain cuts the line of sight), 'least clearance' (metres, and where),
+'diffraction', 'path loss' (free space plus diffraction), 'received' with
+the margin over the sensitivity and its verdict (clear when the margin
+keeps --fade-margin, marginal when it is 0 dB or more, else fails), and
+'raise both masts': the least equal raise of both antennas that gives the
+clearance. Each with its unit. --profile adds a table of the samples (lat
+and lon to 5 decimals). A batch heads each path with 'line N', the input
+line; a failed link prints 'error: ' and its message.
+
+Records:
+
+CSV has one header row and a summary row a path, or with --profile one row
+a sample; JSON has one object a path, with --profile a 'profile' array of
+samples. Summary: distance_m, azimuth_deg, back_azimuth_deg, tx_ground_m,
+rx_ground_m, worst_distance_m, worst_clearance_m, worst_clearance_ratio,
+clearance_verdict, diffraction_db, free_space_loss_db, path_loss_db,
+received_dbm, margin_db, verdict, raise_both_m, status ('ok' or 'error')
+and error (null in JSON when there is none). Samples: distance_m, lat, lon,
+ground_m, bulge_m, los_m, fresnel_m, clearance_m. Figures are rounded to
+0.01, the clearance ratio to 0.001, lat and lon to 0.0000001 degrees. Bytes
+that are not UTF-8 are written as U+FFFD in every format.
+
+Batch:
+
+A header line names the columns, in any case, with '-' or '_': from_lat,
+from_lon, to_lat and to_lon are required; tx_height, rx_height and the six
+figures (tx_power, ...) are optional and take the place of the options.
+Every column is copied into the records with 'line', the input line, so
+results join back. A byte order mark at the start is ignored and blank
+lines are skipped. The DEMs are opened once; a failed link is an error
+record and the run goes on.
+
+Exit status:
+  0  every path worked out
+  1  a path failed (a sample no DEM has a value for), or standard input,
+     standard output, the plot or the KML file failed
+  2  bad usage: an unknown option, a bad site, height, k-factor, clearance
+     or step, a missing figure, a bad batch header, a DEM GDAL cannot open
+
+Examples:
+  linkbudget-cli path --from=46.5,7.9 --to=46.6,8.1 20 -100 2400 0 16 16
+  linkbudget-cli path --from=46.5,7.9 --to=46.6,8.1 --tx-height=20 \
+    --dem=srtm.vrt --plot=link.svg --kml=link.kml 20 -100 2400 0 16 16
+  printf '%s\n' name,from_lat,from_lon,to_lat,to_lon hill,46.5,7.9,46.6,8.1 |
+    linkbudget-cli path --batch --dem=srtm.vrt --format=csv \
+    20 -100 2400 0 16 16
+)";
+
+} // namespace
+
+const char *PathHelpText() { return kHelp; }
+
+} // namespace cli
