@@ -8,9 +8,9 @@ namespace {
 // into the man page's sections.
 const char kHelp[] =
     R"(Usage: linkbudget-cli [OPTION]... TX RX FREQ ENV GTX GRX
-  or:  linkbudget-cli [OPTION]... -p DBM -s DBM -f MHZ -e DB --tx-gain=DB
-         --rx-gain=DB
+  or:  linkbudget-cli -p DBM -s DBM -f MHZ -e DB --tx-gain=DB --rx-gain=DB
   or:  linkbudget-cli [OPTION]... --batch < FILE
+  or:  linkbudget-cli path --from=LAT,LON --to=LAT,LON [OPTION]... FIGURES
 Print how far a radio link reaches: the free-space distance and the
 estimated actual distance in the real environment, in whole metres, as the
 RF Link Budget Calculator finds them on its grid of distances from 1 m to
@@ -108,6 +108,16 @@ copied into CSV, TSV and JSON records after the figures. Records carry
 'line', the input line number. A byte order mark at the start is ignored,
 blank lines are skipped, and a line longer than 1048576 bytes is a failed
 calculation; the next line is read as usual.
+
+Path:
+
+'linkbudget-cli path' tells whether a link between two sites works over the
+terrain: it samples the ground along the geodesic between them from
+elevation rasters (--dem), adds the earth's bulge, and reports the
+clearance of the first Fresnel zone, the diffraction loss, the margin and
+how much higher both masts must be, as text, CSV or JSON, with a plot of
+the profile if asked. FIGURES are the six figures, by position or by name
+as above. 'linkbudget-cli path --help' lists its options.
 
 Exit status:
   0  every calculation succeeded
