@@ -8,6 +8,7 @@ import io
 import json
 import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -126,25 +127,59 @@ class PathCommand(unittest.TestCase):
             ("same point", ["--from", "1,1", "--to", "1,1", *FIGURES],
              "the transmitter and the receiver are the same point"),
             ("negative height", [*EQUATOR, "--tx-height=-1", *FIGURES],
-             None),
-            ("k", [*EQUATOR, "--k-factor", "0", *FIGURES], None),
-            ("small step", [*EQUATOR, "--step", "0.5", *FIGURES], None),
+             "--tx-height: must be 0 m or more"),
+            ("k", [*EQUATOR, "--k-factor", "0", *FIGURES],
+             "--k-factor: must be above 0"),
+            ("k fraction", [*EQUATOR, "--k-factor", "-4/3", *FIGURES],
+             "--k-factor: must be above 0"),
+            ("small step", [*EQUATOR, "--step", "0.5", *FIGURES],
+             "--step: must be from 1 to 1000000 m"),
             ("step over the path", [*EQUATOR, "--step", "30000", *FIGURES],
              "step 30000 m is not below the path length 20037.50834 m"),
+            ("clearance", [*EQUATOR, "--clearance=1.5", *FIGURES],
+             "--clearance: must be from 0 to 1"),
             ("figures", [*EQUATOR, "20", "-100"],
              "expected 6 figures (TX RX FREQ ENV GTX GRX), got 2"),
+            ("figure text, as the plain calculation reads it",
+             [*EQUATOR, "20", "-100", "24x", "0", "0", "0"],
+             "frequency: '24x' is not a valid floating point value"),
+            ("empty value", [*EQUATOR, "--format=", "text", *FIGURES],
+             "--format: empty value"),
+            ("format", [*EQUATOR, "--format=xml", *FIGURES],
+             "--format: 'xml' is not one of text, csv, json"),
+            ("flag with a value", [*EQUATOR, "--profile=no", *FIGURES],
+             "--profile: takes no value"),
+            ("unknown option", [*EQUATOR, "--bogus", *FIGURES],
+             "unknown option '--bogus'"),
             ("DEM", [*EQUATOR, "--dem", "/nonexistent.tif", *FIGURES],
              "/nonexistent.tif: No such file or directory"),
+            ("control characters escaped", ["--from", "0,0\n1", "--to",
+                                            "0,1", *FIGURES],
+             "--from: '0,0\\n1' is not LAT,LON in decimal degrees"),
         ]
         for why, args, message in cases:
             with self.subTest(why):
-                out, err, code = run(args)
-                self.assertEqual((out, code), ("", 2))
-                self.assertTrue(err.startswith("linkbudget-cli: path: "), err)
-                self.assertTrue(err.endswith(TRY), err)
-                if message:
-                    self.assertEqual(err, "linkbudget-cli: path: " + message
-                                     + "\n" + TRY)
+                self.assertEqual(run(args), ("", "linkbudget-cli: path: " +
+                                             message + "\n" + TRY, 2))
+
+    def test_batch_usage_errors(self):
+        cases = [
+            ("sites", b"from_lat,from_lon,to_lat\n0,0,1\n",
+             "batch header: no column to_lon"),
+            ("a column twice, in another spelling",
+             b"from_lat,from_lon,to_lat,to_lon,FROM-LAT\n",
+             "batch header: FROM-LAT is named twice"),
+            ("a column under a result's name",
+             b"from_lat,from_lon,to_lat,to_lon,status\n",
+             "batch header: column status would pass on under the name of "
+             "a result"),
+            ("no header", b"\n \n", "batch: no header line on standard input"),
+        ]
+        for why, stdin, message in cases:
+            with self.subTest(why):
+                self.assertEqual(run(["--batch", *FIGURES], stdin),
+                                 ("", "linkbudget-cli: path: " + message +
+                                  "\n" + TRY, 2))
 
     def test_a_path_off_the_dem_fails(self):
         out, err, code = run(["--from", "0,0.2", "--to", "0,0.4", "--dem",
@@ -176,13 +211,6 @@ class PathCommand(unittest.TestCase):
         # 900 MHz: 32.44 + 59.08 + 26.04 = 117.56 dB free space.
         self.assertEqual(rows[2]["free_space_loss_db"], "117.56")
 
-    def test_batch_header_needs_the_sites(self):
-        out, err, code = run(["--batch", *FIGURES],
-                             b"from_lat,from_lon,to_lat\n0,0,1\n")
-        self.assertEqual((out, code), ("", 2))
-        self.assertEqual(err, "linkbudget-cli: path: batch header: no column "
-                         "to_lon\n" + TRY)
-
     def test_plot_and_kml_open_in_real_readers(self):
         png = os.path.join(self.dir, "profile.png")
         svg = os.path.join(self.dir, "profile.svg")
@@ -206,6 +234,110 @@ class PathCommand(unittest.TestCase):
         path = feature.GetGeometryRef()  # lives as long as its feature
         self.assertAlmostEqual(path.GetX(0), 0.01)
         self.assertAlmostEqual(path.GetX(path.GetPointCount() - 1), 0.19)
+
+    def test_help_texts(self):
+        out, err, code = run(["--help"])
+        self.assertEqual((err, code), ("", 0))
+        for text in ["Usage: linkbudget-cli path", "--from=LAT,LON", "--to=",
+                     "--tx-height=", "--rx-height=", "--dem=", "--k-factor=",
+                     "--clearance=", "--step=", "--tx-power=",
+                     "--rx-sensitivity=", "--frequency=",
+                     "--environment-loss=", "--tx-gain=", "--rx-gain=",
+                     "--fade-margin=", "--batch", "--format=", "--profile",
+                     "--plot=", "--kml=", "--help", "Text output:",
+                     "Records:", "Batch:", "Exit status:", "Examples:"]:
+            self.assertIn(text, out)
+        main = subprocess.run([CLI, "--help"], capture_output=True,
+                              text=True).stdout
+        self.assertIn("\n  or:  linkbudget-cli path --from=LAT,LON", main)
+        self.assertIn("'linkbudget-cli path --help'", main)
+        for text in (out, main):
+            self.assertEqual([l for l in text.splitlines() if len(l) > 80],
+                             [])
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([CLI, "path", "--help"], stdout=full,
+                                  capture_output=False, stderr=subprocess.PIPE)
+        self.assertEqual((done.stderr, done.returncode),
+                         (b"linkbudget-cli: path: error writing standard "
+                          b"output: No space left on device\n", 1))
+
+    def test_numbers_written_as_the_main_records_write_them(self):
+        # The same figures over the same distance: the main command's
+        # path_loss_db is the path's free-space loss, written alike; a zero
+        # figure is written as the main command writes --fade-margin=0.
+        out, _, _ = run([*EQUATOR, "--dem", self.plane, "--tx-height=30",
+                         "--rx-height=30", "--format=json", *FIGURES])
+        main = subprocess.run([CLI, "--format=json", "--at=20037.51",
+                               "--fade-margin=0", *FIGURES],
+                              capture_output=True, text=True).stdout
+        number = r'":(-?[0-9.]+|null)[,}]'
+        self.assertEqual(re.search('"free_space_loss_db' + number,
+                                   out).group(1),
+                         re.search('"path_loss_db' + number, main).group(1))
+        self.assertEqual(re.search('"diffraction_db' + number, out).group(1),
+                         re.search('"fade_margin_db' + number,
+                                   main).group(1))
+        # CSV and JSON agree on every figure of the summary and the profile.
+        args = [*EQUATOR, "--step=700", *FIGURES]
+        record = json.loads(run([*args, "--format=json"])[0])
+        row = next(csv.DictReader(io.StringIO(run([*args,
+                                                   "--format=csv"])[0])))
+        for key, value in record.items():
+            if isinstance(value, float):
+                self.assertEqual(float(row[key]), value, key)
+        self.assertNotRegex(out + run([*args, "--format=csv",
+                                       "--profile"])[0], r"(^|[,:])-0\.0*[,}\n]")
+
+    def test_batch_input_as_the_main_batch_reads_it(self):
+        # A byte order mark, blank lines, a header in other spellings, a
+        # byte that is not UTF-8, and lines the splitter cannot match.
+        links = (b"\xef\xbb\xbf\n  \n"
+                 b"Name,FROM_LAT,from-lon,To_Lat,TO_LON,TX-Height\n"
+                 b"caf\xe9,0,0.01,0,0.19,30\n"
+                 b"\n"
+                 b"short,0,0.1\n"
+                 b"tabbed\t0\t0.01\n")
+        args = ["--batch", "--dem", self.plane, *FIGURES]
+        out, err, code = run([*args, "--format=csv"], links)
+        self.assertEqual((err, code), ("", 1))
+        rows = list(csv.DictReader(io.StringIO(out)))
+        self.assertEqual(
+            [(r["line"], r["Name"], r["status"], r["error"]) for r in rows],
+            [("4", "caf\ufffd", "ok", ""),
+             ("6", "short", "error", "expected 6 comma-separated fields, "
+              "got 3"),
+             ("7", "tabbed", "error", "expected 6 tab-separated fields, "
+              "got 3")])
+        # TX-Height took the place of the default 10 m (0.164 of r1).
+        self.assertEqual(rows[0]["worst_clearance_ratio"], "0.481")
+        done = subprocess.run([CLI, "path", *args, "--format=json"],
+                              input=links, capture_output=True)
+        records = [json.loads(line) for line in
+                   done.stdout.decode("utf-8").splitlines()]  # strict UTF-8
+        self.assertEqual([(r["line"], r["Name"], r["error"]) for r in records],
+                         [(4, "caf\ufffd", None),
+                          (6, "short", "expected 6 comma-separated fields, "
+                           "got 3"),
+                          (7, "tabbed", "expected 6 tab-separated fields, "
+                           "got 3")])
+        text, _, _ = run([*args, "--profile"], links)
+        lines = text.splitlines()
+        self.assertEqual(lines[0], "line 4")
+        self.assertEqual(lines[-4:], [
+            "line 6", "error: expected 6 comma-separated fields, got 3",
+            "line 7", "error: expected 6 tab-separated fields, got 3"])
+        self.assertEqual([l for l in lines if len(l) > 80], [])
+
+    def test_gdal_speaks_through_the_program(self):
+        # CPL_DEBUG makes GDAL print on its own; every line is the program's.
+        kml = os.path.join(self.dir, "debug.kml")
+        env = dict(os.environ, CPL_DEBUG="ON")
+        _, err, code = run([*EQUATOR, "--dem", self.plane, "--kml", kml,
+                            *FIGURES], env=env)
+        self.assertEqual(code, 0)
+        self.assertIn("GDALOpen(", err)
+        self.assertEqual([l for l in err.splitlines()
+                          if not l.startswith("linkbudget-cli: path: ")], [])
 
     def test_a_plain_calculation_loads_no_gdal_or_qt(self):
         env = dict(os.environ, LD_DEBUG="files")
