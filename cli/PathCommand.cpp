@@ -26,7 +26,9 @@
 #include <cpl_error.h>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -371,8 +373,35 @@ cli::ProfilePlotData PlotData(const path::Request &q, const path::Result &r) {
   return data;
 }
 
+// Whether an output file can be written, asked before any work, as the
+// main command asks for its plot; a file that did not exist is not left
+// behind. Returns "" or what went wrong.
+std::string CheckWritable(const char *option, const std::string &file) {
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    close(fd);
+    unlink(file.c_str());
+    return "";
+  }
+  if (errno == EEXIST) {
+    fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      return "";
+    }
+  }
+  return std::string(option) + ": " + file + ": " + std::strerror(errno);
+}
+
 int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
   path::Request &q = s.request;
+  for (const auto &[option, file] :
+       {std::pair<const char *, std::string>{"--plot", s.plot},
+        {"--kml", s.kml}}) {
+    const std::string error = file.empty() ? "" : CheckWritable(option, file);
+    if (!error.empty())
+      return Failure(error);
+  }
   const bool drawing = !s.plot.empty();
   q.keepProfile = q.keepProfile || drawing;
   path::Result result;

@@ -339,6 +339,16 @@ class PathCommand(unittest.TestCase):
         self.assertEqual([l for l in err.splitlines()
                           if not l.startswith("linkbudget-cli: path: ")], [])
 
+    def test_unwritable_outputs_are_refused_before_any_work(self):
+        for option in ["--plot", "--kml"]:
+            with self.subTest(option):
+                missing = "/nonexistent/link" + (".svg" if option == "--plot"
+                                                 else ".kml")
+                self.assertEqual(run([*EQUATOR, option, missing, *FIGURES]),
+                                 ("", "linkbudget-cli: path: " + option +
+                                  ": " + missing + ": No such file or "
+                                  "directory\n", 1))
+
     def test_a_plain_calculation_loads_no_gdal_or_qt(self):
         env = dict(os.environ, LD_DEBUG="files")
         done = subprocess.run([CLI, *FIGURES], capture_output=True, env=env,
