@@ -41,7 +41,8 @@ Figures, by position in this order or by name, as in the plain calculation:
   -e, --environment-loss=DB   environment loss, dB (added to the level)
       --tx-gain=DB            transmit antenna gain, dB
       --rx-gain=DB            receive antenna gain, dB
-      --fade-margin=DB        the margin the verdict asks for (default 10)
+      --fade-margin=DB        the margin the verdict asks for, -1000 to
+                                1000 dB (default 10)
 
 Runs and output:
       --batch                 read links as CSV from standard input; see
@@ -84,13 +85,14 @@ that are not UTF-8 are written as U+FFFD in every format.
 
 Batch:
 
-A header line names the columns, in any case, with '-' or '_': from_lat,
-from_lon, to_lat and to_lon are required; tx_height, rx_height and the six
-figures (tx_power, ...) are optional and take the place of the options.
-Every column is copied into the records with 'line', the input line, so
-results join back. A byte order mark at the start is ignored and blank
-lines are skipped. The DEMs are opened once; a failed link is an error
-record and the run goes on.
+Lines are split as in the plain batch: at tabs, or at commas with RFC 4180
+quotes. A header line names the columns, in any case, with '-' or '_':
+from_lat, from_lon, to_lat and to_lon are required; tx_height, rx_height
+and the six figures (tx_power, ...) are optional and take the place of the
+options. Every column is copied into the records with 'line', the input
+line, so results join back. A byte order mark at the start is ignored and
+blank lines are skipped. The DEMs are opened once; a failed link is an
+error record and the run goes on.
 
 Exit status:
   0  every path worked out
