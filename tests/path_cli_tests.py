@@ -296,7 +296,8 @@ class PathCommand(unittest.TestCase):
                  b"caf\xe9,0,0.01,0,0.19,30\n"
                  b"\n"
                  b"short,0,0.1\n"
-                 b"tabbed\t0\t0.01\n")
+                 b"tabbed\t0\t0.01\n"
+                 b"odd,0\xff,0.01,0,0.19,30\n")
         args = ["--batch", "--dem", self.plane, *FIGURES]
         out, err, code = run([*args, "--format=csv"], links)
         self.assertEqual((err, code), ("", 1))
@@ -307,7 +308,8 @@ class PathCommand(unittest.TestCase):
              ("6", "short", "error", "expected 6 comma-separated fields, "
               "got 3"),
              ("7", "tabbed", "error", "expected 6 tab-separated fields, "
-              "got 3")])
+              "got 3"),
+             ("8", "odd", "error", "FROM_LAT: '0\ufffd' is not a number")])
         # TX-Height took the place of the default 10 m (0.164 of r1).
         self.assertEqual(rows[0]["worst_clearance_ratio"], "0.481")
         done = subprocess.run([CLI, "path", *args, "--format=json"],
@@ -319,13 +321,15 @@ class PathCommand(unittest.TestCase):
                           (6, "short", "expected 6 comma-separated fields, "
                            "got 3"),
                           (7, "tabbed", "expected 6 tab-separated fields, "
-                           "got 3")])
+                           "got 3"),
+                          (8, "odd", "FROM_LAT: '0\ufffd' is not a number")])
         text, _, _ = run([*args, "--profile"], links)
         lines = text.splitlines()
         self.assertEqual(lines[0], "line 4")
-        self.assertEqual(lines[-4:], [
+        self.assertEqual(lines[-6:], [
             "line 6", "error: expected 6 comma-separated fields, got 3",
-            "line 7", "error: expected 6 tab-separated fields, got 3"])
+            "line 7", "error: expected 6 tab-separated fields, got 3",
+            "line 8", "error: FROM_LAT: '0\ufffd' is not a number"])
         self.assertEqual([l for l in lines if len(l) > 80], [])
 
     def test_gdal_speaks_through_the_program(self):
