@@ -307,19 +307,45 @@ void ReadSites(const Parsed &p, Settings &s) {
     throw UsageError("missing figures: " + missing);
 }
 
-// CLI11 would read "-.5" as the short option "-."; "-0.5" it reads as
-// the number it is. argv[0] is "path", which CLI11 skips.
-std::vector<std::string> Arguments(int argc, char **argv) {
-  std::vector<std::string> args;
-  for (int i = argc - 1; i >= 1; --i) {
-    std::string arg = argv[i];
-    if (arg.size() > 2 && arg[0] == '-' && arg[1] == '.' &&
-        std::isdigit(static_cast<unsigned char>(arg[2])))
-      arg.insert(1, "0");
-    args.push_back(std::move(arg));
+// CLI11 would take an argument such as "-.5" or "-.svg" for the short
+// option "-.": such arguments reach it as stand-ins, which every option
+// turns back into the argument before its checks. argv[0] is "path", which
+// CLI11 skips.
+class Masked {
+public:
+  Masked(int argc, char **argv) {
+    for (int i = argc - 1; i >= 1; --i) {
+      std::string arg = argv[i];
+      if (arg.size() > 1 && arg[0] == '-' && arg[1] == '.') {
+        originals_.push_back(arg);
+        arg = kStandIn + std::to_string(originals_.size() - 1);
+      }
+      args_.push_back(std::move(arg));
+    }
   }
-  return args; // reversed, as CLI11 takes them
-}
+  // Reversed, as CLI11 takes them.
+  std::vector<std::string> &Args() { return args_; }
+  // Makes every option that takes a value restore its argument first.
+  void RestoreIn(CLI::App &app) const {
+    for (CLI::Option *option : app.get_options())
+      if (option->get_expected_max() != 0)
+        option->transform([this](std::string text) {
+          std::size_t index = 0;
+          const char *end = text.data() + text.size();
+          const std::size_t prefix = std::strlen(kStandIn);
+          if (text.compare(0, prefix, kStandIn) == 0 &&
+              std::from_chars(text.data() + prefix, end, index).ptr == end &&
+              index < originals_.size())
+            return originals_[index];
+          return text;
+        });
+  }
+
+private:
+  static constexpr const char *kStandIn = "\x01masked";
+  std::vector<std::string> args_;
+  std::vector<std::string> originals_;
+};
 
 // Parses the command line; returns the exit code when the run ends here.
 // Throws UsageError.
@@ -327,9 +353,11 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   CLI::App app;
   Parsed p;
   DeclareOptions(app, p, s);
+  Masked masked(argc, argv);
+  masked.RestoreIn(app);
   try {
     RefuseMisplacedValues(app, argc, argv);
-    app.parse(Arguments(argc, argv));
+    app.parse(masked.Args());
   } catch (const CLI::ExtrasError &) {
     for (const std::string &extra : app.remaining())
       if (!extra.empty() && extra[0] == '-')

@@ -104,11 +104,15 @@ class PathCommand(unittest.TestCase):
                          [p["clearance_m"] for p in samples])
         self.assertEqual({r["status"] for r in rows}, {"ok"})
 
-    def test_a_figure_may_start_with_minus_point(self):
+    def test_arguments_may_start_with_minus_point(self):
         self.assertEqual(run([*EQUATOR, "20", "-100", "2400", "-.5", "0",
                               "0", "--format=csv"]),
                          run([*EQUATOR, "20", "-100", "2400", "-0.5", "0",
                               "0", "--format=csv"]))
+        done = subprocess.run([CLI, "path", *EQUATOR, "--plot", "-.svg",
+                               *FIGURES], cwd=self.dir, capture_output=True)
+        self.assertEqual((done.stderr, done.returncode), (b"", 0))
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "-.svg")))
 
     def test_k_factor_as_a_fraction(self):
         as_fraction = run([*EQUATOR, "--k-factor", "4/3", "--format=csv",
@@ -147,6 +151,9 @@ class PathCommand(unittest.TestCase):
              "--format: empty value"),
             ("format", [*EQUATOR, "--format=xml", *FIGURES],
              "--format: 'xml' is not one of text, csv, json"),
+            ("a value that starts with '-.'",
+             [*EQUATOR, "--format", "-.x", *FIGURES],
+             "--format: '-.x' is not one of text, csv, json"),
             ("flag with a value", [*EQUATOR, "--profile=no", *FIGURES],
              "--profile: takes no value"),
             ("unknown option", [*EQUATOR, "--bogus", *FIGURES],
