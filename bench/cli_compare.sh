@@ -68,6 +68,9 @@ write('plain.csv', '', 6)
 write('bom.csv', '\xef\xbb\xbf', 6)
 write('header.csv', 'site,TX_POWER,rx-sensitivity,frequency,environment_loss,'
       '"i,d\xff",tx_gain,rx_gain, "na""me\x01"\n', 9)
+# Names cut at a NUL repeat each other and a result's column.
+write('nul-header.csv', 'site\0a,tx_power,rx_sensitivity,frequency,'
+      'environment_loss,tx_gain,rx_gain,site\0b,line\0\n', 9)
 PY
 
 status=0
@@ -89,7 +92,7 @@ compare() { # label, then the arguments; standard input from $input
   fi
 }
 
-for file in plain.csv bom.csv header.csv; do
+for file in plain.csv bom.csv header.csv nul-header.csv; do
   input=$work/$file
   for format in text csv tsv json; do
     for extra in "" "--explain" "--at=5000" "--at=314.74 --fade-margin=10" \

@@ -10,15 +10,15 @@ namespace cli {
 namespace {
 
 // Printed as "0": "-0" and "0" would read as different results.
-std::string WithoutSignedZero(std::string text) {
+std::string_view WithoutSignedZero(std::string_view text) {
   if (text.size() > 1 && text[0] == '-' &&
-      text.find_first_not_of("0.", 1) == std::string::npos)
-    text.erase(0, 1);
+      text.find_first_not_of("0.", 1) == std::string_view::npos)
+    text.remove_prefix(1);
   return text;
 }
 
 // The length of the valid UTF-8 sequence at text[i], or 0.
-std::size_t SequenceLength(const std::string &text, std::size_t i) {
+std::size_t SequenceLength(std::string_view text, std::size_t i) {
   const auto byte = [&text](std::size_t k) {
     return static_cast<unsigned char>(text[k]);
   };
@@ -50,43 +50,54 @@ std::size_t SequenceLength(const std::string &text, std::size_t i) {
 
 } // namespace
 
-std::string General9(float value) {
-  char text[32];
+std::string_view General9(float value, NumberBuffer &buffer) {
   const auto [end, ec] =
-      std::to_chars(text, text + sizeof text, static_cast<double>(value),
-                    std::chars_format::general, 9);
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                    static_cast<double>(value), std::chars_format::general, 9);
   if (ec != std::errc())
-    return "";
-  return WithoutSignedZero(std::string(text, end));
+    return {};
+  return WithoutSignedZero(std::string_view(
+      buffer.data(), static_cast<std::size_t>(end - buffer.data())));
+}
+
+std::string General9(float value) {
+  NumberBuffer buffer;
+  return std::string(General9(value, buffer));
+}
+
+std::string_view Fixed2(double value, NumberBuffer &buffer) {
+  if (!std::isfinite(value))
+    return {};
+  const auto [end, ec] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                    std::chars_format::fixed, 2);
+  if (ec != std::errc())
+    return {};
+  return WithoutSignedZero(std::string_view(
+      buffer.data(), static_cast<std::size_t>(end - buffer.data())));
 }
 
 std::string Fixed2(double value) {
-  if (!std::isfinite(value))
-    return "";
-  // Room for the largest double in full.
-  char text[std::numeric_limits<double>::max_exponent10 + 8];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value,
-                                       std::chars_format::fixed, 2);
-  if (ec != std::errc())
-    return "";
-  return WithoutSignedZero(std::string(text, end));
+  NumberBuffer buffer;
+  return std::string(Fixed2(value, buffer));
 }
 
 double AsPrinted2(double value) {
-  const std::string text = Fixed2(value);
+  NumberBuffer buffer;
+  const std::string_view text = Fixed2(value, buffer);
   double printed = std::numeric_limits<double>::quiet_NaN();
   if (!text.empty())
     std::from_chars(text.data(), text.data() + text.size(), printed);
   return printed;
 }
 
-void ReplaceBrokenUtf8(std::string &text) {
+std::string_view ValidUtf8(std::string_view text, std::string &repaired) {
   std::size_t i = 0;
   while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
     ++i;
   if (i == text.size())
-    return;
-  std::string repaired(text, 0, i);
+    return text;
+  repaired.assign(text, 0, i);
   while (i < text.size()) {
     const std::size_t length = SequenceLength(text, i);
     if (length == 0) {
@@ -97,7 +108,13 @@ void ReplaceBrokenUtf8(std::string &text) {
       i += length;
     }
   }
-  text.swap(repaired);
+  return repaired;
+}
+
+void ReplaceBrokenUtf8(std::string &text) {
+  std::string repaired;
+  if (ValidUtf8(text, repaired).data() != text.data())
+    text.swap(repaired);
 }
 
 std::string EscapedLine(const std::string &text) {
