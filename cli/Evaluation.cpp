@@ -31,7 +31,8 @@ void CaptureLog10Reports() {
 DistanceStatus StatusOf(float metres) {
   if (metres >= kCapMetres)
     return DistanceStatus::AtCap;
-  if (metres <= GridValue(0))
+  static const float kFirst = GridValue(0);
+  if (metres <= kFirst)
     return DistanceStatus::BelowGrid;
   return DistanceStatus::Ok;
 }

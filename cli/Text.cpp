@@ -65,9 +65,39 @@ std::string General9(float value) {
   return std::string(General9(value, buffer));
 }
 
+// Hundredths as "[-]D.DD", the way to_chars rounds them: a double times 100
+// is exact in extended precision (53 + 7 bits), and rounding that to a whole
+// number, ties to even, is the correctly rounded fixed form. Nothing for
+// magnitudes whose hundredths do not fit a long long.
+std::string_view Hundredths(double value, NumberBuffer &buffer) {
+  constexpr long double kLimit = 0x1p62L;
+  const long double scaled = static_cast<long double>(value) * 100;
+  if (!(std::fabs(scaled) < kLimit))
+    return {};
+  const long long hundredths = std::llrint(scaled);
+  const unsigned long long magnitude =
+      hundredths < 0 ? 0ULL - static_cast<unsigned long long>(hundredths)
+                     : static_cast<unsigned long long>(hundredths);
+  char *end = buffer.data() + buffer.size();
+  char *first = end;
+  unsigned long long rest = magnitude;
+  for (int digit = 0; digit < 3 || rest != 0; ++digit) {
+    if (digit == 2)
+      *--first = '.';
+    *--first = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  if (hundredths < 0)
+    *--first = '-';
+  return std::string_view(first, static_cast<std::size_t>(end - first));
+}
+
 std::string_view Fixed2(double value, NumberBuffer &buffer) {
   if (!std::isfinite(value))
     return {};
+  const std::string_view fast = Hundredths(value, buffer);
+  if (!fast.empty())
+    return fast;
   const auto [end, ec] =
       std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                     std::chars_format::fixed, 2);

@@ -258,18 +258,25 @@ class TableSink : public CellSink {
 public:
   TableSink(Output &out, bool csv) : out_(out), csv_(csv) {}
   void Text(const char *, std::string_view text) override { Field(text); }
-  void Number(const char *, std::string_view text) override { Field(text); }
-  void Empty(const char *) override { Field({}); }
+  // Digits, signs, '.' and 'e' never need quotes or escapes.
+  void Number(const char *, std::string_view text) override {
+    Separate();
+    out_.Put(text);
+  }
+  void Empty(const char *) override { Separate(); }
   void EndRow() {
     out_.Put('\n');
     first_ = true;
   }
 
 private:
-  void Field(std::string_view text) {
+  void Separate() {
     if (!first_)
       out_.Put(csv_ ? ',' : '\t');
     first_ = false;
+  }
+  void Field(std::string_view text) {
+    Separate();
     csv_ ? PutCsv(out_, text) : PutTsv(out_, text);
   }
   Output &out_;
