@@ -322,7 +322,8 @@ private:
 // one: no spaces, control characters escaped, the rest of the (valid) UTF-8
 // as it is.
 
-void PutJsonString(Output &out, std::string_view text) {
+// Writes to Output, or to a string through StringOut.
+template <typename Out> void PutJsonString(Out &out, std::string_view text) {
   out.Put('"');
   std::size_t plain = 0; // the start of characters not yet put
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -363,6 +364,12 @@ void PutJsonString(Output &out, std::string_view text) {
   out.Put('"');
 }
 
+struct StringOut {
+  std::string &text;
+  void Put(char c) { text.push_back(c); }
+  void Put(std::string_view more) { text.append(more); }
+};
+
 // A number cell as the JSON library writes the number its text reads as: a
 // whole number as an integer, else the double in the library's own shortest
 // form ("5.5" for "5.50", "100.0" for "100.00"), null for text that is
@@ -390,32 +397,50 @@ void PutJsonNumber(Output &out, std::string_view text) {
   out.Put(std::string_view(digits, static_cast<std::size_t>(written - digits)));
 }
 
+// Writes the cells of one object. Its keys, with the '{' or ',' before
+// them, were written once for the layout, in the order the cells come.
 class JsonSink : public CellSink {
 public:
-  explicit JsonSink(Output &out) : out_(out) {}
-  void Text(const char *name, std::string_view text) override {
-    Key(name);
+  JsonSink(Output &out, const std::vector<std::string> &keys)
+      : out_(out), keys_(keys) {}
+  void Text(const char *, std::string_view text) override {
+    Key();
     PutJsonString(out_, text);
   }
-  void Number(const char *name, std::string_view text) override {
-    Key(name);
+  void Number(const char *, std::string_view text) override {
+    Key();
     PutJsonNumber(out_, text);
   }
-  void Empty(const char *name) override {
-    Key(name);
+  void Empty(const char *) override {
+    Key();
     out_.Put("null");
   }
-  void End() { out_.Put(first_ ? "{}\n" : "}\n"); }
+  void End() { out_.Put(next_ == 0 ? "{}\n" : "}\n"); }
 
 private:
-  void Key(const char *name) {
-    out_.Put(first_ ? '{' : ',');
-    first_ = false;
-    PutJsonString(out_, name);
-    out_.Put(':');
-  }
+  void Key() { out_.Put(keys_[next_++]); }
   Output &out_;
-  bool first_ = true;
+  const std::vector<std::string> &keys_;
+  std::size_t next_ = 0;
+};
+
+// The keys a JsonSink puts, from the names of the cells it will be given.
+class KeySink : public CellSink {
+public:
+  explicit KeySink(std::vector<std::string> &keys) : keys_(keys) {}
+  void Text(const char *name, std::string_view) override { Add(name); }
+  void Number(const char *name, std::string_view) override { Add(name); }
+  void Empty(const char *name) override { Add(name); }
+
+private:
+  void Add(const char *name) {
+    std::string key(keys_.empty() ? "{" : ",");
+    StringOut out{key};
+    PutJsonString(out, name);
+    key += ':';
+    keys_.push_back(std::move(key));
+  }
+  std::vector<std::string> &keys_;
 };
 
 // A record whose column names repeat (a header's name cut at a NUL may
@@ -469,22 +494,30 @@ public:
     std::sort(names.begin(), names.end());
     namesRepeat_ =
         std::adjacent_find(names.begin(), names.end()) != names.end();
+    keys_.clear();
+    KeySink keys(keys_);
+    CellsOnce(Record(), keys);
   }
   void Write(Output &out, const Record &r) override {
-    JsonSink object(out);
-    if (namesRepeat_) {
-      MergingSink merged;
-      Cells(r, layout_, merged);
-      merged.WriteTo(object);
-    } else {
-      Cells(r, layout_, object);
-    }
+    JsonSink object(out, keys_);
+    CellsOnce(r, object);
     object.End();
   }
 
 private:
+  // The cells of a record, each name once.
+  void CellsOnce(const Record &r, CellSink &sink) const {
+    if (namesRepeat_) {
+      MergingSink merged;
+      Cells(r, layout_, merged);
+      merged.WriteTo(sink);
+    } else {
+      Cells(r, layout_, sink);
+    }
+  }
   const Layout &layout_;
   bool namesRepeat_ = false;
+  std::vector<std::string> keys_;
 };
 
 // Collects the column names.
