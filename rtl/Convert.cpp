@@ -152,6 +152,28 @@ Extended Scale(Extended value, long long scale) {
   return value;
 }
 
+// The exponent at text[i] ("e", a sign, digits, read while below 500), or 0
+// when there is none; moves i past it.
+long long ReadExponent(const std::string &text, std::size_t &i) {
+  const std::size_t n = text.size();
+  long long exponent = 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+      negativeExponent = text[i] == '-';
+      ++i;
+    }
+    while (i < n && IsDigit(text[i]) && exponent < 500) {
+      exponent = exponent * 10 + (text[i] - '0');
+      ++i;
+    }
+    if (negativeExponent)
+      exponent = -exponent;
+  }
+  return exponent;
+}
+
 } // namespace
 
 char DecimalSeparator() { return Separator(); }
@@ -192,21 +214,7 @@ Extended StrToFloat(const std::string &text) {
     BadText(text);
   Extended value = mantissa.Value();
 
-  long long exponent = 0;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    bool negativeExponent = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-      negativeExponent = text[i] == '-';
-      ++i;
-    }
-    while (i < n && IsDigit(text[i]) && exponent < 500) {
-      exponent = exponent * 10 + (text[i] - '0');
-      ++i;
-    }
-    if (negativeExponent)
-      exponent = -exponent;
-  }
+  const long long exponent = ReadExponent(text, i);
 
   while (i < n && text[i] == ' ')
     ++i;
