@@ -1,10 +1,11 @@
 #!/bin/bash
 # Whole-process throughput and peak memory of linkbudget-cli on one core:
 # batches in every format over 1,000,000 lines, CSV over 10,000 and
-# 5,000,000 lines (memory must stay flat), sweeps of 1,000,000 points, and a
-# 100-point sweep with a plot.  Given a second build folder, runs both
-# alternately, each case three times, and prints the best of each side by
-# side.  usage: cli_throughput.sh <build folder> [<build folder to compare>]
+# 5,000,000 lines (memory must stay flat), sweeps of 1,000,000 points (most
+# at the cap, or all within the grid), and a 100-point sweep with a plot.
+# Given a second build folder, runs both alternately, each case three times,
+# and prints the best time of each side by side.
+# usage: cli_throughput.sh <build folder> [<build folder to compare>]
 set -euo pipefail
 builds=("$@")
 work=$(mktemp -d)
@@ -71,6 +72,11 @@ measure "batch json --explain --at" 1000000 "$work/in1000000.csv" --batch \
 for format in csv json tsv text; do
   measure "sweep $format, 2 figures" 1000000 /dev/null --format=$format \
     --sweep tx-power=0:99.9:0.1 --sweep frequency=1:1000:1 -100 -20 0 0
+done
+for format in csv json; do
+  measure "sweep $format, within the grid" 1000000 /dev/null --format=$format \
+    --sweep rx-sensitivity=-120:-20.1:0.1 --sweep frequency=100:5095:5 \
+    20 -20 0 0
 done
 measure "100-point sweep with --plot" 100 /dev/null \
   --sweep frequency=100:5050:50 --plot "$work/plot.svg" 20 -100 -20 0 0
