@@ -29,11 +29,16 @@ for count in (10000, 1000000, 5000000):
         f.write(''.join(lines[:count % 100000]))
 PY
 
-# Prints "seconds KiB" of one run on core 1.
+# Prints "seconds KiB" of one run on core 1 (time's own clock counts only
+# hundredths).
 run_once() {
-  /usr/bin/time -o "$work/time" -f '%e %M' taskset -c 1 "$@" >/dev/null \
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -o "$work/time" -f '%M' taskset -c 1 "$@" >/dev/null \
     2>/dev/null || true
-  cat "$work/time"
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) -v k="$(cat "$work/time")" \
+    'BEGIN { printf "%.6f %d\n", ns / 1e9, k }'
 }
 
 measure() { # label count input arguments...
@@ -46,15 +51,15 @@ measure() { # label count input arguments...
         <"$input")
       if [ -z "${best_s[$b]:-}" ] ||
         awk -v a="$seconds" -v b="${best_s[$b]}" 'BEGIN { exit !(a < b) }'; then
-        best_s[$b]=$seconds
+        best_s[b]=$seconds
       fi
-      best_k[$b]=$kib
+      best_k[b]=$kib
     done
   done
   printf '%-30s %8d' "$label" "$count"
   for b in "${!builds[@]}"; do
     awk -v n="$count" -v s="${best_s[$b]}" -v k="${best_k[$b]}" 'BEGIN {
-      printf " | %6.2f s %9.0f/s %7d KiB", s, (s > 0 ? n / s : 0), k }'
+      printf " | %7.3f s %9.0f/s %7d KiB", s, (s > 0 ? n / s : 0), k }'
   done
   printf '\n'
 }
