@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include "rtl/Convert.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -48,9 +50,91 @@ std::size_t SequenceLength(std::string_view text, std::size_t i) {
   return length;
 }
 
+constexpr int kNineDigits = 9;
+
+// Nine significant digits, as "%.9g" has them: the value's digits and its
+// decimal exponent. Done for singles from 1e-9 up to 1e9: there the single
+// times 10^(8 - its exponent) is exact in extended precision (24 bits and at
+// most 17 fives), so rounding that to a whole number, ties to even, gives the
+// correctly rounded digits. False for other values.
+bool RoundToNineDigits(float value, char (&text)[kNineDigits], int &exponent) {
+  constexpr long double kLow = 1e8L, kHigh = 1e9L; // exact in extended
+  const long double magnitude = std::fabs(static_cast<long double>(value));
+  if (!(magnitude >= 1e-9L && magnitude < 1e9L))
+    return false;
+  // log10(2) * binary exponent, within one of the decimal exponent.
+  exponent = static_cast<int>(
+      std::floor(0.30103 * static_cast<double>(std::ilogb(value))));
+  long double scaled = 0;
+  for (;;) { // the estimate is corrected by the bounds of the digits
+    const int scale = kNineDigits - 1 - exponent;
+    if (scale < 0 || scale > 17)
+      return false;
+    scaled = magnitude * rtl::kPow10Units[scale];
+    if (scaled < kLow)
+      --exponent;
+    else if (scaled >= kHigh)
+      ++exponent;
+    else
+      break;
+  }
+  long long digits = std::llrint(scaled);
+  if (digits == static_cast<long long>(kHigh)) { // rounded up to 10^9
+    digits /= 10;
+    ++exponent;
+  }
+  for (int i = kNineDigits - 1; i >= 0; --i, digits /= 10)
+    text[i] = static_cast<char>('0' + digits % 10);
+  return true;
+}
+
+// The digits as "%.9g" writes them: fixed for exponents from -4 to 8, else
+// scientific; no trailing zeros after the point, no point without digits.
+std::string_view WriteGeneral(bool negative, const char (&text)[kNineDigits],
+                              int exponent, NumberBuffer &buffer) {
+  int used = kNineDigits;
+  while (used > 1 && text[used - 1] == '0')
+    --used;
+  char *out = buffer.data();
+  if (negative)
+    *out++ = '-';
+  if (exponent >= -4 && exponent < kNineDigits) {
+    const int whole = exponent >= 0 ? exponent + 1 : 0;
+    for (int i = 0; i < whole; ++i)
+      *out++ = i < used ? text[i] : '0';
+    if (whole == 0)
+      *out++ = '0';
+    if (used > whole) {
+      *out++ = '.';
+      for (int i = exponent + 1; i < 0; ++i)
+        *out++ = '0';
+      for (int i = whole; i < used; ++i)
+        *out++ = text[i];
+    }
+  } else {
+    *out++ = text[0];
+    if (used > 1) {
+      *out++ = '.';
+      for (int i = 1; i < used; ++i)
+        *out++ = text[i];
+    }
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int e = exponent < 0 ? -exponent : exponent;
+    *out++ = static_cast<char>('0' + e / 10);
+    *out++ = static_cast<char>('0' + e % 10);
+  }
+  return std::string_view(buffer.data(),
+                          static_cast<std::size_t>(out - buffer.data()));
+}
+
 } // namespace
 
 std::string_view General9(float value, NumberBuffer &buffer) {
+  char digits[kNineDigits];
+  int exponent = 0;
+  if (RoundToNineDigits(value, digits, exponent))
+    return WriteGeneral(value < 0, digits, exponent, buffer);
   const auto [end, ec] =
       std::to_chars(buffer.data(), buffer.data() + buffer.size(),
                     static_cast<double>(value), std::chars_format::general, 9);
@@ -64,6 +148,8 @@ std::string General9(float value) {
   NumberBuffer buffer;
   return std::string(General9(value, buffer));
 }
+
+namespace {
 
 // Hundredths as "[-]D.DD", the way to_chars rounds them: a double times 100
 // is exact in extended precision (53 + 7 bits), and rounding that to a whole
@@ -91,6 +177,8 @@ std::string_view Hundredths(double value, NumberBuffer &buffer) {
     *--first = '-';
   return std::string_view(first, static_cast<std::size_t>(end - first));
 }
+
+} // namespace
 
 std::string_view Fixed2(double value, NumberBuffer &buffer) {
   if (!std::isfinite(value))
