@@ -14,6 +14,8 @@ static_assert(std::numeric_limits<Extended>::digits == 64,
               "extended precision needs the x87 80-bit format");
 static_assert(std::numeric_limits<float>::is_iec559, "single must be IEEE");
 
+// Raise EOverflow and EInvalidOp: out of line, so that the inline checks
+// below stay small.
 [[noreturn]] void ThrowOverflow();
 [[noreturn]] void ThrowInvalidOp();
 
