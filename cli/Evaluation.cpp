@@ -31,24 +31,25 @@ void CaptureLog10Reports() {
 DistanceStatus StatusOf(float metres) {
   if (metres >= kCapMetres)
     return DistanceStatus::AtCap;
-  if (metres <= GridValue(0))
+  static const float kFirst = GridValue(0);
+  if (metres <= kFirst)
     return DistanceStatus::BelowGrid;
   return DistanceStatus::Ok;
 }
 
 // Converts the figures in Calculate's order, so that the first failure is
 // the one Calculate would raise, and names it. Returns false on a failure.
-bool CheckFigures(Record &r) {
+bool ConvertFigures(Record &r, FieldValues &values) {
   for (std::size_t i = 0; i < kFigureCount; ++i) {
     if (r.inputs[i].empty()) {
       r.error = std::string(kFigures[i].option) + ": empty";
       return false;
     }
   }
-  static const int kOrder[kFigureCount] = {0, 1, 2, 4, 5, 3};
-  for (const int i : kOrder) {
+  static const std::size_t kOrder[kFigureCount] = {0, 1, 2, 4, 5, 3};
+  for (const std::size_t i : kOrder) {
     try {
-      rtl::StoreSingle(rtl::StrToFloat(r.inputs[i]));
+      values[i] = ConvertField(r.inputs[i]);
     } catch (const rtl::Exception &e) {
       r.error = std::string(kFigures[i].option) + ": " + e.Message();
       return false;
@@ -97,11 +98,12 @@ void Evaluate(Record &r, const Planning &planning) {
   r.error.clear();
   r.values = {};
   r.freeSpaceStatus = r.actualStatus = DistanceStatus::Error;
-  if (!CheckFigures(r))
+  FieldValues values{};
+  if (!ConvertFigures(r, values))
     return;
   CaptureLog10Reports();
   try {
-    r.outcome = Calculate(r.inputs, /*englishMode=*/true);
+    r.outcome = CalculateConverted(values);
   } catch (const rtl::Exception &e) {
     r.error = "link budget: " + e.Message();
   }

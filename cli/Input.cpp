@@ -82,39 +82,50 @@ bool HasTabOutsideQuotes(const std::string &line) {
   return false;
 }
 
-void SplitAtTabs(const std::string &line, SplitLine &split) {
-  split.separator = "tab";
+// The next field to fill: the strings of earlier lines are reused, so that
+// splitting a line allocates nothing.
+std::string &NextField(SplitLine &split, std::size_t &count) {
+  if (count == split.fields.size())
+    split.fields.emplace_back();
+  else
+    split.fields[count].clear();
+  return split.fields[count++];
+}
+
+// Fields separated by one character, taken as they stand.
+void SplitAt(const std::string &line, char separator, SplitLine &split,
+             std::size_t &count) {
   std::size_t from = 0;
   for (;;) {
-    const std::size_t tab = line.find('\t', from);
-    split.fields.emplace_back(line, from, tab - from);
-    if (tab == std::string::npos)
+    const std::size_t end = line.find(separator, from);
+    NextField(split, count).assign(line, from, end - from);
+    if (end == std::string::npos)
       break;
-    from = tab + 1;
+    from = end + 1;
   }
 }
 
-void SplitAtCommas(const std::string &line, SplitLine &split) {
+void SplitAtCommas(const std::string &line, SplitLine &split,
+                   std::size_t &count) {
   split.separator = "";
-  split.fields.emplace_back();
+  std::string *field = &NextField(split, count);
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
-    std::string &field = split.fields.back();
     if (quoted) {
       if (c != '"')
-        field += c;
+        *field += c;
       else if (i + 1 < line.size() && line[i + 1] == '"')
-        field += line[++i];
+        *field += line[++i];
       else
         quoted = false;
     } else if (c == '"') {
       quoted = true;
     } else if (c == ',') {
       split.separator = "comma";
-      split.fields.emplace_back();
+      field = &NextField(split, count);
     } else {
-      field += c;
+      *field += c;
     }
   }
 }
@@ -129,11 +140,20 @@ std::string Trimmed(const std::string &text) {
 } // namespace
 
 void SplitFields(const std::string &line, SplitLine &split) {
-  split.fields.clear();
-  if (HasTabOutsideQuotes(line))
-    SplitAtTabs(line, split);
-  else
-    SplitAtCommas(line, split);
+  bool quoteOrTab = false;
+  for (const char c : line)
+    quoteOrTab = quoteOrTab || c == '"' || c == '\t';
+  std::size_t count = 0;
+  if (!quoteOrTab) {
+    SplitAt(line, ',', split, count);
+    split.separator = count > 1 ? "comma" : "";
+  } else if (HasTabOutsideQuotes(line)) {
+    SplitAt(line, '\t', split, count);
+    split.separator = "tab";
+  } else {
+    SplitAtCommas(line, split, count);
+  }
+  split.fields.resize(count);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -9,13 +10,22 @@ namespace cli {
 // Standard output, buffered, remembering the first write error.
 class Output {
 public:
-  explicit Output(std::FILE *file) : file_(file) {}
+  explicit Output(std::FILE *file) : file_(file), buffer_(2 * kFlushAt, '\0') {}
   void Put(std::string_view text) {
-    buffer_.append(text);
-    if (buffer_.size() >= kFlushAt)
+    if (text.size() > buffer_.size() - used_)
+      buffer_.resize(used_ + text.size());
+    std::memcpy(&buffer_[used_], text.data(), text.size());
+    used_ += text.size();
+    if (used_ >= kFlushAt)
       Flush();
   }
-  void Put(char c) { buffer_.push_back(c); }
+  // A long run of characters (escapes) flushes too, before the character,
+  // so that a line's end never leaves ahead of the text it ends.
+  void Put(char c) {
+    if (used_ >= kFlushAt)
+      Flush();
+    buffer_[used_++] = c;
+  }
   // Returns false once a write has failed.
   bool Flush();
   bool Failed() const { return errno_ != 0; }
@@ -24,7 +34,8 @@ public:
 private:
   static constexpr std::size_t kFlushAt = 1 << 16;
   std::FILE *file_;
-  std::string buffer_;
+  std::string buffer_; // used_ bytes of it hold output
+  std::size_t used_ = 0;
   int errno_ = 0;
 };
 

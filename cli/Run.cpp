@@ -162,8 +162,9 @@ bool Runner::TakeHeader(const SplitLine &split) {
 
 void Runner::EmitLine(const SplitLine &split) {
   const std::vector<std::string> &fields = split.fields;
-  const auto field = [&fields](std::size_t column) {
-    return column < fields.size() ? fields[column] : std::string();
+  static const std::string kMissing;
+  const auto field = [&fields](std::size_t column) -> const std::string & {
+    return column < fields.size() ? fields[column] : kMissing;
   };
   for (std::size_t i = 0; i < kFigureCount; ++i)
     record_.inputs[i] = field(columns_ ? columns_->figures[i] : i);

@@ -4,23 +4,25 @@
 #include "Program.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 namespace cli {
 
 namespace {
 
-// One cell of a record, for the tabular and JSON writers.
-struct Cell {
-  enum Kind { Text, Number, Null };
-  Cell(const char *column, Kind cellKind = Null, std::string cellText = {})
-      : name(column), kind(cellKind), text(std::move(cellText)) {}
-  const char *name; // the column
-  Kind kind;
-  std::string text; // also the number as written
+// Receives the cells of a record in column order, as their texts: written
+// straight to the output, so that a record costs no allocation.
+class CellSink {
+public:
+  virtual ~CellSink() = default;
+  virtual void Text(const char *name, std::string_view text) = 0;
+  virtual void Number(const char *name, std::string_view text) = 0;
+  virtual void Empty(const char *name) = 0;
 };
 
 // The working values: as --explain names them in text, as columns.
@@ -46,32 +48,42 @@ const struct {
 // empty cells, so the columns are the same for every record.
 class CellList {
 public:
-  CellList(std::vector<Cell> &cells, bool ok) : cells_(cells), ok_(ok) {
-    cells_.clear();
+  CellList(CellSink &sink, bool ok) : sink_(sink), ok_(ok) {}
+  void Text(const char *name, std::string_view value) {
+    sink_.Text(name, ValidUtf8(value, repaired_));
   }
-  void Text(const char *name, std::string value) {
-    ReplaceBrokenUtf8(value);
-    cells_.emplace_back(name, Cell::Text, std::move(value));
-  }
-  void Result(const char *name, std::string value) {
+  void Result(const char *name, std::string_view value) {
     if (ok_)
-      cells_.emplace_back(name, Cell::Number, std::move(value));
+      sink_.Number(name, value);
     else
-      cells_.emplace_back(name);
+      sink_.Empty(name);
   }
   void Real(const char *name, double value, bool known = true) {
-    std::string text = known ? Fixed2(value) : std::string();
+    const std::string_view text =
+        known ? Fixed2(value, number_) : std::string_view();
     if (text.empty())
-      cells_.emplace_back(name);
+      sink_.Empty(name);
     else
-      cells_.emplace_back(name, Cell::Number, std::move(text));
+      sink_.Number(name, text);
   }
-  void Empty(const char *name) { cells_.emplace_back(name); }
+  void Working(const char *name, float value) {
+    Result(name, General9(value, number_));
+  }
+  void Integer(const char *name, long long value) {
+    const auto written =
+        std::to_chars(number_.data(), number_.data() + number_.size(), value);
+    sink_.Number(name, std::string_view(number_.data(),
+                                        static_cast<std::size_t>(
+                                            written.ptr - number_.data())));
+  }
+  void Empty(const char *name) { sink_.Empty(name); }
   bool Ok() const { return ok_; }
 
 private:
-  std::vector<Cell> &cells_;
+  CellSink &sink_;
   bool ok_;
+  std::string repaired_;
+  NumberBuffer number_;
 };
 
 void AtCells(CellList &add, const Record &r, const Planning &planning) {
@@ -88,16 +100,16 @@ void AtCells(CellList &add, const Record &r, const Planning &planning) {
   add.Real("at_fresnel_m", r.atFresnel, ok);
 }
 
-void Cells(const Record &r, const Layout &layout, std::vector<Cell> &cells) {
+void Cells(const Record &r, const Layout &layout, CellSink &sink) {
   const bool ok = !r.failed;
-  CellList add(cells, ok);
+  CellList add(sink, ok);
   if (layout.batch)
-    cells.emplace_back("line", Cell::Number, std::to_string(r.line));
+    add.Integer("line", r.line);
   for (std::size_t i = 0; i < kFigures.size(); ++i)
     add.Text(kFigures[i].column, r.inputs[i]);
   for (std::size_t i = 0; i < layout.passedOn.size(); ++i)
     add.Text(layout.passedOn[i].c_str(),
-             i < r.passedOn.size() ? r.passedOn[i] : std::string());
+             i < r.passedOn.size() ? r.passedOn[i] : std::string_view());
   add.Result("free_space_m", r.outcome.freeSpaceDistance);
   add.Text("free_space_status", StatusName(r.freeSpaceStatus));
   add.Result("actual_m", r.outcome.actualDistance);
@@ -110,7 +122,7 @@ void Cells(const Record &r, const Layout &layout, std::vector<Cell> &cells) {
     AtCells(add, r, layout.planning);
   if (layout.explain)
     for (const auto &v : kWorkingValues)
-      add.Result(v.column, General9(r.values.*v.value));
+      add.Working(v.column, r.values.*v.value);
   if (r.failed)
     add.Text("error", r.error);
   else
@@ -197,8 +209,11 @@ private:
 
 // --- CSV (RFC 4180 quoting) and TSV (backslash escapes, no tab in a field)
 
-void PutCsv(Output &out, const std::string &field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+void PutCsv(Output &out, std::string_view field) {
+  bool quote = false;
+  for (const char c : field)
+    quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
+  if (!quote) {
     out.Put(field);
     return;
   }
@@ -211,101 +226,353 @@ void PutCsv(Output &out, const std::string &field) {
   out.Put('"');
 }
 
-void PutTsv(Output &out, const std::string &field) {
-  for (const char c : field) {
-    switch (c) {
-    case '\t':
-      out.Put("\\t");
-      break;
-    case '\n':
-      out.Put("\\n");
-      break;
-    case '\r':
-      out.Put("\\r");
-      break;
-    case '\\':
-      out.Put("\\\\");
-      break;
-    default:
-      out.Put(c);
-    }
+// The TSV escape of a character, or nullptr when it stands as it is.
+const char *TsvEscape(char c) {
+  switch (c) {
+  case '\t':
+    return "\\t";
+  case '\n':
+    return "\\n";
+  case '\r':
+    return "\\r";
+  case '\\':
+    return "\\\\";
+  default:
+    return nullptr;
   }
 }
+
+void PutTsv(Output &out, std::string_view field) {
+  std::size_t plain = 0; // the start of characters not yet put
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (const char *escape = TsvEscape(field[i])) {
+      out.Put(field.substr(plain, i - plain));
+      out.Put(escape);
+      plain = i + 1;
+    }
+  }
+  out.Put(field.substr(plain));
+}
+
+class TableSink : public CellSink {
+public:
+  TableSink(Output &out, bool csv) : out_(out), csv_(csv) {}
+  void Text(const char *, std::string_view text) override { Field(text); }
+  // Digits, signs, '.' and 'e' never need quotes or escapes.
+  void Number(const char *, std::string_view text) override {
+    Separate();
+    out_.Put(text);
+  }
+  void Empty(const char *) override { Separate(); }
+  void EndRow() {
+    out_.Put('\n');
+    first_ = true;
+  }
+
+private:
+  void Separate() {
+    if (!first_)
+      out_.Put(csv_ ? ',' : '\t');
+    first_ = false;
+  }
+  void Field(std::string_view text) {
+    Separate();
+    csv_ ? PutCsv(out_, text) : PutTsv(out_, text);
+  }
+  Output &out_;
+  bool csv_;
+  bool first_ = true;
+};
+
+// Hands each cell's column name on as its text: the header row.
+class NameSink : public CellSink {
+public:
+  explicit NameSink(CellSink &sink) : sink_(sink) {}
+  void Text(const char *name, std::string_view) override { Name(name); }
+  void Number(const char *name, std::string_view) override { Name(name); }
+  void Empty(const char *name) override { Name(name); }
+
+private:
+  void Name(const char *name) { sink_.Text(name, name); }
+  CellSink &sink_;
+};
 
 class TableWriter : public RecordWriter {
 public:
   explicit TableWriter(const Layout &layout)
       : layout_(layout), csv_(layout.format == Format::Csv) {}
   void Begin(Output &out) override {
-    Cells(Record(), layout_, cells_);
-    for (Cell &cell : cells_)
-      cell.text = cell.name;
-    PutRow(out);
+    TableSink row(out, csv_);
+    NameSink names(row);
+    Cells(Record(), layout_, names);
+    row.EndRow();
   }
   void Write(Output &out, const Record &r) override {
-    Cells(r, layout_, cells_);
-    PutRow(out);
+    TableSink row(out, csv_);
+    Cells(r, layout_, row);
+    row.EndRow();
   }
 
 private:
-  void PutRow(Output &out) {
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-      if (i != 0)
-        out.Put(csv_ ? ',' : '\t');
-      csv_ ? PutCsv(out, cells_[i].text) : PutTsv(out, cells_[i].text);
-    }
-    out.Put('\n');
-  }
   const Layout &layout_;
   bool csv_;
-  std::vector<Cell> cells_;
 };
 
-// --- JSON Lines: one object a record
+// --- JSON Lines: one object a record, written as the JSON library writes
+// one: no spaces, control characters escaped, the rest of the (valid) UTF-8
+// as it is.
+
+// Writes to Output, or to a string through StringOut.
+template <typename Out> void PutJsonString(Out &out, std::string_view text) {
+  out.Put('"');
+  std::size_t plain = 0; // the start of characters not yet put
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte != '"' && byte != '\\')
+      continue;
+    out.Put(text.substr(plain, i - plain));
+    plain = i + 1;
+    out.Put('\\');
+    switch (byte) {
+    case '"':
+    case '\\':
+      out.Put(static_cast<char>(byte));
+      break;
+    case '\b':
+      out.Put('b');
+      break;
+    case '\t':
+      out.Put('t');
+      break;
+    case '\n':
+      out.Put('n');
+      break;
+    case '\f':
+      out.Put('f');
+      break;
+    case '\r':
+      out.Put('r');
+      break;
+    default: {
+      static const char kHex[] = "0123456789abcdef";
+      const char escape[] = {'u', '0', '0', kHex[byte >> 4], kHex[byte & 15]};
+      out.Put(std::string_view(escape, sizeof escape));
+    }
+    }
+  }
+  out.Put(text.substr(plain));
+  out.Put('"');
+}
+
+struct StringOut {
+  std::string &text;
+  void Put(char c) { text.push_back(c); }
+  void Put(std::string_view more) { text.append(more); }
+};
+
+// Reads "[-]D.D" of at most 15 digits as from_chars would, only sooner: the
+// digits as a whole number and the power of ten of the fraction are exact
+// doubles, so their quotient is the correctly rounded value, and it cannot
+// be a tie (a tie would be exact). False for any other text.
+bool ReadShortDecimal(std::string_view text, double &value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3, 1e4,  1e5,
+                                       1e6,  1e7,  1e8,  1e9, 1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15};
+  constexpr int kMaxDigits = 15;
+  const bool negative = !text.empty() && text[0] == '-';
+  long long digits = 0;
+  int count = 0;
+  int fraction = -1; // digits after the point; -1 before it
+  for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else if (c >= '0' && c <= '9' && count < kMaxDigits) {
+      digits = digits * 10 + (c - '0');
+      ++count;
+      fraction += fraction >= 0 ? 1 : 0;
+    } else {
+      return false;
+    }
+  }
+  if (fraction <= 0 || count == fraction) // no fraction, or no whole part
+    return false;
+  const double magnitude = static_cast<double>(digits) / kPowers[fraction];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// A number cell as the JSON library writes the number its text reads as: a
+// whole number as an integer, else the double in the library's own shortest
+// form ("5.5" for "5.50", "100.0" for "100.00"), null for text that is
+// neither.
+void PutJsonNumber(Output &out, std::string_view text) {
+  const char *end = text.data() + text.size();
+  long long integer = 0;
+  const auto whole = std::from_chars(text.data(), end, integer);
+  char digits[64];
+  if (whole.ec == std::errc() && whole.ptr == end) {
+    const auto written = std::to_chars(digits, std::end(digits), integer);
+    out.Put(std::string_view(digits,
+                             static_cast<std::size_t>(written.ptr - digits)));
+    return;
+  }
+  double real = 0;
+  if (!ReadShortDecimal(text, real)) {
+    const auto fraction = std::from_chars(text.data(), end, real);
+    if (fraction.ec != std::errc() || fraction.ptr != end ||
+        !std::isfinite(real)) {
+      out.Put("null");
+      return;
+    }
+  }
+  const char *written =
+      nlohmann::detail::to_chars(digits, std::end(digits), real);
+  out.Put(std::string_view(digits, static_cast<std::size_t>(written - digits)));
+}
+
+// Writes the cells of one object. Its keys, with the '{' or ',' before
+// them, were written once for the layout, in the order the cells come.
+class JsonSink : public CellSink {
+public:
+  JsonSink(Output &out, const std::vector<std::string> &keys)
+      : out_(out), keys_(keys) {}
+  void Text(const char *, std::string_view text) override {
+    Key();
+    PutJsonString(out_, text);
+  }
+  void Number(const char *, std::string_view text) override {
+    Key();
+    PutJsonNumber(out_, text);
+  }
+  void Empty(const char *) override {
+    Key();
+    out_.Put("null");
+  }
+  void End() { out_.Put(next_ == 0 ? "{}\n" : "}\n"); }
+
+private:
+  void Key() { out_.Put(keys_[next_++]); }
+  Output &out_;
+  const std::vector<std::string> &keys_;
+  std::size_t next_ = 0;
+};
+
+// The keys a JsonSink puts, from the names of the cells it will be given.
+class KeySink : public CellSink {
+public:
+  explicit KeySink(std::vector<std::string> &keys) : keys_(keys) {}
+  void Text(const char *name, std::string_view) override { Add(name); }
+  void Number(const char *name, std::string_view) override { Add(name); }
+  void Empty(const char *name) override { Add(name); }
+
+private:
+  void Add(const char *name) {
+    std::string key(keys_.empty() ? "{" : ",");
+    StringOut out{key};
+    PutJsonString(out, name);
+    key += ':';
+    keys_.push_back(std::move(key));
+  }
+  std::vector<std::string> &keys_;
+};
+
+// A record whose column names repeat (a header's name cut at a NUL may
+// repeat another): one key each, where it first stands, with the value of
+// its last cell, as the JSON library's ordered object keeps them.
+class MergingSink : public CellSink {
+public:
+  void Text(const char *name, std::string_view text) override {
+    Keep(name, Kind::Text, text);
+  }
+  void Number(const char *name, std::string_view text) override {
+    Keep(name, Kind::Number, text);
+  }
+  void Empty(const char *name) override { Keep(name, Kind::Empty, {}); }
+  void WriteTo(CellSink &sink) const {
+    for (const Cell &cell : cells_) {
+      if (cell.kind == Kind::Text)
+        sink.Text(cell.name.c_str(), cell.text);
+      else if (cell.kind == Kind::Number)
+        sink.Number(cell.name.c_str(), cell.text);
+      else
+        sink.Empty(cell.name.c_str());
+    }
+  }
+
+private:
+  enum class Kind { Text, Number, Empty };
+  struct Cell {
+    std::string name;
+    Kind kind;
+    std::string text;
+  };
+  void Keep(const char *name, Kind kind, std::string_view text) {
+    for (Cell &cell : cells_) {
+      if (cell.name == name) {
+        cell.kind = kind;
+        cell.text = text;
+        return;
+      }
+    }
+    cells_.push_back({name, kind, std::string(text)});
+  }
+  std::vector<Cell> cells_;
+};
 
 class JsonWriter : public RecordWriter {
 public:
   explicit JsonWriter(const Layout &layout) : layout_(layout) {}
+  void Begin(Output &) override {
+    std::vector<std::string> names = ColumnNames(layout_);
+    std::sort(names.begin(), names.end());
+    namesRepeat_ =
+        std::adjacent_find(names.begin(), names.end()) != names.end();
+    keys_.clear();
+    KeySink keys(keys_);
+    CellsOnce(Record(), keys);
+  }
   void Write(Output &out, const Record &r) override {
-    Cells(r, layout_, cells_);
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (const Cell &cell : cells_) {
-      nlohmann::ordered_json &value = object[cell.name];
-      if (cell.kind == Cell::Text)
-        value = cell.text;
-      else if (cell.kind == Cell::Number)
-        value = NumberOf(cell.text);
-    }
-    out.Put(object.dump());
-    out.Put('\n');
+    JsonSink object(out, keys_);
+    CellsOnce(r, object);
+    object.End();
   }
 
 private:
-  static nlohmann::ordered_json NumberOf(const std::string &text) {
-    long long integer = 0;
-    const char *end = text.data() + text.size();
-    const auto whole = std::from_chars(text.data(), end, integer);
-    if (whole.ec == std::errc() && whole.ptr == end)
-      return integer;
-    double real = 0;
-    const auto fraction = std::from_chars(text.data(), end, real);
-    if (fraction.ec != std::errc() || fraction.ptr != end)
-      return nullptr;
-    return real;
+  // The cells of a record, each name once.
+  void CellsOnce(const Record &r, CellSink &sink) const {
+    if (namesRepeat_) {
+      MergingSink merged;
+      Cells(r, layout_, merged);
+      merged.WriteTo(sink);
+    } else {
+      Cells(r, layout_, sink);
+    }
   }
   const Layout &layout_;
-  std::vector<Cell> cells_;
+  bool namesRepeat_ = false;
+  std::vector<std::string> keys_;
+};
+
+// Collects the column names.
+class NameList : public CellSink {
+public:
+  explicit NameList(std::vector<std::string> &names) : names_(names) {}
+  void Text(const char *name, std::string_view) override { Add(name); }
+  void Number(const char *name, std::string_view) override { Add(name); }
+  void Empty(const char *name) override { Add(name); }
+
+private:
+  void Add(const char *name) { names_.emplace_back(name); }
+  std::vector<std::string> &names_;
 };
 
 } // namespace
 
 std::vector<std::string> ColumnNames(const Layout &layout) {
-  std::vector<Cell> cells;
-  Cells(Record(), layout, cells);
   std::vector<std::string> names;
-  names.reserve(cells.size());
-  for (const Cell &cell : cells)
-    names.emplace_back(cell.name);
+  NameList list(names);
+  Cells(Record(), layout, list);
   return names;
 }
 

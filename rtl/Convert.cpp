@@ -2,8 +2,10 @@
 
 #include "Exceptions.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <langinfo.h>
 #include <limits>
 #include <locale.h>
@@ -103,7 +105,37 @@ char &Separator() {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Digit by digit in extended: exact up to 19 digits, rounded at each step
+// beyond. Up to 19 digits every sum is a whole number below 2^64, so an
+// integer holds it exactly and gives the same value, only sooner.
+class Mantissa {
+public:
+  void Add(int digit) {
+    if (wide_) {
+      value_ = value_ * 10 + digit;
+      return;
+    }
+    integer_ = integer_ * 10 + static_cast<unsigned>(digit);
+    if (++digits_ == kExactDigits) {
+      value_ = static_cast<Extended>(integer_);
+      wide_ = true;
+    }
+  }
+  Extended Value() const {
+    return wide_ ? value_ : static_cast<Extended>(integer_);
+  }
+
+private:
+  static constexpr int kExactDigits = 19;
+  unsigned long long integer_ = 0;
+  int digits_ = 0;
+  bool wide_ = false;
+  Extended value_ = 0;
+};
+
 Extended Scale(Extended value, long long scale) {
+  if (scale == 0)
+    return value;
   const unsigned long long magnitude =
       scale < 0 ? 0ULL - static_cast<unsigned long long>(scale)
                 : static_cast<unsigned long long>(scale);
@@ -118,6 +150,28 @@ Extended Scale(Extended value, long long scale) {
     value = scale < 0 ? value / factor : value * factor;
   }
   return value;
+}
+
+// The exponent at text[i] ("e", a sign, digits, read while below 500), or 0
+// when there is none; moves i past it.
+long long ReadExponent(const std::string &text, std::size_t &i) {
+  const std::size_t n = text.size();
+  long long exponent = 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+      negativeExponent = text[i] == '-';
+      ++i;
+    }
+    while (i < n && IsDigit(text[i]) && exponent < 500) {
+      exponent = exponent * 10 + (text[i] - '0');
+      ++i;
+    }
+    if (negativeExponent)
+      exponent = -exponent;
+  }
+  return exponent;
 }
 
 } // namespace
@@ -139,12 +193,11 @@ Extended StrToFloat(const std::string &text) {
     ++i;
   }
 
-  // Digit by digit; exact up to 19 digits, rounded at each step beyond.
-  Extended value = 0;
+  Mantissa mantissa;
   long long fractionDigits = 0;
   bool tookMantissa = false;
   while (i < n && IsDigit(text[i])) {
-    value = value * 10 + (text[i] - '0');
+    mantissa.Add(text[i] - '0');
     tookMantissa = true;
     ++i;
   }
@@ -152,29 +205,16 @@ Extended StrToFloat(const std::string &text) {
     tookMantissa = true;
     ++i;
     while (i < n && IsDigit(text[i])) {
-      value = value * 10 + (text[i] - '0');
+      mantissa.Add(text[i] - '0');
       ++fractionDigits;
       ++i;
     }
   }
   if (!tookMantissa)
     BadText(text);
+  Extended value = mantissa.Value();
 
-  long long exponent = 0;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    bool negativeExponent = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-      negativeExponent = text[i] == '-';
-      ++i;
-    }
-    while (i < n && IsDigit(text[i]) && exponent < 500) {
-      exponent = exponent * 10 + (text[i] - '0');
-      ++i;
-    }
-    if (negativeExponent)
-      exponent = -exponent;
-  }
+  const long long exponent = ReadExponent(text, i);
 
   while (i < n && text[i] == ' ')
     ++i;
@@ -191,8 +231,13 @@ Extended StrToFloat(const std::string &text) {
 std::string FloatToStrFixed0(Extended value) {
   const bool negative = std::signbit(value);
   const Extended rounded = std::floor(std::fabs(value) + 0.5L);
-  std::string digits = IntToStr(static_cast<long long>(rounded));
-  return (negative && rounded != 0) ? "-" + digits : digits;
+  char text[24]; // a sign and any long long
+  char *first = text + 1;
+  const auto written =
+      std::to_chars(first, std::end(text), static_cast<long long>(rounded));
+  if (negative && rounded != 0)
+    *--first = '-';
+  return std::string(first, written.ptr);
 }
 
 std::string IntToStr(long long value) { return std::to_string(value); }
