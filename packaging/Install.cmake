@@ -1,7 +1,6 @@
 # Where the programs and their desktop files go, and the Debian package.
 include(GNUInstallDirs)
 
-set(LINKBUDGET_APP_ID com.example.linkbudget)
 set(LINKBUDGET_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/linkbudget)
 
 # Man pages, compressed without timestamps. The command line's page is made

@@ -34,7 +34,7 @@ public:
         [this](const vcl::BoxRequest &box) { boxes.push_back(box); });
     WorkingValues = {};
     HintTicks = 0;
-    form_.reset(new TForm1(vcl::Application));
+    form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
   }
 

@@ -1,12 +1,14 @@
 // The window headless: start-up, Calculate, the boxes, failures and exit.
 
 #include "WindowFixture.h"
+#include "app/Display.h"
 #include "app/Startup.h"
 #include "rtl/Exceptions.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGlyphRun>
 #include <QMessageBox>
 #include <QRawFont>
@@ -351,16 +353,66 @@ private slots:
     };
     const int before = visibleWindows();
     // Were the loop entered, the test would hang here.
-    const int code = RunStartup(*vcl::Application, [&]() -> QWidget * {
-      asked = true;
-      throw rtl::EConvertError("Not enough timers available");
-    });
+    const int code =
+        RunStartup(*vcl::Application, [&]() -> std::unique_ptr<QWidget> {
+          asked = true;
+          throw rtl::EConvertError("Not enough timers available");
+        });
     QCOMPARE(code, 1);
     QVERIFY(asked);
     QCOMPARE(visibleWindows(), before); // no window appeared
     const vcl::BoxRequest box = TAKE_BOX();
     QCOMPARE(box.text, QString("Not enough timers available."));
     QCOMPARE(box.caption, vcl::Application->Title());
+  }
+
+  // Docks and task bars match the window to its menu entry by these two.
+  void programIsNamedAfterItsMenuEntry() {
+    NameTheProgram();
+    QFile entry(QStringLiteral(LINKBUDGET_DESKTOP_ENTRY));
+    QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QString windowClass;
+    for (const QString &line : QString::fromUtf8(entry.readAll()).split('\n'))
+      if (line.startsWith(QStringLiteral("StartupWMClass=")))
+        windowClass = line.section('=', 1);
+    QCOMPARE(QGuiApplication::desktopFileName() + ".desktop",
+             QFileInfo(entry).fileName());
+    // Qt gives X windows the application name as their class.
+    QCOMPARE(QCoreApplication::applicationName(), windowClass);
+  }
+
+  void displayChoice_data() {
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<bool>("x");
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<bool>("waylandPlugin");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("the user's request wins")
+        << "wayland" << true << false << false << "wayland"
+        << "";
+    QTest::newRow("X before Wayland") << "" << true << true << true << "xcb"
+                                      << "";
+    QTest::newRow("Wayland alone") << "" << false << true << true << "wayland"
+                                   << "";
+    QTest::newRow("Wayland without Qt's plugin")
+        << "" << false << true << false << ""
+        << "only a Wayland display is reachable";
+    QTest::newRow("no display") << "" << false << false << true << ""
+                                << "no display: ";
+  }
+  void displayChoice() {
+    QFETCH(QString, requested);
+    QFETCH(bool, x);
+    QFETCH(bool, wayland);
+    QFETCH(bool, waylandPlugin);
+    QFETCH(QString, platform);
+    QFETCH(QString, problem);
+    const DisplayChoice choice =
+        ChooseDisplay({requested.toStdString(), x, wayland, waylandPlugin});
+    QCOMPARE(QString::fromStdString(choice.platform), platform);
+    QVERIFY(QString::fromStdString(choice.problem).startsWith(problem));
+    QCOMPARE(choice.problem.empty(), problem.isEmpty());
   }
 
   // A field can hold a NUL (pasted); its message is shown whole.

@@ -20,8 +20,7 @@ constexpr int kTickMs = 100; // Timer1's interval
 
 } // namespace
 
-TForm1::TForm1(vcl::TApplication *owner) : vcl::TForm(nullptr) {
-  (void)owner; // RunStartup owns the window and deletes it at the end
+TForm1::TForm1() : vcl::TForm(nullptr) {
   LoadDesign();
   EnglishMode = 0;
   // Intended: the stored design shows the English banner Image5 and hides

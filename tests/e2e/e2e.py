@@ -10,6 +10,7 @@ import pyatspi
 
 EXE = sys.argv[1]
 ARTIFACTS = sys.argv[2]
+DESKTOP_ENTRY = sys.argv[3]
 TITLE = "RF Link Budget Calculator"
 
 # The fields in field order, by their accessible names (their captions).
@@ -155,6 +156,17 @@ class EndToEnd(unittest.TestCase):
         self.assertIn("Icon (34 x 37)", icon)
         run("import", "-window", self.app.window,
             os.path.join(ARTIFACTS, "window.png"))
+
+    def test_window_class_is_the_menu_entrys(self):
+        # A dock shows the entry's name and icon for a window whose class
+        # is the entry's StartupWMClass.
+        with open(DESKTOP_ENTRY, encoding="utf-8") as entry:
+            keys = dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line)
+        self.assertEqual(keys["StartupNotify"], "true")
+        out = run("xprop", "-id", self.app.window, "WM_CLASS")
+        instance, window_class = [part.strip().strip('"')
+                                  for part in out.split("=", 1)[1].split(",")]
+        self.assertEqual(window_class, keys["StartupWMClass"])
 
     def test_typed_figures_and_calculate_give_the_results(self):
         for name, text in zip(FIELDS, ["20", "-100", "2400", "-20", "0", "0"]):
