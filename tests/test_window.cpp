@@ -235,7 +235,7 @@ private slots:
     QCOMPARE(box.text, QString("'2,5' is not a valid floating point value."));
     QCOMPARE(box.caption, vcl::Application->Title());
     QCOMPARE(box.icon, vcl::BoxIcon::Stop);
-    QCOMPARE(box.modality, vcl::BoxModality::Application);
+    QCOMPARE(box.modality, vcl::BoxModality::AllWindows);
     QCOMPARE(Form1->Label9->text(), QString("9949"));
     QCOMPARE(Form1->Label10->text(), QString("995"));
     QCOMPARE(WorkingValues.RxSensitivity, -100.0f);
@@ -254,7 +254,7 @@ private slots:
     QCOMPARE(box.text, QString("log10: SING error"));
     QCOMPARE(box.caption, vcl::Application->ExecutableFileName());
     QCOMPARE(box.icon, vcl::BoxIcon::Stop);
-    QCOMPARE(box.modality, vcl::BoxModality::Application);
+    QCOMPARE(box.modality, vcl::BoxModality::AllWindows);
     QCOMPARE(Form1->Label9->text(), QString("100000"));
     QCOMPARE(Form1->Label10->text(), QString("100000"));
 
