@@ -43,8 +43,9 @@ std::string Title(xcb_connection_t *c, xcb_window_t window) {
     std::free(atom);
     if (!p)
       continue;
-    std::string title(static_cast<const char *>(xcb_get_property_value(p)),
-                      xcb_get_property_value_length(p));
+    std::string title(
+        static_cast<const char *>(xcb_get_property_value(p)),
+        static_cast<std::size_t>(xcb_get_property_value_length(p)));
     std::free(p);
     if (!title.empty())
       return title;

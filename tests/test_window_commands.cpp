@@ -14,22 +14,20 @@ namespace {
 
 // A key event that the field turns into the character code `code`.
 QKeyEvent KeyForCode(int code) {
-  if (code >= 1 && code <= 26 && code != 8 && code != 13)
+  using namespace vcl::CharCode;
+  if (code >= 1 && code <= 26 && code != Backspace && code != Return)
     return QKeyEvent(QEvent::KeyPress, Qt::Key_A + code - 1,
                      Qt::ControlModifier, QString(QChar(code)));
-  switch (code) {
-  case 8:
-    return QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier,
-                     QString(QChar(8)));
-  case 13:
-    return QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
-                     QString(QChar(13)));
-  case 27:
-    return QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier,
-                     QString(QChar(27)));
-  default:
-    break;
-  }
+  const struct {
+    unsigned char code;
+    Qt::Key key;
+  } named[] = {{Backspace, Qt::Key_Backspace},
+               {Return, Qt::Key_Return},
+               {Escape, Qt::Key_Escape}};
+  for (const auto &entry : named)
+    if (entry.code == code)
+      return QKeyEvent(QEvent::KeyPress, entry.key, Qt::NoModifier,
+                       QString(QChar(code)));
   // Printable ASCII as typed; beyond ASCII a letter whose low bits give
   // the code, as the field maps every non-ASCII character above 127.
   const QChar c = code < 128 ? QChar(code) : QChar(0x100 + code);
@@ -38,11 +36,11 @@ QKeyEvent KeyForCode(int code) {
 }
 
 std::set<int> NumberCodes(bool withTab) {
-  std::set<int> codes = {8, '-', '.'};
+  std::set<int> codes = {vcl::CharCode::Backspace, '-', '.'};
   for (int d = '0'; d <= '9'; ++d)
     codes.insert(d);
   if (withTab)
-    codes.insert(9);
+    codes.insert(vcl::CharCode::Tab);
   return codes;
 }
 

@@ -27,15 +27,28 @@ using TMouseEvent =
     std::function<void(QObject *sender, Qt::MouseButton button,
                        Qt::KeyboardModifiers shift, int x, int y)>;
 
-// The character code a classic edit box receives for a key press, or -1 for
-// a key that produces no character: Ctrl+letter 1..26, Backspace 8, Enter
-// 13, Escape 27, ASCII as is, any other character (visible or not) above
-// 127.
+// The character codes a field's key filter sees for keys that type no
+// visible character.
+namespace CharCode {
+constexpr unsigned char Backspace = 8;
+constexpr unsigned char Tab = 9;       // Ctrl+I too
+constexpr unsigned char LineFeed = 10; // Ctrl+Enter
+constexpr unsigned char Return = 13;
+constexpr unsigned char Escape = 27;         // Ctrl+[ too
+constexpr unsigned char FileSeparator = 28;  // Ctrl+backslash
+constexpr unsigned char GroupSeparator = 29; // Ctrl+]
+constexpr unsigned char Delete = 127;        // Ctrl+Backspace
+} // namespace CharCode
+
+// The one-byte code a field's key filter sees for a key press, or -1 for a
+// key that types nothing: Ctrl+letter 1..26, the CharCode keys, ASCII as
+// is, and any other character (visible or not) as a code above 127, so that
+// a filter written for bytes sees every character. (Edit.cpp)
 int CharCodeForKey(int key, Qt::KeyboardModifiers modifiers,
                    const QString &text);
 
 // The colours the design was made with: light button face, white fields,
-// black text, whatever the desktop's palette.
+// black text, whatever the desktop's palette. (Form.cpp)
 QPalette DesignPalette();
 
 // Fonts are given by character height in pixels, as the design states them.
@@ -73,8 +86,8 @@ private:
   bool autoSize_ = false;
 };
 
-// A single-line field. Every typed character passes OnKeyPress first; a
-// character set to 0 there never reaches the field.
+// A single-line field (Edit.cpp). Every typed character passes OnKeyPress
+// first; a character set to 0 there never reaches the field.
 class TEdit : public QLineEdit {
   Q_OBJECT
   Q_PROPERTY(int pixelHeight READ PixelHeight WRITE SetPixelHeightProperty)
@@ -96,8 +109,8 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-  // A right-button menu opens at the release, as on the platform this
-  // calculator comes from.
+  // A right-button menu opens at the release, not the press: opened at the
+  // press, it would take the release, and OnMouseUp would never hear of it.
   void OpenContextMenu(QPoint at);
   void NotifyMouseUp(QMouseEvent *event);
   // The code after OnKeyPress has seen it; 0 when it is discarded.
@@ -171,8 +184,8 @@ private:
   QTimer timer_;
 };
 
-// A top-level window whose client area scrolls when the window is smaller
-// than its controls. The design is loaded into Client().
+// A top-level window (Form.cpp) whose client area scrolls when the window is
+// smaller than its controls. The design is loaded into Client().
 class TForm : public QWidget {
   Q_OBJECT
 public:
