@@ -75,29 +75,8 @@ private slots:
     ShowWindow();
     QCOMPARE(Form1->windowTitle(), QString("RF Link Budget Calculator"));
     QCOMPARE(EnglishMode, 0);
-    const struct {
-      QWidget *control;
-      QString text;
-    } captions[] = {
-        {Form1->Label1, "发射功率(dBm)"},
-        {Form1->Label2, "接收灵敏度(dBm)"},
-        {Form1->Label3, "工作频率(MHz)"},
-        {Form1->Label4, "环境损耗(dB)"},
-        {Form1->Label5, "实际环境预测传输距离(米)"},
-        {Form1->Label6, "发射天线增益(dB)"},
-        {Form1->Label7, "接收天线增益(dB)"},
-        {Form1->Label8, "自由空间理论传输距离(米)"},
-        {Form1->Label9, "0"},
-        {Form1->Label10, "0"},
-        {Form1->Label11, "无线通信距离计算工具"},
-        {Form1->Label12, "Ver 1.0"},
-        {Form1->Button1, "计算"},
-        {Form1->Button2, "退出"},
-        {Form1->Button3, "清零"},
-        {Form1->Button4, "Chineses/English"},
-    };
-    for (const auto &c : captions)
-      QCOMPARE(CaptionOf(c.control), c.text);
+    for (const WindowText &t : WindowTexts())
+      QCOMPARE(CaptionOf(Control(t.control)), t.startUp);
     for (vcl::TEdit *edit : Edits())
       QVERIFY(edit->text().isEmpty());
     QVERIFY(Form1->Image2->isVisible());
@@ -519,19 +498,17 @@ private slots:
   }
 
   void fieldsAreNamedByTheirCaptions() {
-    const struct {
-      QWidget *edit;
-      QString name;
-    } fields[] = {
-        {Form1->Edit1, "发射功率(dBm)"},    {Form1->Edit2, "接收灵敏度(dBm)"},
-        {Form1->Edit3, "工作频率(MHz)"},    {Form1->Edit4, "环境损耗(dB)"},
-        {Form1->Edit5, "发射天线增益(dB)"}, {Form1->Edit6, "接收天线增益(dB)"},
-    };
-    for (const auto &f : fields) {
-      QAccessibleInterface *a = QAccessible::queryAccessibleInterface(f.edit);
+    int named = 0;
+    for (const WindowText &t : WindowTexts()) {
+      if (t.field.isEmpty())
+        continue;
+      QAccessibleInterface *a =
+          QAccessible::queryAccessibleInterface(Control(t.field));
       QVERIFY(a);
-      QCOMPARE(a->text(QAccessible::Name), f.name);
+      QCOMPARE(a->text(QAccessible::Name), t.startUp);
+      ++named;
     }
+    QCOMPARE(named, int(Edits().size()));
   }
 
   // The real boxes, not the seam: plain text, and the empty-field box

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace {
@@ -346,36 +347,22 @@ private slots:
   }
 
   void languageSwitch() {
-    const struct {
-      QWidget *control;
-      const char *chinese;
-      const char *english;
-    } texts[] = {
-        {Form1->Button1, "计算", "Calculator"},
-        {Form1->Button3, "清零", "Clear"},
-        {Form1->Button2, "退出", "Exit"},
-        {Form1->Label1, "发射功率(dBm)", "TX Power(dBm)"},
-        {Form1->Label2, "接收灵敏度(dBm)", "RX Sensitive(dBm)"},
-        {Form1->Label3, "发射频率(MHz)", "TX Freq(MHz)"},
-        {Form1->Label4, "环境损耗(dB)", "Environment Lose(dB)"},
-        {Form1->Label6, "发射天线增益(dB)", "TX Antenna Gain(dB)"},
-        {Form1->Label7, "接收天线增益(dB)", "RX Antenna Gain(dB)"},
-        {Form1->Label8, "自由空间理论传输距离(米)", "Free Space Distance(M)"},
-        {Form1->Label5, "实际环境理论传输距离(米)",
-         "Estimated Actual Distance(M)"},
-        {Form1->Label11, "无线通信距离计算工具", "Link Budget Calculator"},
-    };
     Fill({"20", "-100", "2400", "-20", "0", "0"});
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     HintTicks = 9;
+    std::map<QString, QString> before;
+    for (const WindowText &t : WindowTexts())
+      before[t.control] = CaptionOf(Control(t.control));
 
     for (int press = 1; press <= 5; ++press) {
       QTest::mouseClick(Form1->Button4, Qt::LeftButton);
       const bool english = press % 2 == 1;
       QCOMPARE(EnglishMode, english ? 1 : 0);
-      for (const auto &t : texts)
-        QCOMPARE(CaptionOf(t.control),
-                 QString::fromUtf8(english ? t.english : t.chinese));
+      for (const WindowText &t : WindowTexts()) {
+        const QString expected = english ? t.english : t.chinese;
+        QCOMPARE(CaptionOf(Control(t.control)),
+                 expected.isEmpty() ? before[t.control] : expected);
+      }
       QCOMPARE(Form1->Image2->isVisible(), !english);
       QCOMPARE(Form1->Image4->isVisible(), !english);
       QCOMPARE(Form1->Image5->isVisible(), english);
