@@ -226,9 +226,16 @@ private slots:
   }
 
   void log10BoxesComeBeforeTheResults() {
+    // What Label9 shows while each box is up.
+    std::vector<QString> label9;
+    vcl::SetMessageBoxSeam([&](const vcl::BoxRequest &shown) {
+      boxes.push_back(shown);
+      label9.push_back(Form1->Label9->text());
+    });
     ShowWindow();
     Fill({"20", "-100", "0", "-20", "0", "0"});
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(label9, std::vector<QString>{"0"});
     vcl::BoxRequest box = TAKE_BOX();
     QCOMPARE(box.text, QString("log10: SING error"));
     QCOMPARE(box.caption, vcl::Application->ExecutableFileName());
@@ -244,6 +251,7 @@ private slots:
     QCOMPARE(box.text, QString("Invalid floating point operation."));
     QCOMPARE(box.caption, vcl::Application->Title());
     QCOMPARE(Form1->Label9->text(), QString("100000"));
+    QCOMPARE(label9, (std::vector<QString>{"0", "100000", "100000"}));
   }
 
   void overflowGoesToTheExceptionDisplay() {
