@@ -54,8 +54,19 @@ void TLabel::changeEvent(QEvent *event) {
     FitToText();
 }
 
+void TLabel::showEvent(QShowEvent *event) {
+  QLabel::showEvent(event);
+  if (fitPending_)
+    FitToText();
+}
+
 void TLabel::FitToText() {
   if (!autoSize_)
+    return;
+  // Measuring loads the fonts; a label not on screen waits until it is, so
+  // that building the window costs no font work.
+  fitPending_ = !isVisible();
+  if (fitPending_)
     return;
   // Laid out, so that glyphs from fallback faces count in the height.
   const QSize size = QFontMetrics(font()).size(Qt::TextSingleLine, text());

@@ -60,8 +60,8 @@ void SetLeft(QWidget *control, int left);
 void SetTop(QWidget *control, int top);
 
 // A one-line text. With autoSize it takes the size of its text and keeps
-// its left edge, or its right edge when right-aligned; otherwise it shows
-// what of its text falls inside its box.
+// its left edge, or its right edge when right-aligned (once it is shown);
+// otherwise it shows what of its text falls inside its box.
 class TLabel : public QLabel {
   Q_OBJECT
   Q_PROPERTY(bool autoSize READ AutoSize WRITE SetAutoSize)
@@ -80,10 +80,12 @@ public:
 
 protected:
   void changeEvent(QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
 private:
   void FitToText();
   bool autoSize_ = false;
+  bool fitPending_ = false;
 };
 
 // A single-line field (Edit.cpp). Every typed character passes OnKeyPress

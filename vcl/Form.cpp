@@ -45,6 +45,7 @@ TForm::TForm(QWidget *owner)
   scroll_->setWidget(client_);
   client_->setAutoFillBackground(true);
   client_->setBackgroundRole(QPalette::Button); // the button-face colour
+  scroll_->hide(); // until the window is on its way to the screen
 }
 
 void TForm::AdoptDesign() {
@@ -64,9 +65,15 @@ void TForm::showEvent(QShowEvent *event) {
   if (shown_)
     return;
   shown_ = true;
-  if (!focusWidget())
-    FocusFirstTabStop(); // no control is named to take the focus
-  QTimer::singleShot(0, this, [this] { FitOuterSize(kFrameAttempts); });
+  // The controls follow the window once it has been asked onto the screen:
+  // laying out their texts (fonts loaded, memos wrapped) no longer delays
+  // the window, and is still done before its first paint.
+  QTimer::singleShot(0, this, [this] {
+    scroll_->show();
+    if (!focusWidget())
+      FocusFirstTabStop(); // no control is named to take the focus
+    FitOuterSize(kFrameAttempts);
+  });
 }
 
 void TForm::FocusFirstTabStop() {
