@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <cstddef>
 #include <limits>
 
 namespace vcl {
