@@ -104,6 +104,8 @@ public:
   TMouseEvent OnMouseUp;
 
 protected:
+  void changeEvent(QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   void inputMethodEvent(QInputMethodEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
@@ -120,6 +122,7 @@ private:
   // What of the text OnKeyPress lets through, a character at a time.
   QString PassText(const QString &text);
   bool contextMenuPending_ = false;
+  bool fontPending_ = false;
 };
 
 // A push button; Enter and Space press it while it has the focus.

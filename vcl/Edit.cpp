@@ -80,6 +80,27 @@ TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {
   setMaxLength(std::numeric_limits<int>::max());
 }
 
+void TEdit::changeEvent(QEvent *event) {
+  // A new font lays the text out again, which loads the font; a field not
+  // on screen does that when it is shown, so that building the window
+  // costs no font work.
+  if (event->type() == QEvent::FontChange && !isVisible()) {
+    fontPending_ = true;
+    QWidget::changeEvent(event);
+    return;
+  }
+  QLineEdit::changeEvent(event);
+}
+
+void TEdit::showEvent(QShowEvent *event) {
+  if (fontPending_) {
+    fontPending_ = false;
+    QEvent fontChange(QEvent::FontChange);
+    QLineEdit::changeEvent(&fontChange);
+  }
+  QLineEdit::showEvent(event);
+}
+
 void TEdit::SetText(const QString &text) {
   if (text != this->text())
     setText(text);
