@@ -82,11 +82,10 @@ TEdit::TEdit(QWidget *parent) : QLineEdit(parent) {
 
 void TEdit::changeEvent(QEvent *event) {
   // A new font lays the text out again, which loads the font; a field not
-  // on screen does that when it is shown, so that building the window
-  // costs no font work.
+  // on screen does that when it is shown (the whole change is handled
+  // then), so that building the window costs no font work.
   if (event->type() == QEvent::FontChange && !isVisible()) {
     fontPending_ = true;
-    QWidget::changeEvent(event);
     return;
   }
   QLineEdit::changeEvent(event);
