@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,10 @@ using Clock = std::chrono::steady_clock;
 std::string Title(xcb_connection_t *c, xcb_window_t window) {
   for (const char *name : {"_NET_WM_NAME", "WM_NAME"}) {
     xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr);
+        c,
+        xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)),
+                        name),
+        nullptr);
     if (!atom)
       continue;
     xcb_get_property_reply_t *p = xcb_get_property_reply(
@@ -39,8 +43,9 @@ std::string Title(xcb_connection_t *c, xcb_window_t window) {
     std::free(atom);
     if (!p)
       continue;
-    std::string title(static_cast<const char *>(xcb_get_property_value(p)),
-                      xcb_get_property_value_length(p));
+    std::string title(
+        static_cast<const char *>(xcb_get_property_value(p)),
+        static_cast<std::size_t>(xcb_get_property_value_length(p)));
     std::free(p);
     if (!title.empty())
       return title;

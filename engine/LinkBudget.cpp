@@ -17,7 +17,8 @@ TWorkingValues WorkingValues = {};
 
 namespace {
 
-constexpr float kTwenty = 20.0f;
+// dB per decade of a field quantity: path loss grows by 20 log10 f.
+constexpr float kDecibelsPerDecade = 20.0f;
 constexpr double kFreeSpaceConstant = 32.44;
 // The double nearest 0.05, carried exactly: not the extended nearest 0.05.
 constexpr Extended kTwentieth = static_cast<Extended>(0.05);
@@ -165,8 +166,8 @@ void ComputeLinkBudget() {
   w.PowerMargin =
       StoreSingle(static_cast<Extended>(w.TxPower) - w.RxSensitivity);
   w.FreeSpaceLogDistance = StoreSingle(Log10(w.Frequency));
-  w.FreeSpaceLogDistance =
-      StoreSingle(static_cast<Extended>(kTwenty) * w.FreeSpaceLogDistance);
+  w.FreeSpaceLogDistance = StoreSingle(
+      static_cast<Extended>(kDecibelsPerDecade) * w.FreeSpaceLogDistance);
   w.FreeSpaceLogDistance = StoreSingle(static_cast<Extended>(w.PowerMargin) -
                                        w.FreeSpaceLogDistance);
   w.FreeSpaceLogDistance = StoreSingle(

@@ -1,7 +1,6 @@
 # Where the programs and their desktop files go, and the Debian package.
 include(GNUInstallDirs)
 
-set(LINKBUDGET_APP_ID com.example.linkbudget)
 set(LINKBUDGET_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/linkbudget)
 
 # Man pages, compressed without timestamps. The command line's page is made
@@ -14,10 +13,12 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${man}
   COMMAND ${HELP2MAN} --no-info --no-discard-stderr
           --include=${PROJECT_SOURCE_DIR}/cli/linkbudget-cli.h2m
+          --include=${PROJECT_SOURCE_DIR}/packaging/linkbudget-cli.h2m
           "--name=radio link distance from a link budget, for scripts"
           --output=${man}/linkbudget-cli.1 $<TARGET_FILE:linkbudget-cli>
   COMMAND ${GZIP} -n -9 -f ${man}/linkbudget-cli.1
   DEPENDS linkbudget-cli ${PROJECT_SOURCE_DIR}/cli/linkbudget-cli.h2m
+          ${PROJECT_SOURCE_DIR}/packaging/linkbudget-cli.h2m
   VERBATIM)
 # The window's page is written by hand; the release comes from the project.
 configure_file(app/linkbudget.1.in ${man}/linkbudget.1 @ONLY)
@@ -122,12 +123,12 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)
-# Loaded at run time, so the shared-library scan cannot see them: Qt's
-# platform plugins (the window on X, plots off screen) and the Latin faces
-# the window's design asks for (its Song face is built in).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The shared-library scan finds the rest; Qt's X and off-screen platforms
+# come with libqt6gui6. Loaded at run time, so the scan cannot see them:
+# the Latin faces the window's design asks for (its Song face is built
+# in), and Qt's Wayland platform for a desktop without X.
 if(LINKBUDGET_BUILD_GUI)
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
-         ", fonts-urw-base35, fonts-dejavu-core")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35, fonts-dejavu-core")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 endif()
 include(CPack)

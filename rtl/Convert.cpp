@@ -180,6 +180,9 @@ char DecimalSeparator() { return Separator(); }
 
 void SetDecimalSeparator(char separator) { Separator() = separator; }
 
+// Written out rather than strtold: the value must round at every step (each
+// digit, then each power-of-ten factor), which a correctly rounded strtold
+// does not do, and some texts then give another single-precision value.
 Extended StrToFloat(const std::string &text) {
   const char separator = DecimalSeparator();
   const std::size_t n = text.size();

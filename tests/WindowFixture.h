@@ -12,6 +12,7 @@
 #include "vcl/MessageBox.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,38 @@
 // Fails the calling test for every recorded box it has not taken.
 #define EXPECT_NO_MORE_BOXES() ExpectNoMoreBoxesAt(__FILE__, __LINE__)
 
+// A control's texts, from tests/window_texts.tsv (shared with the
+// end-to-end test). An empty english or chinese: the language switch
+// leaves the text as it was.
+struct WindowText {
+  QString control;
+  QString startUp;
+  QString english;
+  QString chinese;
+  QString field; // the field whose caption it is, or empty
+};
+
+inline const std::vector<WindowText> &WindowTexts() {
+  static const std::vector<WindowText> texts = [] {
+    std::vector<WindowText> rows;
+    QFile file(QStringLiteral(LINKBUDGET_WINDOW_TEXTS));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+      qFatal("cannot read %s", LINKBUDGET_WINDOW_TEXTS);
+    const auto given = [](const QString &cell) {
+      return cell == "=" || cell == "-" ? QString() : cell;
+    };
+    for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
+      const QStringList cells = line.split('\t');
+      if (line.startsWith('#') || cells.size() != 5)
+        continue;
+      rows.push_back({cells[0], cells[1], given(cells[2]), given(cells[3]),
+                      given(cells[4])});
+    }
+    return rows;
+  }();
+  return texts;
+}
+
 class WindowFixture {
 public:
   std::vector<vcl::BoxRequest> boxes;
@@ -34,7 +67,7 @@ public:
         [this](const vcl::BoxRequest &box) { boxes.push_back(box); });
     WorkingValues = {};
     HintTicks = 0;
-    form_.reset(new TForm1(vcl::Application));
+    form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
   }
 
@@ -81,6 +114,11 @@ public:
     for (const char *text : example.texts)
       texts << QString::fromUtf8(text);
     return texts;
+  }
+
+  // A control of the window by its name in the design.
+  static QWidget *Control(const QString &name) {
+    return Form1->Client()->findChild<QWidget *>(name);
   }
 
   // What a label or button shows.

@@ -48,10 +48,13 @@ check appstreamcli validate --no-net --pedantic \
 for page in linkbudget linkbudget-cli; do
   text=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/$page.1.gz" 2>"$work/man.err")
   check grep -q '^NAME' <<<"$text"
-  check grep -q "^SEE ALSO" <<<"$text"
+  for section in FILES AUTHOR "REPORTING BUGS" "SEE ALSO"; do
+    check grep -q "^$section" <<<"$text"
+  done
   check test ! -s "$work/man.err" || cat "$work/man.err"
 done
 check grep -q -- '--sweep' < <(man -l "$root/usr/share/man/man1/linkbudget-cli.1.gz" 2>/dev/null)
+check grep -q '^OPTIONS' < <(man -l "$root/usr/share/man/man1/linkbudget.1.gz" 2>/dev/null)
 
 # The programs run from the package and carry no build path.
 check test "$("$root/usr/bin/linkbudget-cli" 20 -100 2400 -20 0 0)" = "9949 995"

@@ -73,27 +73,34 @@ TEST_F(CalculateTest, EmptyFieldComesFirstAndTouchesNothing) {
   EXPECT_EQ(WorkingValues.TxPower, 42);
 }
 
-TEST_F(CalculateTest, BadTextStopsTheConversionInFieldOrder) {
-  WorkingValues = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-  EXPECT_EQ(FailureOf({"20", "-100", "2,5", "-20", "3", "3"}),
-            "'2,5' is not a valid floating point value");
-  EXPECT_EQ(WorkingValues.TxPower, 20);
-  EXPECT_EQ(WorkingValues.RxSensitivity, -100);
-  EXPECT_EQ(WorkingValues.Frequency, 3);
-  EXPECT_EQ(WorkingValues.TxAntennaGain, 7);
-  EXPECT_EQ(WorkingValues.RxAntennaGain, 8);
-  EXPECT_EQ(WorkingValues.EnvironmentLoss, 9);
-  EXPECT_EQ(WorkingValues.PowerMargin, 4);
+std::vector<float> AllOf(const TWorkingValues &w) {
+  return {w.TxPower,       w.RxSensitivity,        w.Frequency,
+          w.PowerMargin,   w.FreeSpaceLogDistance, w.ActualLogDistance,
+          w.TxAntennaGain, w.RxAntennaGain,        w.EnvironmentLoss};
+}
 
-  // Edit4 is converted last, after both gains.
-  WorkingValues = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-  EXPECT_EQ(FailureOf({"20", "-100", "2400", "1-2", "3", "3"}),
-            "'1-2' is not a valid floating point value");
-  EXPECT_EQ(WorkingValues.Frequency, 2400);
-  EXPECT_EQ(WorkingValues.TxAntennaGain, 3);
-  EXPECT_EQ(WorkingValues.RxAntennaGain, 3);
-  EXPECT_EQ(WorkingValues.EnvironmentLoss, 9);
-  EXPECT_EQ(WorkingValues.PowerMargin, 4);
+// The fields convert in the order Edit1, Edit2, Edit3, Edit5, Edit6, Edit4;
+// a bad text stops there, and every value not yet written keeps what it
+// held (1 to 9 before each case).
+TEST_F(CalculateTest, BadTextStopsTheConversionInFieldOrder) {
+  const struct {
+    FieldTexts texts;
+    const char *message;
+    TWorkingValues after;
+  } cases[] = {
+      {{"20", "-100", "2,5", "-20", "3", "3"},
+       "'2,5' is not a valid floating point value",
+       {20, -100, 3, 4, 5, 6, 7, 8, 9}},
+      {{"20", "-100", "2400", "1-2", "3", "3"},
+       "'1-2' is not a valid floating point value",
+       {20, -100, 2400, 4, 5, 6, 3, 3, 9}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    WorkingValues = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(FailureOf(c.texts), c.message);
+    EXPECT_EQ(AllOf(WorkingValues), AllOf(c.after));
+  }
 }
 
 TEST_F(CalculateTest, ValuesBeyondTheSingleRangeOverflowAtTheStore) {
@@ -110,7 +117,7 @@ TEST_F(CalculateTest, ValuesBeyondTheSingleRangeOverflowAtTheStore) {
   EXPECT_NO_THROW(Calculate({"3.4e38", "0", "2400", "0", "0", "0"}, false));
 }
 
-TEST_F(CalculateTest, Log10ReportsComeBeforeAnyResult) {
+TEST_F(CalculateTest, Log10ReportThenTheCapForZeroOrAFailureForNegative) {
   const CalculateOutcome zero =
       Calculate({"20", "-100", "0", "-20", "0", "0"}, false);
   EXPECT_EQ(reports.messages, std::vector<std::string>{"log10: SING error"});

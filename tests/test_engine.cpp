@@ -28,7 +28,8 @@ void Load(const Inputs &in) {
 
 } // namespace
 
-TEST(ComputeLinkBudget, WorkedExamplesGiveTheStatedTargetsAndDistances) {
+TEST(ComputeLinkBudget,
+     WorkedExamplesGiveMarginTargetsDistancesAndWalkLengths) {
   for (const WorkedExample &c : kWorkedExamples) {
     SCOPED_TRACE(c.name);
     Inputs in;

@@ -1,12 +1,14 @@
 // The window headless: start-up, Calculate, the boxes, failures and exit.
 
 #include "WindowFixture.h"
+#include "app/Display.h"
 #include "app/Startup.h"
 #include "rtl/Exceptions.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGlyphRun>
 #include <QMessageBox>
 #include <QRawFont>
@@ -73,29 +75,8 @@ private slots:
     ShowWindow();
     QCOMPARE(Form1->windowTitle(), QString("RF Link Budget Calculator"));
     QCOMPARE(EnglishMode, 0);
-    const struct {
-      QWidget *control;
-      QString text;
-    } captions[] = {
-        {Form1->Label1, "发射功率(dBm)"},
-        {Form1->Label2, "接收灵敏度(dBm)"},
-        {Form1->Label3, "工作频率(MHz)"},
-        {Form1->Label4, "环境损耗(dB)"},
-        {Form1->Label5, "实际环境预测传输距离(米)"},
-        {Form1->Label6, "发射天线增益(dB)"},
-        {Form1->Label7, "接收天线增益(dB)"},
-        {Form1->Label8, "自由空间理论传输距离(米)"},
-        {Form1->Label9, "0"},
-        {Form1->Label10, "0"},
-        {Form1->Label11, "无线通信距离计算工具"},
-        {Form1->Label12, "Ver 1.0"},
-        {Form1->Button1, "计算"},
-        {Form1->Button2, "退出"},
-        {Form1->Button3, "清零"},
-        {Form1->Button4, "Chineses/English"},
-    };
-    for (const auto &c : captions)
-      QCOMPARE(CaptionOf(c.control), c.text);
+    for (const WindowText &t : WindowTexts())
+      QCOMPARE(CaptionOf(Control(t.control)), t.startUp);
     for (vcl::TEdit *edit : Edits())
       QVERIFY(edit->text().isEmpty());
     QVERIFY(Form1->Image2->isVisible());
@@ -233,7 +214,7 @@ private slots:
     QCOMPARE(box.text, QString("'2,5' is not a valid floating point value."));
     QCOMPARE(box.caption, vcl::Application->Title());
     QCOMPARE(box.icon, vcl::BoxIcon::Stop);
-    QCOMPARE(box.modality, vcl::BoxModality::Application);
+    QCOMPARE(box.modality, vcl::BoxModality::AllWindows);
     QCOMPARE(Form1->Label9->text(), QString("9949"));
     QCOMPARE(Form1->Label10->text(), QString("995"));
     QCOMPARE(WorkingValues.RxSensitivity, -100.0f);
@@ -245,14 +226,21 @@ private slots:
   }
 
   void log10BoxesComeBeforeTheResults() {
+    // What Label9 shows while each box is up.
+    std::vector<QString> label9;
+    vcl::SetMessageBoxSeam([&](const vcl::BoxRequest &shown) {
+      boxes.push_back(shown);
+      label9.push_back(Form1->Label9->text());
+    });
     ShowWindow();
     Fill({"20", "-100", "0", "-20", "0", "0"});
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(label9, std::vector<QString>{"0"});
     vcl::BoxRequest box = TAKE_BOX();
     QCOMPARE(box.text, QString("log10: SING error"));
     QCOMPARE(box.caption, vcl::Application->ExecutableFileName());
     QCOMPARE(box.icon, vcl::BoxIcon::Stop);
-    QCOMPARE(box.modality, vcl::BoxModality::Application);
+    QCOMPARE(box.modality, vcl::BoxModality::AllWindows);
     QCOMPARE(Form1->Label9->text(), QString("100000"));
     QCOMPARE(Form1->Label10->text(), QString("100000"));
 
@@ -263,6 +251,7 @@ private slots:
     QCOMPARE(box.text, QString("Invalid floating point operation."));
     QCOMPARE(box.caption, vcl::Application->Title());
     QCOMPARE(Form1->Label9->text(), QString("100000"));
+    QCOMPARE(label9, (std::vector<QString>{"0", "100000", "100000"}));
   }
 
   void overflowGoesToTheExceptionDisplay() {
@@ -351,16 +340,66 @@ private slots:
     };
     const int before = visibleWindows();
     // Were the loop entered, the test would hang here.
-    const int code = RunStartup(*vcl::Application, [&]() -> QWidget * {
-      asked = true;
-      throw rtl::EConvertError("Not enough timers available");
-    });
+    const int code =
+        RunStartup(*vcl::Application, [&]() -> std::unique_ptr<QWidget> {
+          asked = true;
+          throw rtl::EConvertError("Not enough timers available");
+        });
     QCOMPARE(code, 1);
     QVERIFY(asked);
     QCOMPARE(visibleWindows(), before); // no window appeared
     const vcl::BoxRequest box = TAKE_BOX();
     QCOMPARE(box.text, QString("Not enough timers available."));
     QCOMPARE(box.caption, vcl::Application->Title());
+  }
+
+  // Docks and task bars match the window to its menu entry by these two.
+  void programIsNamedAfterItsMenuEntry() {
+    NameTheProgram();
+    QFile entry(QStringLiteral(LINKBUDGET_DESKTOP_ENTRY));
+    QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QString windowClass;
+    for (const QString &line : QString::fromUtf8(entry.readAll()).split('\n'))
+      if (line.startsWith(QStringLiteral("StartupWMClass=")))
+        windowClass = line.section('=', 1);
+    QCOMPARE(QGuiApplication::desktopFileName() + ".desktop",
+             QFileInfo(entry).fileName());
+    // Qt gives X windows the application name as their class.
+    QCOMPARE(QCoreApplication::applicationName(), windowClass);
+  }
+
+  void displayChoice_data() {
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<bool>("x");
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<bool>("waylandPlugin");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("the user's request wins")
+        << "wayland" << true << false << false << "wayland"
+        << "";
+    QTest::newRow("X before Wayland") << "" << true << true << true << "xcb"
+                                      << "";
+    QTest::newRow("Wayland alone") << "" << false << true << true << "wayland"
+                                   << "";
+    QTest::newRow("Wayland without Qt's plugin")
+        << "" << false << true << false << ""
+        << "only a Wayland display is reachable";
+    QTest::newRow("no display") << "" << false << false << true << ""
+                                << "no display: ";
+  }
+  void displayChoice() {
+    QFETCH(QString, requested);
+    QFETCH(bool, x);
+    QFETCH(bool, wayland);
+    QFETCH(bool, waylandPlugin);
+    QFETCH(QString, platform);
+    QFETCH(QString, problem);
+    const DisplayChoice choice =
+        ChooseDisplay({requested.toStdString(), x, wayland, waylandPlugin});
+    QCOMPARE(QString::fromStdString(choice.platform), platform);
+    QVERIFY(QString::fromStdString(choice.problem).startsWith(problem));
+    QCOMPARE(choice.problem.empty(), problem.isEmpty());
   }
 
   // A field can hold a NUL (pasted); its message is shown whole.
@@ -467,19 +506,17 @@ private slots:
   }
 
   void fieldsAreNamedByTheirCaptions() {
-    const struct {
-      QWidget *edit;
-      QString name;
-    } fields[] = {
-        {Form1->Edit1, "发射功率(dBm)"},    {Form1->Edit2, "接收灵敏度(dBm)"},
-        {Form1->Edit3, "工作频率(MHz)"},    {Form1->Edit4, "环境损耗(dB)"},
-        {Form1->Edit5, "发射天线增益(dB)"}, {Form1->Edit6, "接收天线增益(dB)"},
-    };
-    for (const auto &f : fields) {
-      QAccessibleInterface *a = QAccessible::queryAccessibleInterface(f.edit);
+    int named = 0;
+    for (const WindowText &t : WindowTexts()) {
+      if (t.field.isEmpty())
+        continue;
+      QAccessibleInterface *a =
+          QAccessible::queryAccessibleInterface(Control(t.field));
       QVERIFY(a);
-      QCOMPARE(a->text(QAccessible::Name), f.name);
+      QCOMPARE(a->text(QAccessible::Name), t.startUp);
+      ++named;
     }
+    QCOMPARE(named, int(Edits().size()));
   }
 
   // The real boxes, not the seam: plain text, and the empty-field box

@@ -8,28 +8,27 @@
 #include <QKeyEvent>
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace {
 
 // A key event that the field turns into the character code `code`.
 QKeyEvent KeyForCode(int code) {
-  if (code >= 1 && code <= 26 && code != 8 && code != 13)
+  using namespace vcl::CharCode;
+  if (code >= 1 && code <= 26 && code != Backspace && code != Return)
     return QKeyEvent(QEvent::KeyPress, Qt::Key_A + code - 1,
                      Qt::ControlModifier, QString(QChar(code)));
-  switch (code) {
-  case 8:
-    return QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier,
-                     QString(QChar(8)));
-  case 13:
-    return QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier,
-                     QString(QChar(13)));
-  case 27:
-    return QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier,
-                     QString(QChar(27)));
-  default:
-    break;
-  }
+  const struct {
+    unsigned char code;
+    Qt::Key key;
+  } named[] = {{Backspace, Qt::Key_Backspace},
+               {Return, Qt::Key_Return},
+               {Escape, Qt::Key_Escape}};
+  for (const auto &entry : named)
+    if (entry.code == code)
+      return QKeyEvent(QEvent::KeyPress, entry.key, Qt::NoModifier,
+                       QString(QChar(code)));
   // Printable ASCII as typed; beyond ASCII a letter whose low bits give
   // the code, as the field maps every non-ASCII character above 127.
   const QChar c = code < 128 ? QChar(code) : QChar(0x100 + code);
@@ -38,11 +37,11 @@ QKeyEvent KeyForCode(int code) {
 }
 
 std::set<int> NumberCodes(bool withTab) {
-  std::set<int> codes = {8, '-', '.'};
+  std::set<int> codes = {vcl::CharCode::Backspace, '-', '.'};
   for (int d = '0'; d <= '9'; ++d)
     codes.insert(d);
   if (withTab)
-    codes.insert(9);
+    codes.insert(vcl::CharCode::Tab);
   return codes;
 }
 
@@ -348,36 +347,22 @@ private slots:
   }
 
   void languageSwitch() {
-    const struct {
-      QWidget *control;
-      const char *chinese;
-      const char *english;
-    } texts[] = {
-        {Form1->Button1, "计算", "Calculator"},
-        {Form1->Button3, "清零", "Clear"},
-        {Form1->Button2, "退出", "Exit"},
-        {Form1->Label1, "发射功率(dBm)", "TX Power(dBm)"},
-        {Form1->Label2, "接收灵敏度(dBm)", "RX Sensitive(dBm)"},
-        {Form1->Label3, "发射频率(MHz)", "TX Freq(MHz)"},
-        {Form1->Label4, "环境损耗(dB)", "Environment Lose(dB)"},
-        {Form1->Label6, "发射天线增益(dB)", "TX Antenna Gain(dB)"},
-        {Form1->Label7, "接收天线增益(dB)", "RX Antenna Gain(dB)"},
-        {Form1->Label8, "自由空间理论传输距离(米)", "Free Space Distance(M)"},
-        {Form1->Label5, "实际环境理论传输距离(米)",
-         "Estimated Actual Distance(M)"},
-        {Form1->Label11, "无线通信距离计算工具", "Link Budget Calculator"},
-    };
     Fill({"20", "-100", "2400", "-20", "0", "0"});
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     HintTicks = 9;
+    std::map<QString, QString> before;
+    for (const WindowText &t : WindowTexts())
+      before[t.control] = CaptionOf(Control(t.control));
 
     for (int press = 1; press <= 5; ++press) {
       QTest::mouseClick(Form1->Button4, Qt::LeftButton);
       const bool english = press % 2 == 1;
       QCOMPARE(EnglishMode, english ? 1 : 0);
-      for (const auto &t : texts)
-        QCOMPARE(CaptionOf(t.control),
-                 QString::fromUtf8(english ? t.english : t.chinese));
+      for (const WindowText &t : WindowTexts()) {
+        const QString expected = english ? t.english : t.chinese;
+        QCOMPARE(CaptionOf(Control(t.control)),
+                 expected.isEmpty() ? before[t.control] : expected);
+      }
       QCOMPARE(Form1->Image2->isVisible(), !english);
       QCOMPARE(Form1->Image4->isVisible(), !english);
       QCOMPARE(Form1->Image5->isVisible(), english);

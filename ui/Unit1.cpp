@@ -6,7 +6,7 @@
 #include "vcl/Application.h"
 #include "vcl/MessageBox.h"
 
-#include <functional>
+#include <utility>
 
 TForm1 *Form1 = nullptr;
 std::uint8_t EnglishMode = 0;
@@ -18,10 +18,17 @@ QString Text(const std::string &utf8) { return QString::fromStdString(utf8); }
 
 constexpr int kTickMs = 100; // Timer1's interval
 
+// One of the window's handlers as an event of a control.
+template <typename... Args>
+auto Handler(TForm1 *form, void (TForm1::*handler)(Args...)) {
+  return [form, handler](Args... args) {
+    (form->*handler)(std::forward<Args>(args)...);
+  };
+}
+
 } // namespace
 
-TForm1::TForm1(vcl::TApplication *owner) : vcl::TForm(nullptr) {
-  (void)owner; // RunStartup owns the window and deletes it at the end
+TForm1::TForm1() : vcl::TForm(nullptr) {
   LoadDesign();
   EnglishMode = 0;
   // Intended: the stored design shows the English banner Image5 and hides
@@ -32,27 +39,26 @@ TForm1::TForm1(vcl::TApplication *owner) : vcl::TForm(nullptr) {
 }
 
 void TForm1::LoadDesign() {
-  using namespace std::placeholders;
   setupUi(Client());
   Timer1 = new vcl::TTimer(this, kTickMs);
 
-  Button2->OnClick = std::bind(&TForm1::Button2Click, this, _1);
-  Button1->OnClick = std::bind(&TForm1::Button1Click, this, _1);
-  Button3->OnClick = std::bind(&TForm1::Button3Click, this, _1);
-  Button4->OnClick = std::bind(&TForm1::Button4Click, this, _1);
-  Edit1->OnKeyPress = std::bind(&TForm1::Edit1KeyPress, this, _1, _2);
-  Edit2->OnKeyPress = std::bind(&TForm1::Edit2KeyPress, this, _1, _2);
-  Edit3->OnKeyPress = std::bind(&TForm1::Edit3KeyPress, this, _1, _2);
-  Edit4->OnKeyPress = std::bind(&TForm1::Edit4KeyPress, this, _1, _2);
-  Edit5->OnKeyPress = std::bind(&TForm1::Edit5KeyPress, this, _1, _2);
-  Edit6->OnKeyPress = std::bind(&TForm1::Edit6KeyPress, this, _1, _2);
-  Edit1->OnMouseUp = std::bind(&TForm1::Edit1MouseUp, this, _1, _2, _3, _4, _5);
-  Edit2->OnMouseUp = std::bind(&TForm1::Edit2MouseUp, this, _1, _2, _3, _4, _5);
-  Edit3->OnMouseUp = std::bind(&TForm1::Edit3MouseUp, this, _1, _2, _3, _4, _5);
-  Edit4->OnMouseUp = std::bind(&TForm1::Edit4MouseUp, this, _1, _2, _3, _4, _5);
-  Edit5->OnMouseUp = std::bind(&TForm1::Edit5MouseUp, this, _1, _2, _3, _4, _5);
-  Edit6->OnMouseUp = std::bind(&TForm1::Edit6MouseUp, this, _1, _2, _3, _4, _5);
-  Timer1->OnTimer = std::bind(&TForm1::Timer1Timer, this, _1);
+  Button2->OnClick = Handler(this, &TForm1::Button2Click);
+  Button1->OnClick = Handler(this, &TForm1::Button1Click);
+  Button3->OnClick = Handler(this, &TForm1::Button3Click);
+  Button4->OnClick = Handler(this, &TForm1::Button4Click);
+  Edit1->OnKeyPress = Handler(this, &TForm1::Edit1KeyPress);
+  Edit2->OnKeyPress = Handler(this, &TForm1::Edit2KeyPress);
+  Edit3->OnKeyPress = Handler(this, &TForm1::Edit3KeyPress);
+  Edit4->OnKeyPress = Handler(this, &TForm1::Edit4KeyPress);
+  Edit5->OnKeyPress = Handler(this, &TForm1::Edit5KeyPress);
+  Edit6->OnKeyPress = Handler(this, &TForm1::Edit6KeyPress);
+  Edit1->OnMouseUp = Handler(this, &TForm1::Edit1MouseUp);
+  Edit2->OnMouseUp = Handler(this, &TForm1::Edit2MouseUp);
+  Edit3->OnMouseUp = Handler(this, &TForm1::Edit3MouseUp);
+  Edit4->OnMouseUp = Handler(this, &TForm1::Edit4MouseUp);
+  Edit5->OnMouseUp = Handler(this, &TForm1::Edit5MouseUp);
+  Edit6->OnMouseUp = Handler(this, &TForm1::Edit6MouseUp);
+  Timer1->OnTimer = Handler(this, &TForm1::Timer1Timer);
 
   AdoptDesign();
 }
@@ -86,13 +92,11 @@ constexpr std::uint8_t kHintTicksPerRelease = 31;
 constexpr int kHintBelow = 10;
 constexpr int kHintRight = 60;
 
-constexpr unsigned char kBackspace = 8;
-constexpr unsigned char kTab = 9; // Ctrl+I too
-
 // Lets through what a signed decimal number is typed with, and backspace.
 void FilterNumberKey(unsigned char &key, bool allowTab) {
-  const bool accepted = key == kBackspace || key == '-' || key == '.' ||
-                        (key >= '0' && key <= '9') || (allowTab && key == kTab);
+  const bool accepted = key == vcl::CharCode::Backspace || key == '-' ||
+                        key == '.' || (key >= '0' && key <= '9') ||
+                        (allowTab && key == vcl::CharCode::Tab);
   if (!accepted)
     key = 0;
 }

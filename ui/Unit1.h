@@ -5,16 +5,13 @@
 
 #include <cstdint>
 
-namespace vcl {
-class TApplication;
-}
-
 // The calculator window. Its controls come from the stored design
 // (Unit1.ui); its handlers are the window's commands.
 class TForm1 : public vcl::TForm, public Ui::TForm1 {
   Q_OBJECT
 public:
-  explicit TForm1(vcl::TApplication *owner);
+  // Whoever creates the window owns it.
+  TForm1();
 
   vcl::TTimer *Timer1;
 

@@ -15,7 +15,7 @@ TApplication *Application = nullptr;
 
 QString TitleFromExecutablePath(const QString &path) {
   QString name = path.mid(path.lastIndexOf('/') + 1);
-  const int dot = name.indexOf('.');
+  const qsizetype dot = name.indexOf('.');
   if (dot >= 0)
     name.truncate(dot);
   return name.left(1) + name.mid(1).toLower();
@@ -57,7 +57,7 @@ void TApplication::InstallLog10Box() {
     box.text = QString::fromStdString(message);
     box.caption = ExecutableFileName();
     box.icon = BoxIcon::Stop;
-    box.modality = BoxModality::Application;
+    box.modality = BoxModality::AllWindows;
     box.foreground = true;
     ShowMessageBox(box);
   });
@@ -87,7 +87,7 @@ void TApplication::ShowException(const QString &message) {
   if (QWidget *grabber = QWidget::mouseGrabber())
     grabber->releaseMouse();
   ShowMessageBox({WithClosingPeriod(message), title_, BoxIcon::Stop,
-                  BoxModality::Application});
+                  BoxModality::AllWindows});
 }
 
 int TApplication::Run() { return exec(); }

@@ -27,15 +27,28 @@ using TMouseEvent =
     std::function<void(QObject *sender, Qt::MouseButton button,
                        Qt::KeyboardModifiers shift, int x, int y)>;
 
-// The character code a classic edit box receives for a key press, or -1 for
-// a key that produces no character: Ctrl+letter 1..26, Backspace 8, Enter
-// 13, Escape 27, ASCII as is, any other character (visible or not) above
-// 127.
+// The character codes a field's key filter sees for keys that type no
+// visible character.
+namespace CharCode {
+constexpr unsigned char Backspace = 8;
+constexpr unsigned char Tab = 9;       // Ctrl+I too
+constexpr unsigned char LineFeed = 10; // Ctrl+Enter
+constexpr unsigned char Return = 13;
+constexpr unsigned char Escape = 27;         // Ctrl+[ too
+constexpr unsigned char FileSeparator = 28;  // Ctrl+backslash
+constexpr unsigned char GroupSeparator = 29; // Ctrl+]
+constexpr unsigned char Delete = 127;        // Ctrl+Backspace
+} // namespace CharCode
+
+// The one-byte code a field's key filter sees for a key press, or -1 for a
+// key that types nothing: Ctrl+letter 1..26, the CharCode keys, ASCII as
+// is, and any other character (visible or not) as a code above 127, so that
+// a filter written for bytes sees every character. (Edit.cpp)
 int CharCodeForKey(int key, Qt::KeyboardModifiers modifiers,
                    const QString &text);
 
 // The colours the design was made with: light button face, white fields,
-// black text, whatever the desktop's palette.
+// black text, whatever the desktop's palette. (Form.cpp)
 QPalette DesignPalette();
 
 // Fonts are given by character height in pixels, as the design states them.
@@ -47,8 +60,8 @@ void SetLeft(QWidget *control, int left);
 void SetTop(QWidget *control, int top);
 
 // A one-line text. With autoSize it takes the size of its text and keeps
-// its left edge, or its right edge when right-aligned; otherwise it shows
-// what of its text falls inside its box.
+// its left edge, or its right edge when right-aligned (once it is shown);
+// otherwise it shows what of its text falls inside its box.
 class TLabel : public QLabel {
   Q_OBJECT
   Q_PROPERTY(bool autoSize READ AutoSize WRITE SetAutoSize)
@@ -67,14 +80,16 @@ public:
 
 protected:
   void changeEvent(QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
 private:
   void FitToText();
   bool autoSize_ = false;
+  bool fitPending_ = false;
 };
 
-// A single-line field. Every typed character passes OnKeyPress first; a
-// character set to 0 there never reaches the field.
+// A single-line field (Edit.cpp). Every typed character passes OnKeyPress
+// first; a character set to 0 there never reaches the field.
 class TEdit : public QLineEdit {
   Q_OBJECT
   Q_PROPERTY(int pixelHeight READ PixelHeight WRITE SetPixelHeightProperty)
@@ -89,6 +104,8 @@ public:
   TMouseEvent OnMouseUp;
 
 protected:
+  void changeEvent(QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   void inputMethodEvent(QInputMethodEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
@@ -96,8 +113,8 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-  // A right-button menu opens at the release, as on the platform this
-  // calculator comes from.
+  // A right-button menu opens at the release, not the press: opened at the
+  // press, it would take the release, and OnMouseUp would never hear of it.
   void OpenContextMenu(QPoint at);
   void NotifyMouseUp(QMouseEvent *event);
   // The code after OnKeyPress has seen it; 0 when it is discarded.
@@ -105,6 +122,7 @@ private:
   // What of the text OnKeyPress lets through, a character at a time.
   QString PassText(const QString &text);
   bool contextMenuPending_ = false;
+  bool fontPending_ = false;
 };
 
 // A push button; Enter and Space press it while it has the focus.
@@ -171,8 +189,8 @@ private:
   QTimer timer_;
 };
 
-// A top-level window whose client area scrolls when the window is smaller
-// than its controls. The design is loaded into Client().
+// A top-level window (Form.cpp) whose client area scrolls when the window is
+// smaller than its controls. The design is loaded into Client().
 class TForm : public QWidget {
   Q_OBJECT
 public:

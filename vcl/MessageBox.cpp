@@ -48,7 +48,7 @@ void ShowMessageBox(const BoxRequest &request) {
   box->setIcon(request.icon == BoxIcon::Stop ? QMessageBox::Critical
                                              : QMessageBox::NoIcon);
   box->setStandardButtons(QMessageBox::Ok);
-  if (request.modality == BoxModality::Application) {
+  if (request.modality == BoxModality::AllWindows) {
     box->setWindowModality(Qt::ApplicationModal);
     if (request.foreground) {
       box->show();

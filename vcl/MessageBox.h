@@ -15,14 +15,14 @@ enum class BoxModality {
   // returns when the box is dismissed.
   Ownerless,
   // The program's windows take no input until the box is dismissed.
-  Application,
+  AllWindows,
 };
 
 struct BoxRequest {
   QString text;
   QString caption;
   BoxIcon icon = BoxIcon::None;
-  BoxModality modality = BoxModality::Application;
+  BoxModality modality = BoxModality::AllWindows;
   bool foreground = false;
 };
 

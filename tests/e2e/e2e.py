@@ -10,11 +10,29 @@ import pyatspi
 
 EXE = sys.argv[1]
 ARTIFACTS = sys.argv[2]
+DESKTOP_ENTRY = sys.argv[3]
 TITLE = "RF Link Budget Calculator"
 
+
+def window_texts():
+    """The window's texts by control, as the window tests read them."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                        "window_texts.tsv")
+    rows = {}
+    with open(path, encoding="utf-8") as table:
+        for line in table:
+            cells = line.rstrip("\n").split("\t")
+            if not line.startswith("#") and len(cells) == 5:
+                control, start_up, english, chinese, field = cells
+                rows[control] = {"start_up": start_up, "english": english,
+                                 "chinese": chinese, "field": field}
+    return rows
+
+
+TEXTS = window_texts()
 # The fields in field order, by their accessible names (their captions).
-FIELDS = ["发射功率(dBm)", "接收灵敏度(dBm)", "工作频率(MHz)", "环境损耗(dB)",
-          "发射天线增益(dB)", "接收天线增益(dB)"]
+FIELDS = [row["start_up"] for row in sorted(
+    (r for r in TEXTS.values() if r["field"] != "-"), key=lambda r: r["field"])]
 
 
 def run(*args):
@@ -156,10 +174,21 @@ class EndToEnd(unittest.TestCase):
         run("import", "-window", self.app.window,
             os.path.join(ARTIFACTS, "window.png"))
 
+    def test_window_class_is_the_menu_entrys(self):
+        # A dock shows the entry's name and icon for a window whose class
+        # is the entry's StartupWMClass.
+        with open(DESKTOP_ENTRY, encoding="utf-8") as entry:
+            keys = dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line)
+        self.assertEqual(keys["StartupNotify"], "true")
+        out = run("xprop", "-id", self.app.window, "WM_CLASS")
+        instance, window_class = [part.strip().strip('"')
+                                  for part in out.split("=", 1)[1].split(",")]
+        self.assertEqual(window_class, keys["StartupWMClass"])
+
     def test_typed_figures_and_calculate_give_the_results(self):
         for name, text in zip(FIELDS, ["20", "-100", "2400", "-20", "0", "0"]):
             self.app.type_into(name, text)
-        self.assertEqual(text_of(field("发射功率(dBm)")), "20")
+        self.assertEqual(text_of(field(FIELDS[0])), "20")
         # The hint now covers the left of the button, as it does for a user.
         self.app.click(button("计算"), across=0.85)
         wait_for(lambda: result("free-space distance") == "9949", what="9949")
@@ -168,12 +197,12 @@ class EndToEnd(unittest.TestCase):
             os.path.join(ARTIFACTS, "results.png"))
 
     def test_field_discards_what_cannot_belong_to_a_number(self):
-        self.app.type_into("工作频率(MHz)", "a-1.5e,+3")
-        self.assertEqual(text_of(field("工作频率(MHz)")), "-1.53")
+        self.app.type_into(FIELDS[2], "a-1.5e,+3")
+        self.assertEqual(text_of(field(FIELDS[2])), "-1.53")
 
     def test_invisible_characters_are_discarded(self):
-        self.app.type_into("工作频率(MHz)", "1\u200b2\u202e3\U0001F600")
-        self.assertEqual(text_of(field("工作频率(MHz)")), "123")
+        self.app.type_into(FIELDS[2], "1\u200b2\u202e3\U0001F600")
+        self.assertEqual(text_of(field(FIELDS[2])), "123")
 
     def test_ctrl_v_pastes_nothing(self):
         # xclip serves one paste request, then leaves by itself.
@@ -181,20 +210,21 @@ class EndToEnd(unittest.TestCase):
                           "-selection", "clipboard"], stdin=subprocess.PIPE,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                          text=True).communicate("777")
-        self.app.type_into("发射功率(dBm)", "12")
+        self.app.type_into(FIELDS[0], "12")
         run("xdotool", "key", "ctrl+v")
         time.sleep(0.3)
-        self.assertEqual(text_of(field("发射功率(dBm)")), "12")
+        self.assertEqual(text_of(field(FIELDS[0])), "12")
 
     def test_language_button_switches_captions_and_field_names(self):
         self.app.click(button("Chineses/English"))
-        wait_for(lambda: any(n.name == "Calculator" for n in walk(accessible_app())),
+        wait_for(lambda: any(n.name == TEXTS["Button1"]["english"] for n in walk(accessible_app())),
                  what="the English Calculate button")
-        self.app.type_into("TX Power(dBm)", "5")
-        self.assertEqual(text_of(field("TX Power(dBm)")), "5")
+        tx_power = TEXTS["Label1"]["english"]
+        self.app.type_into(tx_power, "5")
+        self.assertEqual(text_of(field(tx_power)), "5")
         self.app.click(button("Chineses/English"))
-        self.assertEqual(text_of(field("发射功率(dBm)")), "5")
-        wait_for(lambda: any(n.name == "发射频率(MHz)" for n in walk(accessible_app())),
+        self.assertEqual(text_of(field(FIELDS[0])), "5")
+        wait_for(lambda: any(n.name == TEXTS["Label3"]["chinese"] for n in walk(accessible_app())),
                  what="the Chinese column")
 
     def test_exit_button_ends_with_code_0(self):

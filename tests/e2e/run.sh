@@ -1,7 +1,7 @@
 #!/bin/bash
 # End to end: the real executable in a real X server under a real window
 # manager, driven with xdotool and read back over AT-SPI.
-# usage: run.sh <linkbudget executable> <artifact folder>
+# usage: run.sh <linkbudget executable> <artifact folder> <desktop entry>
 set -euo pipefail
 exe=$1
 artifacts=$2
@@ -18,8 +18,9 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-export QT_QPA_PLATFORM=xcb
+# The program picks the platform itself.
+unset QT_QPA_PLATFORM
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-dbus-run-session -- /usr/bin/python3 "$here/e2e.py" "$exe" "$artifacts" \
+dbus-run-session -- /usr/bin/python3 "$here/e2e.py" "$exe" "$artifacts" "$3" \
   </dev/null
