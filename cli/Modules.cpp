@@ -26,11 +26,11 @@ void *ModuleSymbol(const char *module, const char *symbol, std::string &error) {
   // Absolute paths only: a module is never looked up on the library path.
   void *handle = nullptr;
   std::string why;
-  for (const std::string &candidate :
-       {folder + "/" + file,
-        folder + "/" LINKBUDGET_MODULE_DIR_FROM_BIN "/" + file}) {
+  for (const char *within : {"/", "/" LINKBUDGET_MODULE_DIR_FROM_BIN "/"}) {
     if (folder.empty())
       break;
+    std::string candidate = folder;
+    candidate.append(within).append(file);
     if (access(candidate.c_str(), F_OK) != 0)
       continue;
     handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);

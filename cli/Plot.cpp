@@ -206,8 +206,8 @@ private:
   QChart *chart_;
   QValueAxis *xAxis_ = new QValueAxis;
   QLogValueAxis *yAxis_ = new QLogValueAxis;
-  double xMin_ = INFINITY, xMax_ = -INFINITY;
-  double yMin_ = INFINITY, yMax_ = -INFINITY;
+  double xMin_ = HUGE_VAL, xMax_ = -HUGE_VAL;
+  double yMin_ = HUGE_VAL, yMax_ = -HUGE_VAL;
   struct Markers {
     QColor colour;
     std::vector<double> atCap, atFloor;

@@ -63,7 +63,7 @@ QChart *BuildChart(const ProfilePlotData &data) {
   chart->setTitle(QString::fromStdString(data.title));
   chart->legend()->setAlignment(Qt::AlignBottom);
 
-  double low = INFINITY, high = -INFINITY;
+  double low = HUGE_VAL, high = -HUGE_VAL;
   for (const ProfilePoint &p : data.points) {
     low = std::min({low, p.terrainM, p.losM - p.fresnelM});
     high = std::max({high, p.terrainM, p.losM + p.fresnelM});

@@ -35,19 +35,19 @@ double BullingtonLossDb(const std::vector<double> &d,
            std::sqrt(0.002 * total / (wavelengthM * di * (total - di)));
   };
 
-  double stim = -INFINITY;
+  double stim = -HUGE_VAL;
   for (std::size_t i = 1; i + 1 < n; ++i)
     stim = std::max(stim, (raised(i) - hts) / (d[i] - d[0]));
   const double str = (hrs - hts) / total;
 
   double luc;
   if (stim < str) {
-    double vmax = -INFINITY;
+    double vmax = -HUGE_VAL;
     for (std::size_t i = 1; i + 1 < n; ++i)
       vmax = std::max(vmax, nu(raised(i), d[i] - d[0]));
     luc = KnifeEdgeLossDb(vmax);
   } else {
-    double srim = -INFINITY;
+    double srim = -HUGE_VAL;
     for (std::size_t i = 1; i + 1 < n; ++i)
       srim = std::max(srim, (raised(i) - hrs) / (total - (d[i] - d[0])));
     // Both slopes 0 together: the highest point grazes the line between

@@ -149,8 +149,8 @@ Result ComputePath(const Request &q, Terrain &terrain) {
   const double effectiveRadius = q.kFactor * kEarthRadiusM;
 
   bool obstructed = false;
-  double need = -INFINITY; // raise that gives the fraction at a sample
-  r.worstClearanceRatio = INFINITY;
+  double need = -HUGE_VAL; // raise that gives the fraction at a sample
+  r.worstClearanceRatio = HUGE_VAL;
   if (q.keepProfile)
     r.profile.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {

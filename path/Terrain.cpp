@@ -148,8 +148,8 @@ public:
     const double a = azimuthDeg * kPi / 180;
     const double sx = std::abs(std::sin(a)), sy = std::abs(std::cos(a));
     // The shorter way to the next column or the next row.
-    return std::min(sx > 1e-12 ? px / sx : INFINITY,
-                    sy > 1e-12 ? py / sy : INFINITY);
+    return std::min(sx > 1e-12 ? px / sx : HUGE_VAL,
+                    sy > 1e-12 ? py / sy : HUGE_VAL);
   }
 
 private:
