@@ -45,7 +45,7 @@ const struct {
 void BM_Calculate(benchmark::State &state) {
   const auto &calculation = kCalculations[state.range(0)];
   for (auto _ : state)
-    benchmark::DoNotOptimize(Calculate(calculation.texts, false));
+    benchmark::DoNotOptimize(Calculate(calculation.texts, Language::Chinese));
   state.SetLabel(calculation.name);
 }
 BENCHMARK(BM_Calculate)->DenseRange(0, 1);

@@ -18,7 +18,7 @@ protected:
 };
 
 std::string FailureOf(const FieldTexts &texts) {
-  return FailureMessage([&texts] { Calculate(texts, false); });
+  return FailureMessage([&texts] { Calculate(texts, Language::Chinese); });
 }
 
 } // namespace
@@ -29,7 +29,7 @@ TEST_F(CalculateTest, WorkedExamplesGiveTheLabelTexts) {
     const CalculateOutcome outcome =
         Calculate({c.texts[0], c.texts[1], c.texts[2], c.texts[3], c.texts[4],
                    c.texts[5]},
-                  false);
+                  Language::Chinese);
     EXPECT_FALSE(outcome.emptyField);
     EXPECT_EQ(outcome.freeSpaceDistance, c.label9);
     EXPECT_EQ(outcome.actualDistance, c.label10);
@@ -46,7 +46,7 @@ TEST_F(CalculateTest, TextsAreReadAsTheFieldsHoldThem) {
                                            "-2e1", "-.",   "0"};
   for (const FieldTexts &texts :
        {blanksSignsAndBareSeparators, exponentsAndBareSign}) {
-    const CalculateOutcome outcome = Calculate(texts, false);
+    const CalculateOutcome outcome = Calculate(texts, Language::Chinese);
     EXPECT_EQ(outcome.freeSpaceDistance, "9949");
     EXPECT_EQ(outcome.actualDistance, "995");
   }
@@ -58,11 +58,11 @@ TEST_F(CalculateTest, EmptyFieldComesFirstAndTouchesNothing) {
   const FieldTexts allEmpty = {};
   const FieldTexts emptyAndBad = {"abc", "", "2400", "-20", "0", "0"};
   for (const FieldTexts &texts : {withEmptyEdit6, allEmpty, emptyAndBad}) {
-    const CalculateOutcome chinese = Calculate(texts, false);
+    const CalculateOutcome chinese = Calculate(texts, Language::Chinese);
     EXPECT_TRUE(chinese.emptyField);
     EXPECT_EQ(chinese.errorText, "输入错误!");
     EXPECT_EQ(chinese.errorCaption, "Error");
-    const CalculateOutcome english = Calculate(texts, true);
+    const CalculateOutcome english = Calculate(texts, Language::English);
     EXPECT_TRUE(english.emptyField);
     EXPECT_EQ(english.errorText, "Input data out of range!");
     EXPECT_EQ(english.errorCaption, "Error");
@@ -114,12 +114,13 @@ TEST_F(CalculateTest, ValuesBeyondTheSingleRangeOverflowAtTheStore) {
   }
   EXPECT_EQ(FailureOf({"20", "-100", "2400", "-20", "3e38", "3e38"}),
             "Floating point overflow");
-  EXPECT_NO_THROW(Calculate({"3.4e38", "0", "2400", "0", "0", "0"}, false));
+  EXPECT_NO_THROW(
+      Calculate({"3.4e38", "0", "2400", "0", "0", "0"}, Language::Chinese));
 }
 
 TEST_F(CalculateTest, Log10ReportThenTheCapForZeroOrAFailureForNegative) {
   const CalculateOutcome zero =
-      Calculate({"20", "-100", "0", "-20", "0", "0"}, false);
+      Calculate({"20", "-100", "0", "-20", "0", "0"}, Language::Chinese);
   EXPECT_EQ(reports.messages, std::vector<std::string>{"log10: SING error"});
   EXPECT_EQ(zero.freeSpaceDistance, "100000");
   EXPECT_EQ(zero.actualDistance, "100000");

@@ -24,13 +24,14 @@ float ConvertField(const std::string &text) {
   return rtl::StoreSingle(rtl::StrToFloat(text));
 }
 
-CalculateOutcome Calculate(const FieldTexts &texts, bool englishMode) {
+CalculateOutcome Calculate(const FieldTexts &texts, Language language) {
   for (const std::string &text : texts) {
     if (text.empty()) {
       CalculateOutcome outcome;
       outcome.emptyField = true;
-      outcome.errorText =
-          englishMode ? "Input data out of range!" : "输入错误!";
+      outcome.errorText = language == Language::English
+                              ? "Input data out of range!"
+                              : "输入错误!";
       outcome.errorCaption = "Error";
       return outcome;
     }

@@ -23,10 +23,13 @@ struct CalculateOutcome {
   std::string errorCaption;
 };
 
+// The language of the empty-field box.
+enum class Language { Chinese, English };
+
 // The Calculate command without a window. Writes WorkingValues on the way;
 // raises EConvertError, EOverflow or EInvalidOp and catches nothing. A log10
 // report goes through rtl::SetLog10ErrorHandler's handler.
-CalculateOutcome Calculate(const FieldTexts &texts, bool englishMode);
+CalculateOutcome Calculate(const FieldTexts &texts, Language language);
 
 // One field's text as Calculate stores it; raises EConvertError or
 // EOverflow. Calculate converts the fields in the order 0, 1, 2, 4, 5, 3.

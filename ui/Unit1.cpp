@@ -73,7 +73,7 @@ void TForm1::Button1Click(QObject *) {
   const CalculateOutcome outcome =
       Calculate({text(Edit1), text(Edit2), text(Edit3), text(Edit4),
                  text(Edit5), text(Edit6)},
-                EnglishMode != 0);
+                EnglishMode != 0 ? Language::English : Language::Chinese);
   if (outcome.emptyField) {
     vcl::ShowMessageBox({Text(outcome.errorText), Text(outcome.errorCaption),
                          vcl::BoxIcon::None, vcl::BoxModality::Ownerless});
