@@ -164,6 +164,9 @@ void PassOn(BatchColumns &columns, std::size_t column, std::string name,
   ReplaceBrokenUtf8(name);
   if (name.empty())
     return;
+  // Records name their columns as C strings: a NUL would cut the name.
+  if (name.find('\0') != std::string::npos)
+    throw UsageError("batch header: a column name holds a NUL byte");
   for (const std::string &other : columns.passedOnNames)
     if (other == name)
       throw UsageError("batch header: " + name + " is named twice");

@@ -168,6 +168,12 @@ class Invocations(unittest.TestCase):
          "frequency,tx-power,rx_sensitivity,environment-loss,tx-gain,rx-gain,"
          "site\n2400,20,-100,-20,0,0,north\n2400,20\n",
          "9949 995\nerror: expected 7 comma-separated fields, got 2\n", "", 1),
+        # A name cut at its NUL would pass on as "line", a result's name.
+        ("a NUL in a header name", ["--batch", "--format=json"],
+         "tx-power,rx-sensitivity,frequency,environment-loss,tx-gain,rx-gain,"
+         "line\x00x\n20,-100,2400,-20,0,0,a\n", "",
+         "linkbudget-cli: batch header: a column name holds a NUL byte\n" +
+         TRY, 2),
         ("a NUL is escaped in text", ["--batch"], "24\x0000,1,1,1,1,1\n",
          "error: tx-power: '24\\x0000' is not a valid floating point "
          "value\n", "", 1),
