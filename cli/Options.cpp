@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "Arguments.h"
 #include "Figures.h"
 #include "Help.h"
 #include "Plot.h"
@@ -17,42 +18,6 @@
 namespace cli {
 
 namespace {
-
-// CLI11 would take an argument such as "-.5" for the short option "-.":
-// such arguments reach it as stand-ins, which every option turns back into
-// the argument as the first step of its parse.
-class Masked {
-public:
-  Masked(int argc, char **argv) {
-    for (int i = argc - 1; i >= 1; --i) {
-      std::string arg = argv[i];
-      if (arg.size() > 1 && arg[0] == '-' && arg[1] == '.') {
-        originals_.push_back(arg);
-        arg = "\x01masked" + std::to_string(originals_.size() - 1);
-      }
-      args_.push_back(std::move(arg));
-    }
-  }
-  // Reversed, as CLI11 takes them.
-  std::vector<std::string> &Args() { return args_; }
-  // The option transform that restores an argument.
-  std::function<std::string(std::string)> Restorer() const {
-    return [this](std::string text) {
-      const std::string prefix = "\x01masked";
-      std::size_t index = 0;
-      const char *end = text.data() + text.size();
-      if (text.compare(0, prefix.size(), prefix) == 0 &&
-          std::from_chars(text.data() + prefix.size(), end, index).ptr == end &&
-          index < originals_.size())
-        return originals_[index];
-      return text;
-    };
-  }
-
-private:
-  std::vector<std::string> args_;
-  std::vector<std::string> originals_;
-};
 
 // A number for --at and --fade-margin, read as the figures are, within a
 // range: wider values would only print digits no link has.
@@ -93,28 +58,24 @@ struct Parsed {
   std::string fadeMargin;
 };
 
-void DeclareFigures(CLI::App &app, Parsed &p, const Masked &masked) {
+void DeclareFigures(CLI::App &app, Parsed &p) {
   for (std::size_t i = 0; i < kFigureCount; ++i) {
     const Figure &figure = kFigures[i];
     std::string names = std::string("--") + figure.option;
     if (figure.shortOption != '\0')
       names += std::string(",-") + figure.shortOption;
-    p.namedOptions[i] =
-        app.add_option(names, p.named[i],
-                       std::string(figure.title) + ", " + figure.unit)
-            ->transform(masked.Restorer());
+    p.namedOptions[i] = app.add_option(
+        names, p.named[i], std::string(figure.title) + ", " + figure.unit);
   }
-  app.add_option("figures", p.positional, "the figures in field order")
-      ->transform(masked.Restorer());
+  app.add_option("figures", p.positional, "the figures in field order");
 }
 
-void DeclareOptions(CLI::App &app, Parsed &p, Settings &s,
-                    const Masked &masked) {
+void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
   app.set_help_flag();
   app.add_flag("--help", p.help, "display the help")->disable_flag_override();
   app.add_flag("--version", p.version, "output version information")
       ->disable_flag_override();
-  DeclareFigures(app, p, masked);
+  DeclareFigures(app, p);
   CLI::Option *batch =
       app.add_flag("--batch", s.batch, "read calculations from standard input")
           ->disable_flag_override();
@@ -122,8 +83,7 @@ void DeclareOptions(CLI::App &app, Parsed &p, Settings &s,
       ->disable_flag_override();
   CLI::Option *sweep =
       app.add_option("--sweep", p.sweepTexts, "NAME=START:STOP:STEP")
-          ->allow_extra_args(false)
-          ->transform(masked.Restorer());
+          ->allow_extra_args(false);
   app.add_option("--format", p.format, "text, csv, tsv or json")
       ->check(CLI::Validator(
           [](std::string &name) -> std::string {
@@ -131,14 +91,11 @@ void DeclareOptions(CLI::App &app, Parsed &p, Settings &s,
                        ? ""
                        : "'" + name + "' is not one of text, csv, tsv, json";
           },
-          "FORMAT"))
-      ->transform(masked.Restorer());
+          "FORMAT"));
   CLI::Option *at = app.add_option("--at", p.at, "planning distance in metres")
-                        ->check(PlanningNumber(0.01, 1e9, "m"))
-                        ->transform(masked.Restorer());
+                        ->check(PlanningNumber(0.01, 1e9, "m"));
   app.add_option("--fade-margin", p.fadeMargin, "the margin asked for, dB")
       ->check(PlanningNumber(-1000, 1000, "dB"))
-      ->transform(masked.Restorer())
       ->needs(at);
   app.add_option("--plot", s.plot, "FILE.svg or FILE.png")
       ->check(CLI::Validator(
@@ -148,44 +105,19 @@ void DeclareOptions(CLI::App &app, Parsed &p, Settings &s,
                        : "";
           },
           "FILE"))
-      ->transform(masked.Restorer())
       ->needs(sweep);
   batch->excludes(sweep);
-}
-
-// "--at=" would otherwise take the next argument as its value, and CLI11
-// would read "--explain=no" as a flag set to false.
-void RefuseMisplacedValues(const CLI::App &app, int argc, char **argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--")
-      return;
-    const std::size_t equals = arg.find('=');
-    if (arg.compare(0, 2, "--") != 0 || equals == std::string::npos)
-      continue;
-    const std::string name = arg.substr(0, equals);
-    const CLI::Option *option = app.get_option_no_throw(name);
-    if (option == nullptr)
-      continue;
-    if (option->get_expected_max() == 0)
-      throw UsageError(name + ": takes no value");
-    if (equals + 1 == arg.size())
-      throw UsageError(name + ": empty value");
-  }
 }
 
 // --help and --version; the exit code, or nothing when neither was asked.
 std::optional<int> Informational(const Parsed &p) {
   if (!p.help && !p.version)
     return std::nullopt;
-  errno = 0;
-  if (p.help)
-    std::fputs(HelpText(), stdout);
-  else
-    std::printf("%s %s\n", kProgramName, LINKBUDGET_VERSION);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Report(std::string("error writing standard output: ") +
-           std::strerror(errno != 0 ? errno : EIO));
+  const std::string error = PrintText(p.help ? std::string(HelpText())
+                                             : std::string(kProgramName) + " " +
+                                                   LINKBUDGET_VERSION + "\n");
+  if (!error.empty()) {
+    Report(error);
     return 1;
   }
   return 0;
@@ -297,10 +229,11 @@ std::string UnknownArguments(const CLI::App &app) {
 } // namespace
 
 std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
-  Masked masked(argc, argv);
+  MaskedArguments masked(argc, argv);
   CLI::App app;
   Parsed p;
-  DeclareOptions(app, p, s, masked);
+  DeclareOptions(app, p, s);
+  masked.RestoreIn(app);
   try {
     RefuseMisplacedValues(app, argc, argv);
     app.parse(masked.Args());

@@ -2,6 +2,7 @@
 // terrain. Built into the module linkbudget-path, which the command line
 // loads only for this subcommand, so that GDAL stays out of every other run.
 
+#include "Arguments.h"
 #include "Figures.h"
 #include "Input.h"
 #include "Modules.h"
@@ -230,34 +231,9 @@ void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
       ->disable_flag_override();
 }
 
-// "--format=" would otherwise take the next argument as its value, and
-// CLI11 would read "--profile=no" as a flag set to false.
-void RefuseMisplacedValues(const CLI::App &app, int argc, char **argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--")
-      return;
-    const std::size_t equals = arg.find('=');
-    if (arg.compare(0, 2, "--") != 0 || equals == std::string::npos)
-      continue;
-    const std::string name = arg.substr(0, equals);
-    const CLI::Option *option = app.get_option_no_throw(name);
-    if (option == nullptr)
-      continue;
-    if (option->get_expected_max() == 0)
-      throw UsageError(name + ": takes no value");
-    if (equals + 1 == arg.size())
-      throw UsageError(name + ": empty value");
-  }
-}
-
 int PrintHelp() {
-  errno = 0;
-  std::fputs(cli::PathHelpText(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    return Failure(std::string("error writing standard output: ") +
-                   std::strerror(errno != 0 ? errno : EIO));
-  return 0;
+  const std::string error = cli::PrintText(cli::PathHelpText());
+  return error.empty() ? 0 : Failure(error);
 }
 
 // Figures: by position or by name, not both; in a batch, the columns may
@@ -307,56 +283,16 @@ void ReadSites(const Parsed &p, Settings &s) {
     throw UsageError("missing figures: " + missing);
 }
 
-// CLI11 would take an argument such as "-.5" or "-.svg" for the short
-// option "-.": such arguments reach it as stand-ins, which every option
-// turns back into the argument before its checks. argv[0] is "path", which
-// CLI11 skips.
-class Masked {
-public:
-  Masked(int argc, char **argv) {
-    for (int i = argc - 1; i >= 1; --i) {
-      std::string arg = argv[i];
-      if (arg.size() > 1 && arg[0] == '-' && arg[1] == '.') {
-        originals_.push_back(arg);
-        arg = kStandIn + std::to_string(originals_.size() - 1);
-      }
-      args_.push_back(std::move(arg));
-    }
-  }
-  // Reversed, as CLI11 takes them.
-  std::vector<std::string> &Args() { return args_; }
-  // Makes every option that takes a value restore its argument first.
-  void RestoreIn(CLI::App &app) const {
-    for (CLI::Option *option : app.get_options())
-      if (option->get_expected_max() != 0)
-        option->transform([this](std::string text) {
-          std::size_t index = 0;
-          const char *end = text.data() + text.size();
-          const std::size_t prefix = std::strlen(kStandIn);
-          if (text.compare(0, prefix, kStandIn) == 0 &&
-              std::from_chars(text.data() + prefix, end, index).ptr == end &&
-              index < originals_.size())
-            return originals_[index];
-          return text;
-        });
-  }
-
-private:
-  static constexpr const char *kStandIn = "\x01masked";
-  std::vector<std::string> args_;
-  std::vector<std::string> originals_;
-};
-
 // Parses the command line; returns the exit code when the run ends here.
 // Throws UsageError.
 std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   CLI::App app;
   Parsed p;
   DeclareOptions(app, p, s);
-  Masked masked(argc, argv);
+  cli::MaskedArguments masked(argc, argv);
   masked.RestoreIn(app);
   try {
-    RefuseMisplacedValues(app, argc, argv);
+    cli::RefuseMisplacedValues(app, argc, argv);
     app.parse(masked.Args());
   } catch (const CLI::ExtrasError &) {
     for (const std::string &extra : app.remaining())
@@ -401,32 +337,13 @@ cli::ProfilePlotData PlotData(const path::Request &q, const path::Result &r) {
   return data;
 }
 
-// Whether an output file can be written, asked before any work, as the
-// main command asks for its plot; a file that did not exist is not left
-// behind. Returns "" or what went wrong.
-std::string CheckWritable(const char *option, const std::string &file) {
-  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    close(fd);
-    unlink(file.c_str());
-    return "";
-  }
-  if (errno == EEXIST) {
-    fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      close(fd);
-      return "";
-    }
-  }
-  return std::string(option) + ": " + file + ": " + std::strerror(errno);
-}
-
 int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
   path::Request &q = s.request;
   for (const auto &[option, file] :
        {std::pair<const char *, std::string>{"--plot", s.plot},
         {"--kml", s.kml}}) {
-    const std::string error = file.empty() ? "" : CheckWritable(option, file);
+    const std::string error =
+        file.empty() ? "" : cli::CheckWritable(option, file);
     if (!error.empty())
       return Failure(error);
   }

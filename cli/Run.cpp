@@ -1,5 +1,7 @@
 #include "Run.h"
 
+#include "Arguments.h"
+
 #include "Figures.h"
 #include "Input.h"
 #include "Plot.h"
@@ -16,25 +18,6 @@ namespace cli {
 
 namespace {
 
-// Whether the plot's file can be written, asked before any work; a file
-// that did not exist is not left behind. Returns "" or what went wrong.
-std::string CheckWritable(const std::string &path) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    close(fd);
-    unlink(path.c_str());
-    return "";
-  }
-  if (errno == EEXIST) {
-    fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      close(fd);
-      return "";
-    }
-  }
-  return "--plot: " + path + ": " + std::strerror(errno);
-}
-
 std::string WithUnit(std::size_t figure, const std::string &value) {
   return std::string(kFigures[figure].option) + " = " + EscapedLine(value) +
          " " + kFigures[figure].unit;
@@ -49,7 +32,7 @@ public:
     if (!s_.plot.empty()) {
       if (!PlotsAvailable())
         return UsageFailure(WritePlot(s_.plot, {}));
-      const std::string error = CheckWritable(s_.plot);
+      const std::string error = CheckWritable("--plot", s_.plot);
       if (!error.empty()) {
         Report(error);
         return 1;
