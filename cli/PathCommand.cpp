@@ -27,9 +27,7 @@
 #include <cpl_error.h>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
