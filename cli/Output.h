@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <memory>
 #include <string_view>
 
 namespace cli {
@@ -10,11 +10,11 @@ namespace cli {
 // Standard output, buffered, remembering the first write error.
 class Output {
 public:
-  explicit Output(std::FILE *file) : file_(file), buffer_(2 * kFlushAt, '\0') {}
+  explicit Output(std::FILE *file) : file_(file) {}
   void Put(std::string_view text) {
-    if (text.size() > buffer_.size() - used_)
-      buffer_.resize(used_ + text.size());
-    std::memcpy(&buffer_[used_], text.data(), text.size());
+    if (text.size() > capacity_ - used_)
+      Grow(used_ + text.size());
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
     used_ += text.size();
     if (used_ >= kFlushAt)
       Flush();
@@ -33,9 +33,13 @@ public:
 
 private:
   static constexpr std::size_t kFlushAt = 1 << 16;
+  static constexpr std::size_t kCapacity = 2 * kFlushAt;
+  void Grow(std::size_t capacity);
   std::FILE *file_;
-  std::string buffer_; // used_ bytes of it hold output
-  std::size_t used_ = 0;
+  // Left uninitialised: a short run touches only the pages it writes.
+  std::unique_ptr<char[]> buffer_{new char[kCapacity]};
+  std::size_t capacity_ = kCapacity;
+  std::size_t used_ = 0; // bytes of the buffer that hold output
   int errno_ = 0;
 };
 

@@ -94,8 +94,10 @@ char ReadDecimalSeparatorFromLocale() {
   return separator;
 }
 
+// '\0' until the locale is read or a separator is set: a caller that sets
+// it never pays for reading the locale.
 char &Separator() {
-  static char separator = ReadDecimalSeparatorFromLocale();
+  static char separator = '\0';
   return separator;
 }
 
@@ -176,7 +178,12 @@ long long ReadExponent(const std::string &text, std::size_t &i) {
 
 } // namespace
 
-char DecimalSeparator() { return Separator(); }
+char DecimalSeparator() {
+  char &separator = Separator();
+  if (separator == '\0')
+    separator = ReadDecimalSeparatorFromLocale();
+  return separator;
+}
 
 void SetDecimalSeparator(char separator) { Separator() = separator; }
 
