@@ -56,13 +56,22 @@ void RoundTicks(QValueAxis *axis, double low, double high) {
   axis->setTickInterval(step);
 }
 
-QChart *BuildChart(const ProfilePlotData &data) {
+QChart *EmptyChart(const std::string &title) {
   auto *chart = new QChart;
   chart->setAnimationOptions(QChart::NoAnimation);
   chart->setBackgroundRoundness(0);
-  chart->setTitle(QString::fromStdString(data.title));
+  chart->setTitle(QString::fromStdString(title));
   chart->legend()->setAlignment(Qt::AlignBottom);
+  return chart;
+}
 
+struct HeightSpan {
+  double low, high;
+};
+
+// Everything drawn, from the lowest ground to the highest of the zone and
+// the masts, with a margin.
+HeightSpan PaddedHeights(const ProfilePlotData &data) {
   double low = HUGE_VAL, high = -HUGE_VAL;
   for (const ProfilePoint &p : data.points) {
     low = std::min({low, p.terrainM, p.losM - p.fresnelM});
@@ -71,22 +80,27 @@ QChart *BuildChart(const ProfilePlotData &data) {
   low = std::min({low, data.txGroundM, data.rxGroundM});
   high = std::max({high, data.txTopM, data.rxTopM});
   const double pad = std::max(1.0, (high - low) * 0.05);
-  low -= pad;
-  high += pad;
+  return {low - pad, high + pad};
+}
 
-  // The ground, filled down to the bottom of the chart.
+// The ground, filled down to the bottom of the chart.
+void AddGround(QChart *chart, const ProfilePlotData &data, double bottom) {
   auto *ground = new QLineSeries;
   auto *floor = new QLineSeries;
   for (const ProfilePoint &p : data.points) {
     ground->append(p.distanceKm, p.terrainM);
-    floor->append(p.distanceKm, low);
+    floor->append(p.distanceKm, bottom);
   }
   auto *terrain = new QAreaSeries(ground, floor);
   terrain->setName(QStringLiteral("ground with earth bulge"));
   terrain->setColor(QColor("#c8b48c"));
   terrain->setBorderColor(QColor("#7a6440"));
   chart->addSeries(terrain);
+}
 
+// The line of sight, both edges of the first Fresnel zone and the lower
+// edge of the part that must stay clear.
+void AddLineOfSight(QChart *chart, const ProfilePlotData &data) {
   QLineSeries *los = Line(chart, QStringLiteral("line of sight"),
                           QColor("#1f77b4"), Qt::SolidLine);
   QLineSeries *zoneLow = Line(chart, QStringLiteral("first Fresnel zone"),
@@ -104,8 +118,9 @@ QChart *BuildChart(const ProfilePlotData &data) {
     required->append(p.distanceKm,
                      p.losM - data.clearanceFraction * p.fresnelM);
   }
+}
 
-  const double endKm = data.points.empty() ? 0 : data.points.back().distanceKm;
+void AddMasts(QChart *chart, const ProfilePlotData &data, double endKm) {
   QLineSeries *txMast =
       Line(chart, QStringLiteral("masts"), QColor("#404040"), Qt::SolidLine, 4);
   txMast->append(0, data.txGroundM);
@@ -114,33 +129,57 @@ QChart *BuildChart(const ProfilePlotData &data) {
       Line(chart, QString(), QColor("#404040"), Qt::SolidLine, 4);
   rxMast->append(endKm, data.rxGroundM);
   rxMast->append(endKm, data.rxTopM);
+}
 
+void AddWorstPoint(QChart *chart, const ProfilePlotData &data) {
   auto *worst = new QScatterSeries;
   worst->setName(QStringLiteral("least clearance"));
   worst->setColor(QColor("#d62728"));
   worst->setMarkerSize(10);
   worst->append(data.worstKm, data.worstTerrainM);
   chart->addSeries(worst);
+}
 
-  auto *xAxis = new QValueAxis;
-  xAxis->setTitleText(QStringLiteral("distance from the transmitter (km)"));
-  xAxis->setLabelFormat(QStringLiteral("%g"));
-  RoundTicks(xAxis, 0, endKm);
-  auto *yAxis = new QValueAxis;
-  yAxis->setTitleText(QStringLiteral("height above sea level (m)"));
-  yAxis->setLabelFormat(QStringLiteral("%g"));
-  RoundTicks(yAxis, low, high);
+QValueAxis *Axis(const QString &title, double low, double high) {
+  auto *axis = new QValueAxis;
+  axis->setTitleText(title);
+  axis->setLabelFormat(QStringLiteral("%g"));
+  RoundTicks(axis, low, high);
+  return axis;
+}
+
+// Distance along the bottom, height up the left, shared by every series.
+void AddAxes(QChart *chart, double endKm, const HeightSpan &heights) {
+  QValueAxis *xAxis =
+      Axis(QStringLiteral("distance from the transmitter (km)"), 0, endKm);
+  QValueAxis *yAxis = Axis(QStringLiteral("height above sea level (m)"),
+                           heights.low, heights.high);
   chart->addAxis(xAxis, Qt::AlignBottom);
   chart->addAxis(yAxis, Qt::AlignLeft);
   for (QAbstractSeries *series : chart->series()) {
     series->attachAxis(xAxis);
     series->attachAxis(yAxis);
   }
-  // Unnamed halves of a pair (the zone's upper edge, the second mast) stay
-  // out of the legend.
+}
+
+// Unnamed halves of a pair (the zone's upper edge, the second mast) stay out
+// of the legend.
+void HideUnnamedFromLegend(QChart *chart) {
   for (QLegendMarker *marker : chart->legend()->markers())
     if (marker->label().isEmpty())
       marker->setVisible(false);
+}
+
+QChart *BuildChart(const ProfilePlotData &data) {
+  QChart *chart = EmptyChart(data.title);
+  const HeightSpan heights = PaddedHeights(data);
+  const double endKm = data.points.empty() ? 0 : data.points.back().distanceKm;
+  AddGround(chart, data, heights.low);
+  AddLineOfSight(chart, data);
+  AddMasts(chart, data, endKm);
+  AddWorstPoint(chart, data);
+  AddAxes(chart, endKm, heights);
+  HideUnnamedFromLegend(chart);
   return chart;
 }
 

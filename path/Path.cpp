@@ -85,8 +85,10 @@ void Validate(const Request &q) {
                 " MHz is not above 0");
 }
 
-Result ComputePath(const Request &q, Terrain &terrain) {
-  Validate(q);
+namespace {
+
+// The geodesic from the transmitter to the receiver.
+GeographicLib::GeodesicLine PathLine(const Request &q) {
   const GeographicLib::Geodesic &geodesic = GeographicLib::Geodesic::WGS84();
   const GeographicLib::GeodesicLine line =
       geodesic.InverseLine(q.from.lat, q.from.lon, q.to.lat, q.to.lon);
@@ -96,81 +98,111 @@ Result ComputePath(const Request &q, Terrain &terrain) {
   if (total > kMaxPathM)
     throw Error("the path is " + Number(std::round(total / 1000)) +
                 " km long; at most 1000 km");
+  return line;
+}
 
-  Result r;
-  r.distanceM = total;
-  r.azimuthDeg = Degrees360(line.Azimuth());
-  double endLat, endLon, endAzimuth;
-  line.Position(total, endLat, endLon, endAzimuth);
-  r.backAzimuthDeg = Degrees360(endAzimuth + 180);
-
-  double step = q.stepM;
-  if (step != 0) {
-    if (!(step < total))
-      throw Error("step " + Number(step) + " m is not below the path length " +
-                  Number(total) + " m");
-  } else {
-    double midLat, midLon, midAzimuth;
-    line.Position(total / 2, midLat, midLon, midAzimuth);
-    step = terrain.PixelStepMetres(midLat, midLon, midAzimuth);
-    if (!(step > 0))
-      step = kDefaultStepM;
-    // At least one interior sample, and no step below 1 m.
-    step = std::max(std::min(step, total / 2), std::min(1.0, total / 2));
+// The request's step, else the DEM's pixel along the path at its middle.
+double SampleStep(const Request &q, const GeographicLib::GeodesicLine &line,
+                  Terrain &terrain) {
+  const double total = line.Distance();
+  if (q.stepM != 0) {
+    if (!(q.stepM < total))
+      throw Error("step " + Number(q.stepM) +
+                  " m is not below the path length " + Number(total) + " m");
+    return q.stepM;
   }
+  double midLat, midLon, midAzimuth;
+  line.Position(total / 2, midLat, midLon, midAzimuth);
+  double step = terrain.PixelStepMetres(midLat, midLon, midAzimuth);
+  if (!(step > 0))
+    step = kDefaultStepM;
+  // At least one interior sample, and no step below 1 m.
+  return std::max(std::min(step, total / 2), std::min(1.0, total / 2));
+}
 
-  // 0, s, 2s, ... below the length, then the length itself.
+// Points along the path and the ground's height under each.
+struct GroundSamples {
+  std::vector<double> distance, lat, lon, ground;
+};
+
+// The ground at 0, s, 2s, ... below the length, then at the length itself,
+// with the sites' own coordinates at the ends.
+GroundSamples SampleGround(const Request &q,
+                           const GeographicLib::GeodesicLine &line, double step,
+                           Terrain &terrain) {
+  const double total = line.Distance();
   const std::size_t interior =
       static_cast<std::size_t>(std::ceil(total / step)) - 1;
   const std::size_t n = interior + 2;
-  std::vector<double> distance(n), lat(n), lon(n), ground(n);
+  GroundSamples g;
+  g.distance.resize(n);
+  g.lat.resize(n);
+  g.lon.resize(n);
+  g.ground.resize(n);
   for (std::size_t i = 0; i + 1 < n; ++i) {
-    distance[i] = static_cast<double>(i) * step;
-    line.Position(distance[i], lat[i], lon[i]);
+    g.distance[i] = static_cast<double>(i) * step;
+    line.Position(g.distance[i], g.lat[i], g.lon[i]);
   }
-  distance[n - 1] = total;
-  lat[n - 1] = q.to.lat;
-  lon[n - 1] = q.to.lon;
-  lat[0] = q.from.lat;
-  lon[0] = q.from.lon;
-  terrain.Heights(lat.data(), lon.data(), n, ground.data());
+  g.distance[n - 1] = total;
+  g.lat[n - 1] = q.to.lat;
+  g.lon[n - 1] = q.to.lon;
+  g.lat[0] = q.from.lat;
+  g.lon[0] = q.from.lon;
+  terrain.Heights(g.lat.data(), g.lon.data(), n, g.ground.data());
   for (std::size_t i = 0; i < n; ++i)
-    if (std::isnan(ground[i]))
-      throw Error("no ground height at " + Number(std::round(distance[i])) +
-                      " m from the transmitter (" + Number(lat[i]) + "," +
-                      Number(lon[i]) + "): no DEM has a value there",
+    if (std::isnan(g.ground[i]))
+      throw Error("no ground height at " + Number(std::round(g.distance[i])) +
+                      " m from the transmitter (" + Number(g.lat[i]) + "," +
+                      Number(g.lon[i]) + "): no DEM has a value there",
                   Error::Cause::Terrain);
+  return g;
+}
 
-  r.txGroundM = ground[0];
-  r.rxGroundM = ground[n - 1];
-  const double tx = ground[0] + q.txHeightM;
-  const double rx = ground[n - 1] + q.rxHeightM;
-  const double wavelength = kSpeedOfLight / (q.budget.frequencyMHz * 1e6);
+// The radio link over the profile: the antenna tops above sea level and the
+// wavelength.
+struct Link {
+  double txTopM, rxTopM, wavelengthM;
+};
+
+// The line of sight, the earth's bulge and the first Fresnel zone at
+// sample i.
+Sample ProfileSample(const GroundSamples &g, std::size_t i, const Link &link,
+                     double effectiveRadius) {
+  const double total = g.distance.back();
+  const double d1 = g.distance[i], d2 = total - d1;
+  Sample s;
+  s.distanceM = d1;
+  s.lat = g.lat[i];
+  s.lon = g.lon[i];
+  s.groundM = g.ground[i];
+  s.bulgeM = d1 * d2 / (2 * effectiveRadius);
+  s.losM = link.txTopM + (link.rxTopM - link.txTopM) * d1 / total;
+  s.fresnelM = std::sqrt(link.wavelengthM * d1 * d2 / total);
+  s.clearanceM = s.losM - (s.groundM + s.bulgeM);
+  return s;
+}
+
+// The clearance between the ends: the least ratio of clearance to the
+// Fresnel radius and where it is, the verdict, the raise of both masts that
+// keeps the requested fraction clear, and the profile if asked for.
+void RateClearance(const Request &q, const GroundSamples &g, const Link &link,
+                   Result &r) {
+  const std::size_t n = g.distance.size();
   const double effectiveRadius = q.kFactor * kEarthRadiusM;
-
   bool obstructed = false;
   double need = -HUGE_VAL; // raise that gives the fraction at a sample
   r.worstClearanceRatio = HUGE_VAL;
   if (q.keepProfile)
     r.profile.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const double d1 = distance[i], d2 = total - d1;
-    Sample s;
-    s.distanceM = d1;
-    s.lat = lat[i];
-    s.lon = lon[i];
-    s.groundM = ground[i];
-    s.bulgeM = d1 * d2 / (2 * effectiveRadius);
-    s.losM = tx + (rx - tx) * d1 / total;
-    s.fresnelM = std::sqrt(wavelength * d1 * d2 / total);
-    s.clearanceM = s.losM - (s.groundM + s.bulgeM);
+    const Sample s = ProfileSample(g, i, link, effectiveRadius);
     if (i != 0 && i + 1 != n) {
       obstructed = obstructed || s.clearanceM < 0;
       const double ratio = s.clearanceM / s.fresnelM;
       if (ratio < r.worstClearanceRatio) {
         r.worstClearanceRatio = ratio;
         r.worstClearanceM = s.clearanceM;
-        r.worstDistanceM = d1;
+        r.worstDistanceM = s.distanceM;
       }
       // Raising both masts by h lifts the line of sight by h everywhere.
       need = std::max(need, q.clearance * s.fresnelM - s.clearanceM);
@@ -183,15 +215,22 @@ Result ComputePath(const Request &q, Terrain &terrain) {
                                                       : Clearance::Clear;
   // Up to the next centimetre, so the raised path is clear after rounding.
   r.raiseBothM = need > 0 ? std::ceil(need * 100 + 1e-6) / 100 : 0;
+}
 
-  std::vector<double> km(n);
-  for (std::size_t i = 0; i < n; ++i)
-    km[i] = distance[i] / 1000;
-  r.diffractionDb = BullingtonLossDb(km, ground, tx, rx, wavelength, q.kFactor);
+double DiffractionDb(const GroundSamples &g, const Link &link, double kFactor) {
+  std::vector<double> km(g.distance.size());
+  for (std::size_t i = 0; i < km.size(); ++i)
+    km[i] = g.distance[i] / 1000;
+  return BullingtonLossDb(km, g.ground, link.txTopM, link.rxTopM,
+                          link.wavelengthM, kFactor);
+}
 
+// The path loss against the budget's figures, and the verdict on the
+// margin left.
+void RateBudget(const Request &q, Result &r) {
   const Budget &b = q.budget;
   r.freeSpaceLossDb = kFreeSpaceConstantDb + 20 * std::log10(b.frequencyMHz) +
-                      20 * std::log10(total / 1000);
+                      20 * std::log10(r.distanceM / 1000);
   r.pathLossDb = r.freeSpaceLossDb + r.diffractionDb;
   r.receivedDbm = b.txPowerDbm + b.txGainDb + b.rxGainDb - r.pathLossDb +
                   b.environmentLossDb;
@@ -199,6 +238,29 @@ Result ComputePath(const Request &q, Terrain &terrain) {
   r.verdict = r.marginDb >= q.fadeMarginDb ? Verdict::Clear
               : r.marginDb >= 0            ? Verdict::Marginal
                                            : Verdict::Fails;
+}
+
+} // namespace
+
+Result ComputePath(const Request &q, Terrain &terrain) {
+  Validate(q);
+  const GeographicLib::GeodesicLine line = PathLine(q);
+  Result r;
+  r.distanceM = line.Distance();
+  r.azimuthDeg = Degrees360(line.Azimuth());
+  double endLat, endLon, endAzimuth;
+  line.Position(r.distanceM, endLat, endLon, endAzimuth);
+  r.backAzimuthDeg = Degrees360(endAzimuth + 180);
+
+  const GroundSamples g =
+      SampleGround(q, line, SampleStep(q, line, terrain), terrain);
+  r.txGroundM = g.ground.front();
+  r.rxGroundM = g.ground.back();
+  const Link link{r.txGroundM + q.txHeightM, r.rxGroundM + q.rxHeightM,
+                  kSpeedOfLight / (q.budget.frequencyMHz * 1e6)};
+  RateClearance(q, g, link, r);
+  r.diffractionDb = DiffractionDb(g, link, q.kFactor);
+  RateBudget(q, r);
   return r;
 }
 
