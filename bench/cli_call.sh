@@ -10,6 +10,10 @@ trap 'rm -rf "$work"' EXIT
 printf '#include <stdio.h>\nint main(void) { puts("9949 995"); return 0; }\n' \
   >"$work/two.c"
 cc -O2 "$work/two.c" -o "$work/two"
+# The least a C++ program pays: loading and relocating libstdc++.
+printf '#include <iostream>\nint main() { std::cout << "9949 995\\n"; }\n' \
+  >"$work/two.cpp"
+c++ -O2 "$work/two.cpp" -o "$work/two++"
 printf '20,-100,2400,-20,0,0\n' >"$work/line.csv"
 
 # Mean wall time of one call in microseconds, over $calls calls on core 1.
@@ -38,6 +42,7 @@ row() { # label input command...
   printf '%-34s %10d %8.2f %10s\n' "$label" "$us" \
     "$(echo "$us / $base" | bc -l)" "$(peak_kib "$input" "$@")"
 }
+row "minimal C++ program (iostream)" /dev/null "$work/two++"
 row "text, one calculation" /dev/null "$cli" 20 -100 2400 -20 0 0
 row "csv, one calculation" /dev/null "$cli" --format=csv 20 -100 2400 -20 0 0
 row "batch, one line" "$work/line.csv" "$cli" --batch
