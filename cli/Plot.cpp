@@ -1,14 +1,10 @@
 // The plot module: distances against a swept figure, drawn with Qt Charts
 // off screen. Loaded only when a plot is asked for.
 #include "Plot.h"
+
+#include "ChartFile.h"
 #include "Program.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QGraphicsScene>
-#include <QImage>
-#include <QPainter>
-#include <QSvgGenerator>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
@@ -17,17 +13,13 @@
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
-#include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
 namespace cli {
 
 namespace {
 
-constexpr int kWidth = 960;
-constexpr int kHeight = 600;
 // Where the grid starts: a distance there may be smaller.
 constexpr double kFloorMetres = 1;
 
@@ -216,64 +208,9 @@ private:
   bool capShown_ = false, floorShown_ = false;
 };
 
-void Render(QGraphicsScene &scene, QPaintDevice &device) {
-  QPainter painter(&device);
-  painter.setRenderHint(QPainter::Antialiasing);
-  scene.render(&painter, QRectF(0, 0, kWidth, kHeight),
-               QRectF(0, 0, kWidth, kHeight));
-}
-
-std::string WriteSvg(QGraphicsScene &scene, const std::string &path) {
-  QFile out(Q(path));
-  if (!out.open(QIODevice::WriteOnly))
-    return path + ": " + out.errorString().toStdString();
-  QSvgGenerator generator;
-  generator.setOutputDevice(&out);
-  generator.setResolution(96); // so that the size is kWidth x kHeight px
-  generator.setSize(QSize(kWidth, kHeight));
-  generator.setViewBox(QRect(0, 0, kWidth, kHeight));
-  generator.setTitle(QStringLiteral("Link distance"));
-  Render(scene, generator);
-  if (!out.flush() || out.error() != QFileDevice::NoError)
-    return path + ": " + out.errorString().toStdString();
-  return "";
-}
-
-std::string WritePng(QGraphicsScene &scene, const std::string &path) {
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  Render(scene, image);
-  if (!image.save(Q(path), "PNG"))
-    return path + ": could not write the image";
-  return "";
-}
-
 std::string Draw(const PlotData &data, const std::string &path) {
-  const PlotType type = PlotTypeOf(path);
-  if (type == PlotType::Unknown)
-    return "the plot's file name must end in .svg or .png";
-
-  // Drawn off screen: no display is needed, or used when there is one.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Qt's own chatter (no runtime folder, ...) is no concern of a script.
-  qInstallMessageHandler(
-      [](QtMsgType kind, const QMessageLogContext &, const QString &message) {
-        if (kind == QtCriticalMsg || kind == QtFatalMsg)
-          std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(message));
-      });
-  static int argc = 1;
-  static std::string name = kProgramName;
-  static char *argv[] = {name.data(), nullptr};
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C"); // Qt adopted the user's locale
-
-  QGraphicsScene scene;
-  QChart *chart = ChartBuilder().Build(data);
-  scene.addItem(chart); // the scene owns it
-  scene.setSceneRect(0, 0, kWidth, kHeight);
-  chart->setGeometry(0, 0, kWidth, kHeight);
-  QApplication::processEvents(); // lets the chart lay itself out
-  return type == PlotType::Svg ? WriteSvg(scene, path) : WritePng(scene, path);
+  return WriteChart(path, QStringLiteral("Link distance"),
+                    [&data] { return ChartBuilder().Build(data); });
 }
 
 } // namespace

@@ -5,12 +5,8 @@
 #include "ProfilePlot.h"
 #include "Plot.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QGraphicsScene>
-#include <QImage>
-#include <QPainter>
-#include <QSvgGenerator>
+#include "ChartFile.h"
+
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
@@ -19,16 +15,11 @@
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
-#include <clocale>
 #include <cmath>
-#include <cstdio>
 
 namespace cli {
 
 namespace {
-
-constexpr int kWidth = 960;
-constexpr int kHeight = 600;
 
 QLineSeries *Line(QChart *chart, const QString &name, QColor colour,
                   Qt::PenStyle style, double width = 2) {
@@ -183,65 +174,11 @@ QChart *BuildChart(const ProfilePlotData &data) {
   return chart;
 }
 
-std::string Render(QGraphicsScene &scene, const std::string &file) {
-  if (PlotTypeOf(file) == PlotType::Svg) {
-    QFile out(QString::fromStdString(file));
-    if (!out.open(QIODevice::WriteOnly))
-      return file + ": " + out.errorString().toStdString();
-    QSvgGenerator generator;
-    generator.setOutputDevice(&out);
-    generator.setResolution(96); // so that the size is kWidth x kHeight px
-    generator.setSize(QSize(kWidth, kHeight));
-    generator.setViewBox(QRect(0, 0, kWidth, kHeight));
-    generator.setTitle(QStringLiteral("Path profile"));
-    {
-      QPainter painter(&generator);
-      painter.setRenderHint(QPainter::Antialiasing);
-      scene.render(&painter, QRectF(0, 0, kWidth, kHeight),
-                   QRectF(0, 0, kWidth, kHeight));
-    }
-    if (!out.flush() || out.error() != QFileDevice::NoError)
-      return file + ": " + out.errorString().toStdString();
-    return "";
-  }
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    scene.render(&painter, QRectF(0, 0, kWidth, kHeight),
-                 QRectF(0, 0, kWidth, kHeight));
-  }
-  if (!image.save(QString::fromStdString(file), "PNG"))
-    return file + ": could not write the image";
-  return "";
-}
-
 std::string DrawProfile(const ProfilePlotData &data, const std::string &file) {
-  if (PlotTypeOf(file) == PlotType::Unknown)
-    return "the plot's file name must end in .svg or .png";
   if (data.points.size() < 2)
     return file + ": a profile needs at least two samples";
-  // Drawn off screen: no display is needed, or used when there is one.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(
-      [](QtMsgType kind, const QMessageLogContext &, const QString &message) {
-        if (kind == QtCriticalMsg || kind == QtFatalMsg)
-          std::fprintf(stderr, "%s\n", qPrintable(message));
-      });
-  static int argc = 1;
-  static char name[] = "linkbudget-cli";
-  static char *argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C"); // Qt adopted the user's locale
-
-  QGraphicsScene scene;
-  QChart *chart = BuildChart(data);
-  scene.addItem(chart); // the scene owns it
-  scene.setSceneRect(0, 0, kWidth, kHeight);
-  chart->setGeometry(0, 0, kWidth, kHeight);
-  QApplication::processEvents(); // lets the chart lay itself out
-  return Render(scene, file);
+  return WriteChart(file, QStringLiteral("Path profile"),
+                    [&data] { return BuildChart(data); });
 }
 
 } // namespace
