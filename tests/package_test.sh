@@ -58,9 +58,18 @@ check grep -q '^OPTIONS' < <(man -l "$root/usr/share/man/man1/linkbudget.1.gz" 2
 
 # The programs run from the package and carry no build path.
 check test "$("$root/usr/bin/linkbudget-cli" 20 -100 2400 -20 0 0)" = "9949 995"
-for program in linkbudget linkbudget-cli; do
-  check test "$(grep -c -a -F "$source" "$root/usr/bin/$program")" = 0
+modules=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/linkbudget
+for program in bin/linkbudget bin/linkbudget-cli \
+  "${modules#"$root/usr/"}/linkbudget-plot.so" \
+  "${modules#"$root/usr/"}/linkbudget-path.so"; do
+  check test "$(grep -c -a -F "$source" "$root/usr/$program")" = 0
 done
+# The modules are found beside the packaged program: a plot and a path.
+check env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/linkbudget-cli" \
+  --sweep tx-power=0:1:1 --plot "$work/reach.svg" -100 2400 -20 0 0 >/dev/null
+check test -s "$work/reach.svg"
+check "$root/usr/bin/linkbudget-cli" path --from 0,0 --to 0,0.1 \
+  20 -100 2400 -20 0 0 >/dev/null
 
 lintian --fail-on error,warning "$deb" ||
   { echo "FAIL: lintian"; fail=1; }
