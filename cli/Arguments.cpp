@@ -43,7 +43,8 @@ std::string MaskedArguments::Restored(const std::string &text) const {
 void MaskedArguments::RestoreIn(CLI::App &app) const {
   for (CLI::Option *option : app.get_options())
     if (option->get_expected_max() != 0)
-      option->transform([this](std::string text) { return Restored(text); });
+      option->transform(
+          [this](const std::string &text) { return Restored(text); });
 }
 
 void RefuseMisplacedValues(const CLI::App &app, int argc, char **argv) {
