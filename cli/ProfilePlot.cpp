@@ -76,13 +76,17 @@ HeightSpan PaddedHeights(const ProfilePlotData &data) {
 
 // The ground, filled down to the bottom of the chart.
 void AddGround(QChart *chart, const ProfilePlotData &data, double bottom) {
-  auto *ground = new QLineSeries;
-  auto *floor = new QLineSeries;
+  // The area does not own its edges: they are its children, so that the
+  // chart's deleting the area deletes them.
+  auto *terrain = new QAreaSeries;
+  auto *ground = new QLineSeries(terrain);
+  auto *floor = new QLineSeries(terrain);
   for (const ProfilePoint &p : data.points) {
     ground->append(p.distanceKm, p.terrainM);
     floor->append(p.distanceKm, bottom);
   }
-  auto *terrain = new QAreaSeries(ground, floor);
+  terrain->setUpperSeries(ground);
+  terrain->setLowerSeries(floor);
   terrain->setName(QStringLiteral("ground with earth bulge"));
   terrain->setColor(QColor("#c8b48c"));
   terrain->setBorderColor(QColor("#7a6440"));
