@@ -53,6 +53,8 @@ QChart *EmptyChart(const std::string &title) {
   chart->setBackgroundRoundness(0);
   chart->setTitle(QString::fromStdString(title));
   chart->legend()->setAlignment(Qt::AlignBottom);
+  // Lines show their style in the legend: the zone dashed, its part dotted.
+  chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
   return chart;
 }
 
@@ -91,6 +93,8 @@ void AddGround(QChart *chart, const ProfilePlotData &data, double bottom) {
   terrain->setColor(QColor("#c8b48c"));
   terrain->setBorderColor(QColor("#7a6440"));
   chart->addSeries(terrain);
+  for (QLegendMarker *marker : chart->legend()->markers(terrain))
+    marker->setShape(QLegend::MarkerShapeRectangle); // a filled swatch
 }
 
 // The line of sight, both edges of the first Fresnel zone and the lower
