@@ -62,19 +62,20 @@ void AddPlanning(Record &r, const Planning &planning) {
   const double mhz = r.values.Frequency;
   r.freeSpaceBudgetMetres = std::pow(10.0, r.values.FreeSpaceLogDistance);
   r.actualBudgetMetres = std::pow(10.0, r.values.ActualLogDistance);
-  r.freeSpaceFresnel = FresnelRadiusMetres(r.outcome.freeSpaceMetres, mhz);
-  r.actualFresnel = FresnelRadiusMetres(r.outcome.actualMetres, mhz);
+  r.freeSpaceFresnel =
+      planning::FresnelRadiusMetres(r.outcome.freeSpaceMetres, mhz);
+  r.actualFresnel = planning::FresnelRadiusMetres(r.outcome.actualMetres, mhz);
   if (!planning.at)
     return;
   const double budget = static_cast<double>(r.values.TxPower) -
                         r.values.RxSensitivity + r.values.TxAntennaGain +
                         r.values.RxAntennaGain;
-  const double pathLoss = FreeSpacePathLossDb(planning.atMetres, mhz);
+  const double pathLoss = planning::FreeSpacePathLossDb(planning.atMetres, mhz);
   r.pathLoss = AsPrinted2(pathLoss);
   r.freeSpaceMargin = AsPrinted2(budget - pathLoss);
   r.actualMargin = AsPrinted2(budget - pathLoss + r.values.EnvironmentLoss);
-  r.atFresnel = FresnelRadiusMetres(planning.atMetres, mhz);
-  r.verdict = Judge(r.actualMargin, AsPrinted2(planning.fadeMarginDb));
+  r.atFresnel = planning::FresnelRadiusMetres(planning.atMetres, mhz);
+  r.verdict = planning::Judge(r.actualMargin, planning.fadeMarginDb);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Planning.h"
 #include "engine/LinkBudget.h"
+#include "planning/Planning.h"
 #include "ui/Calculate.h"
 
 #include <string>
@@ -40,7 +40,7 @@ struct Record {
   double freeSpaceMargin = 0;
   double actualMargin = 0;
   double atFresnel = 0;
-  Verdict verdict = Verdict::Unknown;
+  planning::Verdict verdict = planning::Verdict::Unknown;
 };
 
 // Runs Calculate on the record's inputs. A failure becomes the record's

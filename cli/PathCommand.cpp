@@ -316,7 +316,7 @@ cli::ProfilePlotData PlotData(const path::Request &q, const path::Result &r) {
   std::snprintf(title, sizeof title,
                 "Path %.2f km: clearance %s, margin %.1f dB (%s)",
                 r.distanceM / 1000, path::Name(r.clearance), r.marginDb,
-                path::Name(r.verdict));
+                planning::VerdictName(r.verdict));
   data.title = title;
   data.clearanceFraction = q.clearance;
   double worstTerrain = 0;

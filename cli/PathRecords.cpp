@@ -87,7 +87,7 @@ const SummaryColumn kSummary[] = {
      }},
     {"verdict",
      [](const path::Result &r) {
-       return Cell{0, 0, path::Name(r.verdict)};
+       return Cell{0, 0, planning::VerdictName(r.verdict)};
      }},
     {"raise_both_m",
      [](const path::Result &r) {
@@ -275,7 +275,7 @@ void PathWriter::Text(const PathRecord &record) {
                         Shown(r->freeSpaceLossDb, 2) + " dB)");
   line("received", Shown(r->receivedDbm, 2) + " dBm, margin " +
                        Shown(r->marginDb, 2) +
-                       " dB: " + path::Name(r->verdict));
+                       " dB: " + planning::VerdictName(r->verdict));
   line("raise both masts", Shown(r->raiseBothM, 2) + " m");
   if (profile_) {
     for (const TextColumn &c : kTextSample)

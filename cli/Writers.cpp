@@ -93,8 +93,8 @@ void AtCells(CellList &add, const Record &r, const Planning &planning) {
   add.Real("free_space_margin_db", r.freeSpaceMargin, ok);
   add.Real("actual_margin_db", r.actualMargin, ok);
   add.Real("fade_margin_db", planning.fadeMarginDb);
-  if (ok && r.verdict != Verdict::Unknown)
-    add.Text("verdict", VerdictName(r.verdict));
+  if (ok && r.verdict != planning::Verdict::Unknown)
+    add.Text("verdict", planning::VerdictName(r.verdict));
   else
     add.Empty("verdict");
   add.Real("at_fresnel_m", r.atFresnel, ok);
@@ -199,7 +199,7 @@ private:
     Line(out, "FreeSpaceMargin", Fixed2(r.freeSpaceMargin), " dB");
     Line(out, "ActualMargin", Fixed2(r.actualMargin), " dB");
     Line(out, "FadeMargin", Fixed2(planning.fadeMarginDb), " dB");
-    Line(out, "Verdict", VerdictName(r.verdict), "");
+    Line(out, "Verdict", planning::VerdictName(r.verdict), "");
     Line(out, "Fresnel", Fixed2(r.atFresnel), " m");
   }
 

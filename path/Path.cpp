@@ -16,7 +16,6 @@ namespace {
 constexpr double kEarthRadiusM = 6371000;
 constexpr double kSpeedOfLight = 299792458;
 // The free-space constant --at uses: d in km, f in MHz.
-constexpr double kFreeSpaceConstantDb = 32.44;
 constexpr double kDefaultStepM = 30;
 
 std::string Number(double value) {
@@ -51,18 +50,6 @@ const char *Name(Clearance clearance) {
     return "marginal";
   case Clearance::Obstructed:
     return "obstructed";
-  }
-  return "";
-}
-
-const char *Name(Verdict verdict) {
-  switch (verdict) {
-  case Verdict::Clear:
-    return "clear";
-  case Verdict::Marginal:
-    return "marginal";
-  case Verdict::Fails:
-    return "fails";
   }
   return "";
 }
@@ -229,15 +216,13 @@ double DiffractionDb(const GroundSamples &g, const Link &link, double kFactor) {
 // margin left.
 void RateBudget(const Request &q, Result &r) {
   const Budget &b = q.budget;
-  r.freeSpaceLossDb = kFreeSpaceConstantDb + 20 * std::log10(b.frequencyMHz) +
-                      20 * std::log10(r.distanceM / 1000);
+  r.freeSpaceLossDb =
+      planning::FreeSpacePathLossDb(r.distanceM, b.frequencyMHz);
   r.pathLossDb = r.freeSpaceLossDb + r.diffractionDb;
   r.receivedDbm = b.txPowerDbm + b.txGainDb + b.rxGainDb - r.pathLossDb +
                   b.environmentLossDb;
   r.marginDb = r.receivedDbm - b.rxSensitivityDbm;
-  r.verdict = r.marginDb >= q.fadeMarginDb ? Verdict::Clear
-              : r.marginDb >= 0            ? Verdict::Marginal
-                                           : Verdict::Fails;
+  r.verdict = planning::Judge(r.marginDb, q.fadeMarginDb);
 }
 
 } // namespace

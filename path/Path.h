@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Terrain.h"
+#include "planning/Planning.h"
 
 #include <string>
 #include <vector>
@@ -44,9 +45,7 @@ struct Sample {
 };
 
 enum class Clearance { Clear, Marginal, Obstructed };
-enum class Verdict { Clear, Marginal, Fails };
 const char *Name(Clearance clearance);
-const char *Name(Verdict verdict);
 
 struct Result {
   double distanceM = 0;
@@ -58,7 +57,7 @@ struct Result {
   double diffractionDb = 0;
   double freeSpaceLossDb = 0, pathLossDb = 0;
   double receivedDbm = 0, marginDb = 0;
-  Verdict verdict = Verdict::Clear;
+  planning::Verdict verdict = planning::Verdict::Unknown;
   double raiseBothM = 0; // least equal raise of both masts for the clearance
   std::vector<Sample> profile; // with Request::keepProfile
 };

@@ -3,13 +3,22 @@
 #include <cmath>
 #include <limits>
 
-namespace cli {
+namespace planning {
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kFreeSpaceConstantDb = 32.44;
 constexpr double kFresnelFactor = 8.657;
+
+// Hundredths as a fixed two-decimal text rounds them: the double times 100
+// is exact in extended precision, rounded ties to even.
+double AsPrinted(double value) {
+  const long double scaled = static_cast<long double>(value) * 100;
+  if (!(std::fabs(scaled) < 0x1p62L))
+    return value;
+  return static_cast<double>(std::llrint(scaled)) / 100;
+}
 
 } // namespace
 
@@ -29,9 +38,10 @@ double FresnelRadiusMetres(double metres, double megahertz) {
 Verdict Judge(double marginDb, double fadeMarginDb) {
   if (std::isnan(marginDb) || std::isnan(fadeMarginDb))
     return Verdict::Unknown;
-  if (marginDb >= fadeMarginDb)
+  const double margin = AsPrinted(marginDb);
+  if (margin >= AsPrinted(fadeMarginDb))
     return Verdict::Clear;
-  return marginDb >= 0 ? Verdict::Marginal : Verdict::Fails;
+  return margin >= 0 ? Verdict::Marginal : Verdict::Fails;
 }
 
 const char *VerdictName(Verdict verdict) {
@@ -48,4 +58,4 @@ const char *VerdictName(Verdict verdict) {
   return "";
 }
 
-} // namespace cli
+} // namespace planning
