@@ -10,8 +10,9 @@ namespace path {
 class Error : public std::runtime_error {
 public:
   // Request: the request itself is wrong (a front end's usage error);
-  // Terrain: the data could not answer it.
-  enum class Cause { Request, Terrain };
+  // Terrain: the data could not answer it; Output: a file could not be
+  // written.
+  enum class Cause { Request, Terrain, Output };
   explicit Error(const std::string &message, Cause cause = Cause::Request)
       : std::runtime_error(message), cause_(cause) {}
   Cause cause() const { return cause_; }

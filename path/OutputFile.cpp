@@ -1,0 +1,97 @@
+#include "OutputFile.h"
+
+#include "Error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace path {
+
+namespace {
+
+Error Failure(const std::string &file, const std::string &reason) {
+  return Error(file + ": " + reason, Error::Cause::Output);
+}
+
+std::string FolderOf(const std::string &file) {
+  const std::size_t slash = file.rfind('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+std::string NameOf(const std::string &file) {
+  const std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+// The folder and whatever a writer left in it (it makes no subfolders).
+void RemoveFolder(const std::string &folder) {
+  if (DIR *dir = opendir(folder.c_str())) {
+    std::vector<std::string> names;
+    while (const dirent *entry = readdir(dir))
+      if (std::strcmp(entry->d_name, ".") != 0 &&
+          std::strcmp(entry->d_name, "..") != 0)
+        names.emplace_back(entry->d_name);
+    closedir(dir);
+    for (const std::string &name : names)
+      unlink((folder + "/" + name).c_str());
+  }
+  rmdir(folder.c_str());
+}
+
+// Data and metadata on disk before the rename, so a crash cannot leave a
+// renamed but empty file: a full disk shows here at the latest.
+void Flush(const std::string &file, const std::string &target) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throw Failure(target, std::string("the writer made no file (") +
+                              std::strerror(errno) + ")");
+  const int result = fsync(fd);
+  const int error = errno;
+  close(fd);
+  if (result != 0)
+    throw Failure(target, std::strerror(error));
+}
+
+} // namespace
+
+OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
+  const std::string name = NameOf(target_);
+  if (name.empty())
+    throw Failure(target_, "names a folder, not a file");
+  std::string pattern = FolderOf(target_) + "/." + name + ".XXXXXX";
+  if (!mkdtemp(pattern.data()))
+    throw Failure(target_, std::string("cannot write there (") +
+                               std::strerror(errno) + ")");
+  folder_ = pattern;
+  temporary_ = folder_ + "/" + name;
+}
+
+OutputFile::~OutputFile() { RemoveFolder(folder_); }
+
+void OutputFile::CommitSide(const std::string &name) {
+  const std::string from = folder_ + "/" + name;
+  const std::string to = FolderOf(target_) + "/" + name;
+  Flush(from, to);
+  if (std::rename(from.c_str(), to.c_str()) != 0)
+    throw Failure(to, std::strerror(errno));
+}
+
+void OutputFile::Commit() {
+  Flush(temporary_, target_);
+  struct stat info;
+  if (stat(temporary_.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    throw Failure(target_, "the writer made a folder, not a file");
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
+    throw Failure(target_, std::strerror(errno));
+}
+
+} // namespace path
