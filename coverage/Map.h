@@ -1,0 +1,47 @@
+#pragma once
+
+// A coverage map in memory: what the computation fills and the writers
+// (GeoTIFF, PNG, KMZ, contours) and the merge of partial maps read.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace coverage {
+
+// Cells without a value (outside the radius, no ground height) hold this
+// in every band, as the GeoTIFF's nodata.
+constexpr float kNoData = -9999.0f;
+
+// A north-up grid in the DEM's own CRS (or EPSG:4326 over a smooth earth),
+// GDAL's conventions: geoTransform maps pixel corner (col, row) to
+// x = gt[0] + col gt[1], y = gt[3] + row gt[5], with gt[2] = gt[4] = 0.
+struct Grid {
+  std::string crsWkt;
+  std::array<double, 6> geoTransform{};
+  int width = 0, height = 0;
+  std::size_t Cells() const { return std::size_t(width) * std::size_t(height); }
+};
+
+struct Map {
+  Grid grid;
+  // Row-major, Cells() long each.
+  std::vector<float> receivedDbm;    // best received level over the sites
+  std::vector<float> clearanceRatio; // least Fresnel clearance ratio, of the
+                                     // best server's profile
+  // With several sites only (empty for one): the best server's row in the
+  // sites file (1-based) and how many sites reach the cell at or above
+  // their sensitivity.
+  std::vector<float> bestServer;
+  std::vector<float> servers;
+  // Written as the GeoTIFF's metadata in this order (model, k, frequency,
+  // heights, sensitivity, fade margin, the sites' ids by index, a shard's
+  // K/N); the merge compares them to refuse partials of different runs.
+  std::vector<std::pair<std::string, std::string>> metadata;
+  // Received levels the picture and the contours are drawn against.
+  double sensitivityDbm = 0, fadeMarginDb = 0;
+};
+
+} // namespace coverage
