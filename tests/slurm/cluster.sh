@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A one-machine Slurm cluster in a folder of its own, for the tests and the
 # benchmark: munged, slurmctld and slurmd on localhost, run as the calling
 # user, on ports of their own, with a munge key made for it. Nothing in /etc,
@@ -203,7 +204,7 @@ cluster_stop() {
     sleep 0.2
   done
   if [[ -n "$strays" ]]; then
-    echo "cluster: stopping what the cancelled jobs left:" $strays >&2
+    echo "cluster: stopping what the cancelled jobs left:" "${strays//$'\n'/ }" >&2
     # shellcheck disable=SC2086
     kill -KILL $strays 2>/dev/null
   fi
@@ -223,7 +224,7 @@ cluster_stop() {
   done
   strays=$(_cluster_strays)
   if [[ -n "$strays" ]]; then
-    echo "FAIL: processes left behind:" $strays >&2
+    echo "FAIL: processes left behind:" "${strays//$'\n'/ }" >&2
     status=1
   fi
   CLUSTER_PIDS=()

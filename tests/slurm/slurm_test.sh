@@ -4,6 +4,7 @@
 # usage: slurm_test.sh
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/slurm/cluster.sh
 source "$here/cluster.sh"
 
 work=$(mktemp -d)
@@ -20,6 +21,7 @@ cluster_start "$work"
 echo "cluster up in $work"
 
 # An array of four one-CPU tasks on two CPUs: each writes its index.
+# shellcheck disable=SC2016
 job=$(sbatch --parsable --array=0-3 --output="$work/trivial_%a.out" \
   --wrap='echo "task $SLURM_ARRAY_TASK_ID"')
 cluster_wait 60 "$job"
