@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace path {
@@ -8,14 +9,25 @@ namespace path {
 // for v > -0.78, else 0.
 double KnifeEdgeLossDb(double v);
 
-// Bullington diffraction loss of a terrain profile (ITU-R P.452 4.2.1): one
-// equivalent knife edge where the steepest rays from both antennas meet,
-// plus the correction that grows with its loss and the path length.
-// distancesKm and heightsM are all samples, ends included (heights above
-// sea level); txM and rxM the antennas above sea level; wavelength in m;
-// kFactor scales the earth's 6371 km radius.
+// Bullington diffraction loss of a terrain profile (ITU-R P.452-16 4.2.1,
+// eq 14-22): one equivalent knife edge where the steepest rays from both
+// antennas meet, plus the correction that grows with its loss and the path
+// length. distancesKm and heightsM are all samples, ends included (heights
+// above sea level, distances from any origin); txM and rxM the antennas
+// above sea level; wavelength in m; kFactor scales the earth's 6371 km
+// radius. 0 dB for fewer than 3 samples.
 double BullingtonLossDb(const std::vector<double> &distancesKm,
                         const std::vector<double> &heightsM, double txM,
                         double rxM, double wavelengthM, double kFactor);
+
+// The same over n samples, in one pass.
+double BullingtonLossDb(const double *dKm, const double *hM, std::size_t n,
+                        double txM, double rxM, double wavelengthM,
+                        double kFactor);
+
+// The same over a profile whose heights are all 0 (delta-Bullington's
+// smooth path, eq 39), with the antennas' heights above it.
+double FlatBullingtonLossDb(const double *dKm, std::size_t n, double txM,
+                            double rxM, double wavelengthM, double kFactor);
 
 } // namespace path
