@@ -62,7 +62,8 @@ SmoothEarth SmoothEarthHeights(const double *dKm, const double *hM,
 // Spherical-earth diffraction loss Ldsph (eq 23-28) with the first-term
 // loss (eq 29-37) over land (er 22, sigma 0.003 S/m) and sea (er 80,
 // sigma 5 S/m) blended by the sea fraction. hte, hre are the antennas'
-// heights above the smooth earth (m); 0 dB when the path clears.
+// heights above the smooth earth (m); 0 dB when the path clears by the
+// height it needs (eq 27), and where the first term would be a gain.
 double SphericalEarthLossDb(double distanceKm, double hteM, double hreM,
                             double aeKm, double frequencyGHz,
                             double wavelengthM,
@@ -75,6 +76,15 @@ DiffractionParts DiffractionLoss(const double *dKm, const double *hM,
                                  std::size_t n, double htsM, double hrsM,
                                  double frequencyGHz, double wavelengthM,
                                  double kFactor,
+                                 const DiffractionSettings &settings);
+
+// The same where the smooth-earth surface comes from another profile at the
+// same distances: the terrain alone, when hM adds ground cover (clutter) to
+// it, as P.452-18 builds its diffraction profile.
+DiffractionParts DiffractionLoss(const double *dKm, const double *hM,
+                                 const double *terrainM, std::size_t n,
+                                 double htsM, double hrsM, double frequencyGHz,
+                                 double wavelengthM, double kFactor,
                                  const DiffractionSettings &settings);
 
 } // namespace path

@@ -1,0 +1,55 @@
+// Diffraction over a profile: delta-Bullington (two Bullington passes and
+// the smooth-earth pass) beside plain Bullington (one pass), per sample.
+
+#include "path/DeltaBullington.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// A 50 km path over rolling hills, 2 GHz, k = 4/3. The masts decide the
+// case: 10 m puts the hills in the way (Bullington's two slopes), 400 m
+// keeps the path in sight (v at every sample as well).
+struct Profile {
+  std::vector<double> d, h;
+  double mastM;
+  Profile(std::size_t n, double mast) : d(n), h(n), mastM(mast) {
+    for (std::size_t i = 0; i < n; ++i) {
+      d[i] = 50.0 * static_cast<double>(i) / static_cast<double>(n - 1);
+      h[i] = 200 + 60 * std::sin(d[i] / 3.1) + 25 * std::sin(d[i] / 0.7);
+    }
+  }
+};
+
+void Run(benchmark::State &state, path::DiffractionModel model) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const Profile p(n, state.range(1) != 0 ? 400 : 10);
+  path::DiffractionSettings settings;
+  settings.model = model;
+  const double f = 2;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(path::DiffractionLoss(
+        p.d.data(), p.h.data(), n, p.h.front() + p.mastM, p.h.back() + p.mastM,
+        f, 0.299792458 / f, 4.0 / 3, settings));
+  // Seconds per sample, printed with an SI prefix (n: nanoseconds).
+  state.counters["per_sample"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+  state.SetLabel(state.range(1) != 0 ? "in sight" : "obstructed");
+}
+
+void BM_DeltaBullington(benchmark::State &state) {
+  Run(state, path::DiffractionModel::DeltaBullington);
+}
+void BM_Bullington(benchmark::State &state) {
+  Run(state, path::DiffractionModel::Bullington);
+}
+BENCHMARK(BM_DeltaBullington)->ArgsProduct({{100, 1000, 10000}, {0, 1}});
+BENCHMARK(BM_Bullington)->ArgsProduct({{100, 1000, 10000}, {0, 1}});
+
+} // namespace
+
+BENCHMARK_MAIN();
