@@ -11,6 +11,13 @@
 
 namespace coverage {
 
+// Metadata keys the outputs and the merge read back: the levels the picture
+// and the contours are drawn against (numbers as text), and a partial map's
+// shard "K/N" (K counted from 0), which a merged map no longer has.
+inline constexpr char kSensitivityKey[] = "sensitivity_dbm";
+inline constexpr char kFadeMarginKey[] = "fade_margin_db";
+inline constexpr char kShardKey[] = "shard";
+
 // Cells without a value (outside the radius, no ground height) hold this
 // in every band, as the GeoTIFF's nodata.
 constexpr float kNoData = -9999.0f;
@@ -36,9 +43,10 @@ struct Map {
   // their sensitivity.
   std::vector<float> bestServer;
   std::vector<float> servers;
-  // Written as the GeoTIFF's metadata in this order (model, k, frequency,
-  // heights, sensitivity, fade margin, the sites' ids by index, a shard's
-  // K/N); the merge compares them to refuse partials of different runs.
+  // Written as the GeoTIFF's metadata (model, k, frequency, heights,
+  // sensitivity, fade margin, the sites' ids by index, a shard's K/N), which
+  // GDAL keeps sorted by key; the merge compares them to refuse partials of
+  // different runs. Keys without '=' or white space.
   std::vector<std::pair<std::string, std::string>> metadata;
   // Received levels the picture and the contours are drawn against.
   double sensitivityDbm = 0, fadeMarginDb = 0;

@@ -1,0 +1,106 @@
+#include "GdalCall.h"
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <mutex>
+
+namespace coverage::gdal {
+
+namespace {
+thread_local Quiet *innermost = nullptr;
+} // namespace
+
+Quiet::Quiet() : outer_(innermost) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { GDALAllRegister(); });
+  CPLPushErrorHandlerEx(Keep, this);
+  // Debug messages must not overwrite the last error.
+  CPLSetCurrentErrorHandlerCatchDebug(FALSE);
+  CPLErrorReset();
+  innermost = this;
+}
+
+Quiet::~Quiet() {
+  innermost = outer_;
+  CPLPopErrorHandler();
+}
+
+void CPL_STDCALL Quiet::Keep(CPLErr level, CPLErrorNum, const char *message) {
+  auto *quiet = static_cast<Quiet *>(CPLGetErrorHandlerUserData());
+  if (quiet && level >= CE_Failure && quiet->first_.empty() && message)
+    quiet->first_ = message;
+}
+
+std::string Reason(const char *fallback) {
+  if (innermost && !innermost->first_.empty())
+    return innermost->first_;
+  const char *message = CPLGetLastErrorMsg();
+  return message && *message ? message : fallback;
+}
+
+void Reset() {
+  if (innermost)
+    innermost->first_.clear();
+  CPLErrorReset();
+}
+
+void Fail(const std::string &file, const std::string &what,
+          path::Error::Cause cause) {
+  throw path::Error(file + ": " + what + ": " + Reason(), cause);
+}
+
+void Close(Dataset &dataset, const std::string &file) {
+  Reset();
+  dataset.reset();
+  if (CPLGetLastErrorType() >= CE_Failure)
+    Fail(file, "cannot finish writing it");
+}
+
+GDALDriver &Driver(const char *name, const std::string &file) {
+  GDALDriver *driver = GetGDALDriverManager()->GetDriverByName(name);
+  if (!driver)
+    throw path::Error(file + ": this GDAL has no " + name + " driver",
+                      path::Error::Cause::Output);
+  return *driver;
+}
+
+namespace {
+
+void SetGrid(GDALDataset &dataset, const Grid &grid) {
+  std::array<double, 6> transform = grid.geoTransform;
+  if (dataset.SetGeoTransform(transform.data()) != CE_None ||
+      dataset.SetProjection(grid.crsWkt.c_str()) != CE_None)
+    Fail("(in memory)", "cannot set the grid");
+}
+
+} // namespace
+
+Dataset OverCells(const Grid &grid, const std::vector<const float *> &bands) {
+  GDALDriver &memory = Driver("MEM", "(in memory)");
+  Dataset dataset(
+      memory.Create("", grid.width, grid.height, 0, GDT_Float32, nullptr));
+  if (!dataset)
+    Fail("(in memory)", "cannot make a dataset");
+  SetGrid(*dataset, grid);
+  for (const float *cells : bands) {
+    char pointer[64] = {};
+    CPLPrintPointer(pointer, const_cast<float *>(cells), sizeof(pointer) - 1);
+    const std::string option = std::string("DATAPOINTER=") + pointer;
+    const char *options[] = {option.c_str(), nullptr};
+    if (dataset->AddBand(GDT_Float32, const_cast<char **>(options)) != CE_None)
+      Fail("(in memory)", "cannot add a band");
+  }
+  return dataset;
+}
+
+Dataset InMemory(const Grid &grid, int bands, GDALDataType type) {
+  GDALDriver &memory = Driver("MEM", "(in memory)");
+  Dataset dataset(
+      memory.Create("", grid.width, grid.height, bands, type, nullptr));
+  if (!dataset)
+    Fail("(in memory)", "cannot make a dataset");
+  SetGrid(*dataset, grid);
+  return dataset;
+}
+
+} // namespace coverage::gdal

@@ -1,0 +1,206 @@
+#include "GeoTiff.h"
+
+#include "GdalCall.h"
+#include "path/OutputFile.h"
+
+#include <charconv>
+#include <cpl_string.h>
+
+namespace coverage {
+
+namespace {
+
+constexpr const char *kBandNames[] = {"received_dbm", "clearance_ratio",
+                                      "best_server", "servers"};
+
+// GDAL adds this on reading any GeoTIFF; it is not the map's.
+constexpr char kAreaOrPoint[] = "AREA_OR_POINT";
+
+void CheckShape(const Map &map, const std::string &file) {
+  const bool sites = !map.bestServer.empty() || !map.servers.empty();
+  const std::size_t cells = map.grid.Cells();
+  bool complete = cells > 0 && map.receivedDbm.size() == cells &&
+                  map.clearanceRatio.size() == cells;
+  if (sites)
+    complete = complete && map.bestServer.size() == cells &&
+               map.servers.size() == cells;
+  if (!complete)
+    throw path::Error(file + ": the map's bands do not fill its grid",
+                      path::Error::Cause::Output);
+  for (const auto &item : map.metadata)
+    if (item.first.empty() ||
+        item.first.find_first_of("= \t\n") != std::string::npos) {
+      std::string message = file;
+      message += ": the metadata key \"" + item.first + "\" cannot be written";
+      throw path::Error(message, path::Error::Cause::Output);
+    }
+}
+
+void Describe(GDALDataset &source, const Map &map, const std::string &file) {
+  for (int i = 0; i < source.GetRasterCount(); ++i) {
+    GDALRasterBand *band = source.GetRasterBand(i + 1);
+    band->SetDescription(kBandNames[i]);
+    if (band->SetNoDataValue(kNoData) != CE_None)
+      gdal::Fail(file, "cannot set the nodata value");
+  }
+  for (const auto &[key, value] : map.metadata)
+    if (source.SetMetadataItem(key.c_str(), value.c_str()) != CE_None)
+      gdal::Fail(file, "cannot set the metadata " + key);
+}
+
+[[noreturn]] void NotAMap(const std::string &file, const std::string &why) {
+  throw path::Error(file + ": not a coverage map (" + why + ")",
+                    path::Error::Cause::Terrain);
+}
+
+double Number(const std::string &text) {
+  double value = 0;
+  const char *end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end)
+    throw std::invalid_argument(text);
+  return value;
+}
+
+} // namespace
+
+std::vector<std::vector<float> *> Bands(Map &map) {
+  std::vector<std::vector<float> *> bands{&map.receivedDbm,
+                                          &map.clearanceRatio};
+  if (!map.bestServer.empty() || !map.servers.empty())
+    bands.insert(bands.end(), {&map.bestServer, &map.servers});
+  return bands;
+}
+
+std::vector<const std::vector<float> *> Bands(const Map &map) {
+  std::vector<const std::vector<float> *> bands;
+  for (std::vector<float> *band : Bands(const_cast<Map &>(map)))
+    bands.push_back(band);
+  return bands;
+}
+
+void WriteGeoTiff(const Map &map, const std::string &file) {
+  const gdal::Quiet quiet;
+  CheckShape(map, file);
+  GDALDriver &cog = gdal::Driver("COG", file);
+  path::OutputFile output(file);
+  std::vector<const float *> cells;
+  for (const std::vector<float> *band : Bands(map))
+    cells.push_back(band->data());
+  gdal::Dataset source = gdal::OverCells(map.grid, cells);
+  Describe(*source, map, file);
+  // Nearest overviews keep a server's index and a count what they are.
+  const char *options[] = {"COMPRESS=DEFLATE", "PREDICTOR=YES",
+                           "RESAMPLING=NEAREST", nullptr};
+  gdal::Dataset written(
+      cog.CreateCopy(output.TemporaryPath().c_str(), source.get(), FALSE,
+                     const_cast<char **>(options), nullptr, nullptr));
+  if (!written)
+    gdal::Fail(file, "cannot write it");
+  gdal::Close(written, file);
+  output.Commit();
+}
+
+void GeoTiffReader::Close::operator()(GDALDataset *dataset) const {
+  GDALClose(dataset);
+}
+
+GeoTiffReader::GeoTiffReader(const std::string &file) : file_(file) {
+  const gdal::Quiet quiet;
+  const char *const drivers[] = {"GTiff", nullptr};
+  dataset_.reset(GDALDataset::Open(file.c_str(),
+                                   GDAL_OF_RASTER | GDAL_OF_READONLY, drivers,
+                                   nullptr, nullptr));
+  if (!dataset_)
+    gdal::Fail(file, "cannot open it", path::Error::Cause::Terrain);
+  GDALDataset &dataset = *dataset_;
+  grid_.width = dataset.GetRasterXSize();
+  grid_.height = dataset.GetRasterYSize();
+  if (dataset.GetGeoTransform(grid_.geoTransform.data()) != CE_None)
+    NotAMap(file, "no geotransform");
+  grid_.crsWkt = dataset.GetProjectionRef();
+  bands_ = dataset.GetRasterCount();
+  if (bands_ != 2 && bands_ != 4)
+    NotAMap(file, std::to_string(bands_) + " bands");
+  for (int i = 0; i < bands_; ++i)
+    if (std::string(dataset.GetRasterBand(i + 1)->GetDescription()) !=
+        kBandNames[i])
+      NotAMap(file,
+              "band " + std::to_string(i + 1) + " is not " + kBandNames[i]);
+  int blockWidth = 0;
+  dataset.GetRasterBand(1)->GetBlockSize(&blockWidth, &rowsPerRead_);
+  for (CSLConstList item = dataset.GetMetadata(); item && *item; ++item) {
+    char *key = nullptr;
+    const char *value = CPLParseNameValue(*item, &key);
+    if (key && value && std::string(key) != kAreaOrPoint)
+      metadata_.emplace_back(key, value);
+    CPLFree(key);
+  }
+}
+
+GeoTiffReader::~GeoTiffReader() = default;
+
+const std::string *GeoTiffReader::Find(const std::string &key) const {
+  for (const auto &[name, value] : metadata_)
+    if (name == key)
+      return &value;
+  return nullptr;
+}
+
+void GeoTiffReader::ReadRows(int row, int count,
+                             const std::vector<float *> &bands) {
+  const gdal::Quiet quiet;
+  for (int i = 0; i < bands_; ++i)
+    if (dataset_->GetRasterBand(i + 1)->RasterIO(
+            GF_Read, 0, row, grid_.width, count, bands[std::size_t(i)],
+            grid_.width, count, GDT_Float32, 0, 0, nullptr) != CE_None)
+      gdal::Fail(file_,
+                 "cannot read rows " + std::to_string(row) + " to " +
+                     std::to_string(row + count - 1),
+                 path::Error::Cause::Terrain);
+  // Each block is read once: keep none of them in GDAL's cache.
+  dataset_->FlushCache(false);
+}
+
+void LevelsFromMetadata(Map &map, const std::string &file) {
+  const struct {
+    const char *key;
+    double Map::*level;
+  } levels[] = {{kSensitivityKey, &Map::sensitivityDbm},
+                {kFadeMarginKey, &Map::fadeMarginDb}};
+  for (const auto &level : levels) {
+    const std::string *text = nullptr;
+    for (const auto &[key, value] : map.metadata)
+      if (key == level.key)
+        text = &value;
+    if (!text)
+      NotAMap(file, std::string("no ") + level.key + " in its metadata");
+    try {
+      map.*level.level = Number(*text);
+    } catch (const std::invalid_argument &) {
+      NotAMap(file,
+              std::string(level.key) + " \"" + *text + "\" is not a number");
+    }
+  }
+}
+
+Map ReadGeoTiff(const std::string &file) {
+  GeoTiffReader reader(file);
+  Map map;
+  map.grid = reader.GetGrid();
+  map.metadata = reader.Metadata();
+  map.receivedDbm.resize(map.grid.Cells());
+  map.clearanceRatio.resize(map.grid.Cells());
+  if (reader.Bands() == 4) {
+    map.bestServer.resize(map.grid.Cells());
+    map.servers.resize(map.grid.Cells());
+  }
+  std::vector<float *> cells;
+  for (std::vector<float> *band : Bands(map))
+    cells.push_back(band->data());
+  reader.ReadRows(0, map.grid.height, cells);
+  LevelsFromMetadata(map, file);
+  return map;
+}
+
+} // namespace coverage

@@ -1,0 +1,79 @@
+#pragma once
+
+// A coverage map as a Cloud Optimized GeoTIFF (GDAL's COG driver): tiled,
+// DEFLATE with the floating-point predictor, Float32 bands described
+// received_dbm, clearance_ratio and, with several sites, best_server and
+// servers; nodata kNoData; the map's metadata in its order. The same map
+// gives the same bytes (nothing in the file depends on the time or the
+// machine).
+
+#include "coverage/Map.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class GDALDataset;
+
+namespace coverage {
+
+// Writes the map through path::OutputFile. Throws path::Error (cause
+// Output) naming the file and GDAL's reason.
+void WriteGeoTiff(const Map &map, const std::string &file);
+
+// A map file WriteGeoTiff wrote, its pixels read a band of rows at a time,
+// so that a reader of many files holds one file's rows at most.
+class GeoTiffReader {
+public:
+  // Opens the file and reads its grid, bands and metadata. Throws
+  // path::Error (cause Terrain) naming the file when GDAL cannot open it or
+  // it is not a coverage map.
+  explicit GeoTiffReader(const std::string &file);
+  ~GeoTiffReader();
+  GeoTiffReader(const GeoTiffReader &) = delete;
+  GeoTiffReader &operator=(const GeoTiffReader &) = delete;
+
+  const std::string &File() const { return file_; }
+  const Grid &GetGrid() const { return grid_; }
+  // Two bands for one site, four for several.
+  int Bands() const { return bands_; }
+  const std::vector<std::pair<std::string, std::string>> &Metadata() const {
+    return metadata_;
+  }
+  // The value of a metadata key, or nullptr.
+  const std::string *Find(const std::string &key) const;
+
+  // Rows [row, row + count) of every band into bands[i] (width * count
+  // cells each). Throws path::Error naming the file.
+  void ReadRows(int row, int count, const std::vector<float *> &bands);
+
+  // Rows the file stores together: reading this many at a time reads each
+  // of its tiles once.
+  int RowsPerRead() const { return rowsPerRead_; }
+
+private:
+  struct Close {
+    void operator()(GDALDataset *dataset) const;
+  };
+  std::string file_;
+  std::unique_ptr<GDALDataset, Close> dataset_;
+  Grid grid_;
+  int bands_ = 0, rowsPerRead_ = 1;
+  std::vector<std::pair<std::string, std::string>> metadata_;
+};
+
+// Sets the map's sensitivity and fade margin from its metadata
+// (kSensitivityKey, kFadeMarginKey). Throws path::Error (cause Terrain)
+// naming the file when one is missing or not a number.
+void LevelsFromMetadata(Map &map, const std::string &file);
+
+// The whole map, its sensitivity and fade margin taken from the metadata.
+// Throws path::Error (cause Terrain) naming the file.
+Map ReadGeoTiff(const std::string &file);
+
+// The map's bands in the file's order, as many as it has (two or four).
+std::vector<std::vector<float> *> Bands(Map &map);
+std::vector<const std::vector<float> *> Bands(const Map &map);
+
+} // namespace coverage

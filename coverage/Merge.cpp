@@ -1,0 +1,214 @@
+#include "Merge.h"
+
+#include "GeoTiff.h"
+#include "path/Error.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ogr_spatialref.h>
+#include <sstream>
+
+namespace coverage {
+
+namespace {
+
+using Metadata = std::vector<std::pair<std::string, std::string>>;
+
+[[noreturn]] void Refuse(const std::string &file, const std::string &why) {
+  throw path::Error(file + ": " + why, path::Error::Cause::Request);
+}
+
+struct Shard {
+  int k = 0, n = 0;
+};
+
+std::string Text(const Shard &shard) {
+  return std::to_string(shard.k) + "/" + std::to_string(shard.n);
+}
+
+Shard ShardOf(const GeoTiffReader &part) {
+  if (part.Bands() != 4)
+    Refuse(part.File(), "a map of one site, not a partial of several");
+  const std::string *text = part.Find(kShardKey);
+  if (!text)
+    Refuse(part.File(), std::string("not a partial map (no ") + kShardKey +
+                            " in its metadata)");
+  Shard shard;
+  const char *begin = text->data(), *end = begin + text->size();
+  const auto k = std::from_chars(begin, end, shard.k);
+  const auto n =
+      k.ec == std::errc() && k.ptr != end && *k.ptr == '/'
+          ? std::from_chars(k.ptr + 1, end, shard.n)
+          : std::from_chars_result{begin, std::errc::invalid_argument};
+  if (n.ec != std::errc() || n.ptr != end || shard.k < 0 || shard.k >= shard.n)
+    Refuse(part.File(), std::string(kShardKey) + " \"" + *text +
+                            "\" is not K/N with 0 <= K < N");
+  return shard;
+}
+
+std::string Transform(const std::array<double, 6> &gt) {
+  std::ostringstream text;
+  text.precision(17);
+  for (std::size_t i = 0; i < gt.size(); ++i)
+    text << (i ? ", " : "(") << gt[i];
+  text << ")";
+  return text.str();
+}
+
+// The CRS's name and code, as a user would recognise it.
+std::string CrsName(const std::string &wkt) {
+  OGRSpatialReference crs;
+  if (wkt.empty() || crs.importFromWkt(wkt.c_str()) != OGRERR_NONE)
+    return wkt.empty() ? "none" : "(unreadable)";
+  std::string name = crs.GetName() ? crs.GetName() : "(unnamed)";
+  const char *authority = crs.GetAuthorityName(nullptr);
+  const char *code = crs.GetAuthorityCode(nullptr);
+  if (authority && code)
+    name += std::string(" (") + authority + ":" + code + ")";
+  return name;
+}
+
+void CompareGrid(const GeoTiffReader &first, const GeoTiffReader &part) {
+  const Grid &a = first.GetGrid(), &b = part.GetGrid();
+  const std::string other = "another grid than " + first.File() + ": ";
+  if (a.width != b.width || a.height != b.height)
+    Refuse(part.File(), other + "size " + std::to_string(b.width) + "x" +
+                            std::to_string(b.height) + ", not " +
+                            std::to_string(a.width) + "x" +
+                            std::to_string(a.height));
+  if (a.geoTransform != b.geoTransform)
+    Refuse(part.File(), other + "geotransform " + Transform(b.geoTransform) +
+                            ", not " + Transform(a.geoTransform));
+  if (a.crsWkt != b.crsWkt) {
+    const std::string crsA = CrsName(a.crsWkt), crsB = CrsName(b.crsWkt);
+    Refuse(part.File(), other + "CRS " + crsB + ", not " + crsA +
+                            (crsA == crsB ? " (defined differently)" : ""));
+  }
+}
+
+Metadata WithoutShard(const Metadata &metadata) {
+  Metadata rest;
+  for (const auto &item : metadata)
+    if (item.first != kShardKey)
+      rest.push_back(item);
+  return rest;
+}
+
+// The first key, in the first file's order, where the runs differ.
+void CompareRun(const GeoTiffReader &first, const GeoTiffReader &part) {
+  const Metadata a = WithoutShard(first.Metadata());
+  const Metadata b = WithoutShard(part.Metadata());
+  const std::string other = "another run than " + first.File() + ": ";
+  for (std::size_t i = 0; i < a.size() || i < b.size(); ++i) {
+    if (i == b.size() || (i < a.size() && a[i].first != b[i].first))
+      Refuse(part.File(), other + "no " + a[i].first + " in its metadata");
+    if (i == a.size())
+      Refuse(part.File(), other + b[i].first + " in its metadata");
+    if (a[i].second != b[i].second)
+      Refuse(part.File(), other + a[i].first + " \"" + b[i].second +
+                              "\", not \"" + a[i].second + "\"");
+  }
+}
+
+// Every shard of the first file's count, each once; the partials' files
+// in shard order is not required.
+void CheckShards(const std::vector<std::string> &files,
+                 const std::vector<Shard> &shards) {
+  const int n = shards.front().n;
+  std::vector<int> given(std::size_t(n), -1);
+  for (std::size_t i = 0; i < shards.size(); ++i) {
+    if (shards[i].n != n)
+      Refuse(files[i], "another run than " + files.front() + ": shard " +
+                           Text(shards[i]) + " of " +
+                           std::to_string(shards[i].n) + " shards, not " +
+                           std::to_string(n));
+    int &file = given[std::size_t(shards[i].k)];
+    if (file >= 0)
+      Refuse(files[i], "shard " + Text(shards[i]) + " again (also " +
+                           files[std::size_t(file)] + ")");
+    file = int(i);
+  }
+  std::vector<std::string> missing;
+  for (int k = 0; k < n; ++k)
+    if (given[std::size_t(k)] < 0)
+      missing.push_back(Text({k, n}));
+  if (missing.empty())
+    return;
+  constexpr std::size_t kNamed = 10;
+  std::string list;
+  for (std::size_t i = 0; i < missing.size() && i < kNamed; ++i)
+    list += (i ? ", " : "") + missing[i];
+  if (missing.size() > kNamed)
+    list += " and " + std::to_string(missing.size() - kNamed) + " more";
+  throw path::Error((missing.size() == 1 ? "shard " + list + " is missing"
+                                         : "shards " + list + " are missing") +
+                        " from the partials given",
+                    path::Error::Cause::Request);
+}
+
+// Folds one partial's rows into the merged map's.
+void Fold(const std::vector<float *> &part, Map &map, std::size_t first,
+          std::size_t cells) {
+  float *level = map.receivedDbm.data() + first;
+  float *clearance = map.clearanceRatio.data() + first;
+  float *server = map.bestServer.data() + first;
+  float *count = map.servers.data() + first;
+  for (std::size_t i = 0; i < cells; ++i) {
+    const float partLevel = part[0][i];
+    if (partLevel == kNoData)
+      continue;
+    const bool empty = level[i] == kNoData;
+    count[i] = empty ? part[3][i] : count[i] + part[3][i];
+    if (empty || partLevel > level[i] ||
+        (partLevel == level[i] && part[2][i] < server[i])) {
+      level[i] = partLevel;
+      clearance[i] = part[1][i];
+      server[i] = part[2][i];
+    }
+  }
+}
+
+} // namespace
+
+Map MergePartials(const std::vector<std::string> &files) {
+  if (files.empty())
+    throw path::Error("no partial maps to merge", path::Error::Cause::Request);
+  Map map;
+  {
+    const GeoTiffReader first(files.front());
+    std::vector<Shard> shards{ShardOf(first)};
+    for (std::size_t i = 1; i < files.size(); ++i) {
+      const GeoTiffReader part(files[i]);
+      CompareGrid(first, part);
+      shards.push_back(ShardOf(part));
+      CompareRun(first, part);
+    }
+    CheckShards(files, shards);
+    map.grid = first.GetGrid();
+    map.metadata = WithoutShard(first.Metadata());
+  }
+  LevelsFromMetadata(map, files.front());
+  for (std::vector<float> *band :
+       {&map.receivedDbm, &map.clearanceRatio, &map.bestServer, &map.servers})
+    band->assign(map.grid.Cells(), kNoData);
+
+  const std::size_t width = std::size_t(map.grid.width);
+  for (const std::string &file : files) {
+    GeoTiffReader part(file);
+    const int rows = part.RowsPerRead();
+    std::vector<std::vector<float>> buffers(
+        4, std::vector<float>(width * std::size_t(rows)));
+    std::vector<float *> bands;
+    bands.reserve(buffers.size());
+    for (std::vector<float> &buffer : buffers)
+      bands.push_back(buffer.data());
+    for (int row = 0; row < map.grid.height; row += rows) {
+      const int count = std::min(rows, map.grid.height - row);
+      part.ReadRows(row, count, bands);
+      Fold(bands, map, std::size_t(row) * width, std::size_t(count) * width);
+    }
+  }
+  return map;
+}
+
+} // namespace coverage
