@@ -1,7 +1,7 @@
 // The fast distance search against the stepwise walk it replaces.
 
+#include "calculate/Calculate.h"
 #include "engine/LinkBudget.h"
-#include "ui/Calculate.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,12 +12,12 @@ add_custom_command(
   OUTPUT ${man}/linkbudget-cli.1.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${man}
   COMMAND ${HELP2MAN} --no-info --no-discard-stderr
-          --include=${PROJECT_SOURCE_DIR}/cli/linkbudget-cli.h2m
+          --include=${PROJECT_SOURCE_DIR}/cli/calc/linkbudget-cli.h2m
           --include=${PROJECT_SOURCE_DIR}/packaging/linkbudget-cli.h2m
           "--name=radio link distance from a link budget, for scripts"
           --output=${man}/linkbudget-cli.1 $<TARGET_FILE:linkbudget-cli>
   COMMAND ${GZIP} -n -9 -f ${man}/linkbudget-cli.1
-  DEPENDS linkbudget-cli ${PROJECT_SOURCE_DIR}/cli/linkbudget-cli.h2m
+  DEPENDS linkbudget-cli ${PROJECT_SOURCE_DIR}/cli/calc/linkbudget-cli.h2m
           ${PROJECT_SOURCE_DIR}/packaging/linkbudget-cli.h2m
   VERBATIM)
 # The window's page is written by hand; the release comes from the project.

@@ -3,7 +3,7 @@
 glyphs of the program's own texts, under a family name of its own.
 
 The texts are every string of the window's design (ui/Unit1.ui) and of its
-commands (ui/Unit1.cpp, ui/Calculate.cpp), both languages, plus what the
+commands (ui/Unit1.cpp, calculate/Calculate.cpp), both languages, plus what the
 fields accept. The result is a modified version under the SIL Open Font
 License 1.1, so it takes another family name and ships with the licence
 (fonts/OFL.txt).

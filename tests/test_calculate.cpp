@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "WorkedExamples.h"
+#include "calculate/Calculate.h"
 #include "engine/LinkBudget.h"
-#include "ui/Calculate.h"
 
 #include <gtest/gtest.h>
 

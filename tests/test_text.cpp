@@ -1,7 +1,7 @@
 // The command line's number texts against the standard library's: its own
 // writers round through extended precision, which must give the same texts.
 
-#include "cli/Text.h"
+#include "cli/common/Text.h"
 
 #include <gtest/gtest.h>
 

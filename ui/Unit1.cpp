@@ -1,8 +1,8 @@
 #include "Unit1.h"
 
+#include "calculate/Calculate.h"
 #include "engine/LinkBudget.h"
 #include "rtl/Convert.h"
-#include "ui/Calculate.h"
 #include "vcl/Application.h"
 #include "vcl/MessageBox.h"
 

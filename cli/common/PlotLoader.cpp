@@ -1,5 +1,5 @@
 #include "Modules.h"
-#include "Plot.h"
+#include "cli/plot/Plot.h"
 
 namespace cli {
 

@@ -1,12 +1,12 @@
 #include "Run.h"
 
-#include "Arguments.h"
+#include "cli/common/Arguments.h"
 
-#include "Figures.h"
-#include "Input.h"
-#include "Plot.h"
-#include "Program.h"
-#include "Text.h"
+#include "cli/common/Figures.h"
+#include "cli/common/Input.h"
+#include "cli/common/Program.h"
+#include "cli/common/Text.h"
+#include "cli/plot/Plot.h"
 
 #include <cerrno>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include "Sweep.h"
 #include "Writers.h"
-#include "ui/Calculate.h"
+#include "calculate/Calculate.h"
 
 #include <cstdint>
 #include <optional>

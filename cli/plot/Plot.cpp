@@ -3,7 +3,7 @@
 #include "Plot.h"
 
 #include "ChartFile.h"
-#include "Program.h"
+#include "cli/common/Program.h"
 
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>

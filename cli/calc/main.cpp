@@ -2,10 +2,10 @@
 // scripts, batches, sweeps and plots; "linkbudget-cli path" for the terrain
 // between two sites.
 
-#include "Modules.h"
 #include "Options.h"
-#include "Program.h"
 #include "Run.h"
+#include "cli/common/Modules.h"
+#include "cli/common/Program.h"
 #include "rtl/Convert.h"
 
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "Options.h"
 
-#include "Arguments.h"
-#include "Figures.h"
 #include "Help.h"
-#include "Plot.h"
-#include "Program.h"
+#include "cli/common/Arguments.h"
+#include "cli/common/Figures.h"
+#include "cli/common/Program.h"
+#include "cli/plot/Plot.h"
 #include "rtl/Convert.h"
 #include "rtl/Exceptions.h"
 

@@ -1,8 +1,8 @@
 #include "Evaluation.h"
 
-#include "Figures.h"
-#include "Program.h"
-#include "Text.h"
+#include "cli/common/Figures.h"
+#include "cli/common/Program.h"
+#include "cli/common/Text.h"
 #include "rtl/Convert.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Log10.h"

@@ -1,7 +1,7 @@
 #include "ChartFile.h"
 
 #include "Plot.h"
-#include "Program.h"
+#include "cli/common/Program.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "Writers.h"
 
-#include "Figures.h"
-#include "Program.h"
-#include "Text.h"
+#include "cli/common/Figures.h"
+#include "cli/common/Program.h"
+#include "cli/common/Text.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Evaluation.h"
-#include "Output.h"
+#include "cli/common/Output.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Sweep.h"
 
-#include "Figures.h"
+#include "cli/common/Figures.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "calculate/Calculate.h"
 #include "engine/LinkBudget.h"
 #include "planning/Planning.h"
-#include "ui/Calculate.h"
 
 #include <string>
 #include <vector>

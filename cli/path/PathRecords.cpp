@@ -1,6 +1,6 @@
 #include "PathRecords.h"
 
-#include "Text.h"
+#include "cli/common/Text.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Program.h"
+#include "cli/common/Program.h"
 
 #include <cstdint>
 #include <string>
