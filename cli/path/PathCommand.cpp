@@ -6,9 +6,11 @@
 #include "PathRecords.h"
 #include "cli/common/Arguments.h"
 #include "cli/common/Figures.h"
+#include "cli/common/GdalReport.h"
 #include "cli/common/Input.h"
 #include "cli/common/Modules.h"
 #include "cli/common/Program.h"
+#include "cli/common/TerrainOptions.h"
 #include "cli/common/Text.h"
 #include "cli/plot/Plot.h"
 #include "cli/plot/ProfilePlot.h"
@@ -16,15 +18,12 @@
 #include "path/Kml.h"
 #include "path/Path.h"
 #include "rtl/Convert.h"
-#include "rtl/Exceptions.h"
 
 #include <CLI/CLI.hpp>
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
-#include <cpl_error.h>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -48,108 +47,6 @@ int Failure(const std::string &message) {
   return 1;
 }
 
-// GDAL prints what no quiet scope catches (messages while closing a file,
-// CPL_DEBUG output) on standard error by itself; they go out as ours.
-// Installed for the rest of the process: GDAL may still report while it
-// shuts down, and this module is never unloaded.
-void ReportGdal(CPLErr level, CPLErrorNum, const char *message) {
-  const char *kind = level == CE_Debug     ? "debug: "
-                     : level == CE_Warning ? "GDAL warning: "
-                                           : "GDAL: ";
-  Report(std::string(kind) + (message ? message : ""));
-}
-
-// A decimal number with "." whatever the locale, all of the text.
-std::optional<double> Number(const std::string &text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos)
-    return std::nullopt;
-  const std::size_t last = text.find_last_not_of(' ') + 1;
-  const char *begin = text.data() + first, *end = text.data() + last;
-  if (*begin == '+')
-    ++begin;
-  double value = 0;
-  const auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || ptr != end || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
-
-// A figure, read as the plain calculation reads it; throws UsageError
-// naming the figure.
-double Figure(std::size_t index, const std::string &text) {
-  const char *name = cli::kFigures[index].option;
-  double value = 0;
-  try {
-    value = static_cast<double>(rtl::StrToFloat(text));
-  } catch (const rtl::Exception &e) {
-    throw UsageError(std::string(name) + ": " + e.Message());
-  }
-  if (!std::isfinite(value))
-    throw UsageError(std::string(name) + ": '" + text + "' is out of range");
-  return value;
-}
-
-// "LAT,LON" in range, or why not.
-std::string ParseSite(const std::string &text, path::Site &site) {
-  const std::size_t comma = text.find(',');
-  const std::optional<double> lat = Number(text.substr(0, comma));
-  const std::optional<double> lon = comma == std::string::npos
-                                        ? std::nullopt
-                                        : Number(text.substr(comma + 1));
-  if (!lat || !lon)
-    return "'" + text + "' is not LAT,LON in decimal degrees";
-  if (!(*lat >= -90 && *lat <= 90))
-    return "latitude " + text.substr(0, comma) + " is outside -90..90";
-  if (!(*lon >= -180 && *lon <= 180))
-    return "longitude " + text.substr(comma + 1) + " is outside -180..180";
-  site = {*lat, *lon};
-  return "";
-}
-
-const CLI::Validator kSite(
-    [](std::string &text) {
-      path::Site site;
-      return ParseSite(text, site);
-    },
-    "");
-
-// A number in [low, high]; `range` says so in the message.
-CLI::Validator Within(double low, double high, const char *range) {
-  return CLI::Validator(
-      [low, high, range](std::string &text) -> std::string {
-        const std::optional<double> value = Number(text);
-        if (!value)
-          return "'" + text + "' is not a number";
-        if (!(*value >= low && *value <= high))
-          return std::string("must be ") + range;
-        return "";
-      },
-      "");
-}
-
-// "4/3" as well as decimals, for the k-factor.
-const CLI::Validator kFraction(
-    [](std::string &text) {
-      const std::size_t slash = text.find('/');
-      const std::optional<double> top = Number(text.substr(0, slash));
-      const std::optional<double> bottom =
-          slash == std::string::npos ? 1.0 : Number(text.substr(slash + 1));
-      if (!top || !bottom || *bottom == 0)
-        return "'" + text + "' is not a number or a fraction";
-      if (!(*top / *bottom > 0))
-        return std::string("must be above 0");
-      // In full: the quotient read back is the same double.
-      char quotient[32];
-      const auto [end, ec] =
-          std::to_chars(quotient, quotient + sizeof quotient, *top / *bottom);
-      if (ec != std::errc())
-        return "'" + text + "' is out of range";
-      text.assign(quotient, end);
-      return std::string();
-    },
-    "");
-
 struct Settings {
   path::Request request;
   std::array<bool, cli::kFigureCount> figureGiven{};
@@ -159,53 +56,37 @@ struct Settings {
   std::string plot, kml;
 };
 
-double &FigureOf(path::Budget &budget, std::size_t i) {
-  double *figures[] = {&budget.txPowerDbm,   &budget.rxSensitivityDbm,
-                       &budget.frequencyMHz, &budget.environmentLossDb,
-                       &budget.txGainDb,     &budget.rxGainDb};
-  return *figures[i];
-}
-
 // What the command line gives before it is checked as a whole.
 struct Parsed {
   bool help = false;
   std::string from, to, format = "text";
-  std::array<std::string, cli::kFigureCount> named;
-  std::array<CLI::Option *, cli::kFigureCount> namedOptions{};
-  std::vector<std::string> positional;
+  cli::FigureOptions figures;
 };
 
 void DeclareSiteOptions(CLI::App &app, Parsed &p, Settings &s) {
   path::Request &q = s.request;
-  app.add_option("--from", p.from, "transmitter site")->check(kSite);
-  app.add_option("--to", p.to, "receiver site")->check(kSite);
+  app.add_option("--from", p.from, "transmitter site")->check(cli::SiteCheck());
+  app.add_option("--to", p.to, "receiver site")->check(cli::SiteCheck());
   app.add_option("--tx-height", q.txHeightM, "transmit antenna height")
-      ->check(Within(0, HUGE_VAL, "0 m or more"));
+      ->check(cli::Within(0, HUGE_VAL, "0 m or more"));
   app.add_option("--rx-height", q.rxHeightM, "receive antenna height")
-      ->check(Within(0, HUGE_VAL, "0 m or more"));
+      ->check(cli::Within(0, HUGE_VAL, "0 m or more"));
   app.add_option("--dem", s.dems, "elevation raster")->allow_extra_args(false);
   app.add_option("--k-factor", q.kFactor, "effective earth radius factor")
-      ->transform(kFraction);
+      ->transform(cli::FractionTransform());
   app.add_option("--clearance", q.clearance, "Fresnel zone fraction")
-      ->check(Within(0, 1, "from 0 to 1"));
+      ->check(cli::Within(0, 1, "from 0 to 1"));
   app.add_option("--step", q.stepM, "metres between samples")
-      ->check(Within(1, path::kMaxPathM, "from 1 to 1000000 m"));
+      ->check(cli::Within(1, path::kMaxPathM, "from 1 to 1000000 m"));
 }
 
 void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
   app.set_help_flag();
   app.add_flag("--help", p.help, "display the help")->disable_flag_override();
   DeclareSiteOptions(app, p, s);
-  for (std::size_t i = 0; i < cli::kFigureCount; ++i) {
-    const cli::Figure &figure = cli::kFigures[i];
-    std::string names = std::string("--") + figure.option;
-    if (figure.shortOption != '\0')
-      names += std::string(",-") + figure.shortOption;
-    p.namedOptions[i] = app.add_option(names, p.named[i], figure.title);
-  }
-  app.add_option("figures", p.positional, "the figures in field order");
+  p.figures.Declare(app);
   app.add_option("--fade-margin", s.request.fadeMarginDb, "margin asked for")
-      ->check(Within(-1000, 1000, "from -1000 to 1000 dB"));
+      ->check(cli::Within(-1000, 1000, "from -1000 to 1000 dB"));
   app.add_option("--format", p.format, "text, csv or json")
       ->check(CLI::Validator(
           [](std::string &name) -> std::string {
@@ -234,30 +115,6 @@ int PrintHelp() {
   return error.empty() ? 0 : Failure(error);
 }
 
-// Figures: by position or by name, not both; in a batch, the columns may
-// give the rest.
-void ReadFigures(const Parsed &p, Settings &s) {
-  path::Request &q = s.request;
-  bool anyNamed = false;
-  for (std::size_t i = 0; i < cli::kFigureCount; ++i) {
-    s.figureGiven[i] = p.namedOptions[i]->count() != 0;
-    anyNamed = anyNamed || s.figureGiven[i];
-    if (s.figureGiven[i])
-      FigureOf(q.budget, i) = Figure(i, p.named[i]);
-  }
-  if (p.positional.empty())
-    return;
-  if (anyNamed)
-    throw UsageError("give the figures by position or by name, not both");
-  if (p.positional.size() != cli::kFigureCount)
-    throw UsageError("expected 6 figures (TX RX FREQ ENV GTX GRX), got " +
-                     std::to_string(p.positional.size()));
-  for (std::size_t i = 0; i < cli::kFigureCount; ++i) {
-    FigureOf(q.budget, i) = Figure(i, p.positional[i]);
-    s.figureGiven[i] = true;
-  }
-}
-
 // Sites: on the command line for one path, in the input for a batch.
 void ReadSites(const Parsed &p, Settings &s) {
   if (s.batch) {
@@ -270,13 +127,9 @@ void ReadSites(const Parsed &p, Settings &s) {
   }
   if (p.from.empty() || p.to.empty())
     throw UsageError("give both --from and --to (or --batch)");
-  ParseSite(p.from, s.request.from);
-  ParseSite(p.to, s.request.to);
-  std::string missing;
-  for (std::size_t i = 0; i < cli::kFigureCount; ++i)
-    if (!s.figureGiven[i])
-      missing += std::string(missing.empty() ? "--" : ", --") +
-                 cli::kFigures[i].option;
+  cli::ParseSite(p.from, s.request.from);
+  cli::ParseSite(p.to, s.request.to);
+  const std::string missing = cli::MissingFigures(s.figureGiven);
   if (!missing.empty())
     throw UsageError("missing figures: " + missing);
 }
@@ -305,7 +158,9 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   s.format = p.format == "csv"    ? cli::PathFormat::Csv
              : p.format == "json" ? cli::PathFormat::Json
                                   : cli::PathFormat::Text;
-  ReadFigures(p, s);
+  // Figures: by position or by name; in a batch, the columns may give the
+  // rest.
+  s.figureGiven = p.figures.Read(s.request.budget);
   ReadSites(p, s);
   return std::nullopt;
 }
@@ -456,7 +311,7 @@ path::Request LinkRequest(const Columns &c, const std::vector<std::string> &f,
   const auto take = [&](int column, double &into) {
     if (column < 0)
       return;
-    const std::optional<double> value = Number(field(column));
+    const std::optional<double> value = cli::Number(field(column));
     if (!value)
       throw path::Error(c.names[static_cast<std::size_t>(column)] + ": '" +
                         field(column) + "' is not a number");
@@ -472,7 +327,7 @@ path::Request LinkRequest(const Columns &c, const std::vector<std::string> &f,
     if (c.figure[i] < 0)
       continue;
     try {
-      FigureOf(q.budget, i) = Figure(i, field(c.figure[i]));
+      cli::FigureOf(q.budget, i) = cli::ReadFigure(i, field(c.figure[i]));
     } catch (const UsageError &e) {
       throw path::Error(e.what());
     }
@@ -548,7 +403,7 @@ int RunBatch(const Settings &s, path::Terrain &terrain,
 }
 
 int Main(int argc, char **argv) {
-  CPLSetErrorHandler(ReportGdal);
+  cli::ReportGdalAs("path");
   // Figures read as in the plain calculation, whatever the locale.
   rtl::SetDecimalSeparator('.');
   Settings s;
