@@ -1,7 +1,11 @@
 #include "GdalCall.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cpl_conv.h>
 #include <cpl_error.h>
+#include <cpl_vsi.h>
+#include <cstring>
 #include <mutex>
 
 namespace coverage::gdal {
@@ -93,6 +97,32 @@ Dataset OverCells(const Grid &grid, const std::vector<const float *> &bands) {
   return dataset;
 }
 
+Dataset OverImage(const Image &image, const Grid *grid) {
+  GDALDriver &memory = Driver("MEM", "(in memory)");
+  Dataset dataset(
+      memory.Create("", image.Width(), image.Height(), 0, GDT_Byte, nullptr));
+  if (!dataset)
+    Fail("(in memory)", "cannot make a dataset");
+  if (grid)
+    SetGrid(*dataset, *grid);
+  const GDALColorInterp channels[] = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand,
+                                      GCI_AlphaBand};
+  for (int i = 0; i < 4; ++i) {
+    char pointer[64] = {};
+    CPLPrintPointer(pointer, const_cast<std::uint8_t *>(image.Data()) + i,
+                    sizeof(pointer) - 1);
+    const std::string data = std::string("DATAPOINTER=") + pointer;
+    const std::string line =
+        "LINEOFFSET=" + std::to_string(std::size_t(image.Width()) * 4);
+    const char *options[] = {data.c_str(), "PIXELOFFSET=4", line.c_str(),
+                             nullptr};
+    if (dataset->AddBand(GDT_Byte, const_cast<char **>(options)) != CE_None)
+      Fail("(in memory)", "cannot add a band");
+    dataset->GetRasterBand(i + 1)->SetColorInterpretation(channels[i]);
+  }
+  return dataset;
+}
+
 Dataset InMemory(const Grid &grid, int bands, GDALDataType type) {
   GDALDriver &memory = Driver("MEM", "(in memory)");
   Dataset dataset(
@@ -101,6 +131,36 @@ Dataset InMemory(const Grid &grid, int bands, GDALDataType type) {
     Fail("(in memory)", "cannot make a dataset");
   SetGrid(*dataset, grid);
   return dataset;
+}
+
+void Copy(const std::string &from, const std::string &to,
+          const std::string &file) {
+  VSILFILE *in = VSIFOpenL(from.c_str(), "rb");
+  if (!in)
+    Fail(file, "cannot read back what GDAL wrote");
+  errno = 0;
+  VSILFILE *out = VSIFOpenL(to.c_str(), "wb");
+  bool copied = out != nullptr;
+  std::vector<char> buffer(std::size_t(1) << 16);
+  while (copied) {
+    const std::size_t n = VSIFReadL(buffer.data(), 1, buffer.size(), in);
+    copied = VSIFWriteL(buffer.data(), 1, n, out) == n;
+    if (n < buffer.size())
+      break;
+  }
+  if (out && VSIFCloseL(out) != 0)
+    copied = false;
+  const int error = errno;
+  VSIFCloseL(in);
+  if (!copied)
+    throw path::Error(file + ": cannot write it (" +
+                          (error ? std::strerror(error) : Reason()) + ")",
+                      path::Error::Cause::Output);
+}
+
+std::string MemoryName(const std::string &ending) {
+  static std::atomic<unsigned> count{0};
+  return "/vsimem/coverage-" + std::to_string(count++) + ending;
 }
 
 } // namespace coverage::gdal

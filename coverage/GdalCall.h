@@ -4,6 +4,7 @@
 // while a call runs and turned into path::Error naming the file and GDAL's
 // reason.
 
+#include "coverage/Image.h"
 #include "coverage/Map.h"
 #include "path/Error.h"
 
@@ -61,7 +62,22 @@ GDALDriver &Driver(const char *name, const std::string &file);
 // them).
 Dataset OverCells(const Grid &grid, const std::vector<const float *> &bands);
 
+// An in-memory dataset over the image's pixels (four Byte bands, red,
+// green, blue, alpha; no copy), on the grid when one is given.
+Dataset OverImage(const Image &image, const Grid *grid);
+
 // An in-memory dataset on the grid with `bands` bands of `type`, zeroed.
 Dataset InMemory(const Grid &grid, int bands, GDALDataType type);
+
+// Copies a file between GDAL's file systems (memory, zip, disk), every
+// write checked: some drivers do not check theirs, so they write to memory
+// and this copies the result. Throws path::Error (cause Output) naming
+// `file`.
+void Copy(const std::string &from, const std::string &to,
+          const std::string &file);
+
+// A name in GDAL's memory file system no other call uses, with the given
+// ending.
+std::string MemoryName(const std::string &ending);
 
 } // namespace coverage::gdal

@@ -2,13 +2,18 @@
 // here by hand on a geographic and a projected grid, with the fields a
 // computation would fill.
 
+#include "coverage/Contours.h"
 #include "coverage/GeoTiff.h"
+#include "coverage/Kmz.h"
+#include "coverage/Legend.h"
 #include "coverage/Map.h"
 #include "coverage/Merge.h"
+#include "coverage/Picture.h"
 #include "path/Error.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cpl_vsi.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -361,6 +367,324 @@ TEST(CoverageMerge, RefusesPartialsOfDifferentRuns) {
   }
 }
 
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  coverage::Rgba At(int x, int y) const {
+    const std::uint8_t *p = &rgba[(std::size_t(y) * width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+};
+
+Pixels ReadPixels(GDALDataset &image) {
+  Pixels pixels;
+  pixels.width = image.GetRasterXSize();
+  pixels.height = image.GetRasterYSize();
+  pixels.rgba.resize(std::size_t(pixels.width) * pixels.height * 4);
+  int bands[] = {1, 2, 3, 4};
+  EXPECT_EQ(image.RasterIO(GF_Read, 0, 0, pixels.width, pixels.height,
+                           pixels.rgba.data(), pixels.width, pixels.height,
+                           GDT_Byte, 4, bands, 4, pixels.width * 4, 1, nullptr),
+            CE_None);
+  return pixels;
+}
+
+bool operator==(coverage::Rgba a, coverage::Rgba b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+float LevelAt(const Map &map, int col, int row) {
+  if (col < 0 || row < 0 || col >= map.grid.width || row >= map.grid.height)
+    return kNoData;
+  return map.receivedDbm[std::size_t(row) * map.grid.width + col];
+}
+
+// The whole run with its top rows below the sensitivity, where the
+// pictures are clear.
+Map WithSilentTop(Map map) {
+  std::fill(map.receivedDbm.begin(), map.receivedDbm.begin() + 8 * 50, -120);
+  return map;
+}
+
+// The cells left of the legend, which sits bottom right.
+constexpr int kLeftOfLegend = 25;
+
+// The picture at 12 pixels a cell (600 pixels wide): each cell coloured by
+// its 10 dB step or transparent below the sensitivity, the fade margin's
+// level lined in black, the legend bottom right, and the world file
+// placing the pixels on the map's grid.
+TEST_P(CoverageOutputTest, PictureShowsTheLevels) {
+  const Map map = WithSilentTop(WholeRun(MakeGrid(GetParam())));
+  const std::string file = dir / "map.png";
+  coverage::WritePicture(map, file);
+  EXPECT_EQ(Listing(dir.Path()),
+            (std::vector<std::string>{"map.pgw", "map.png"}));
+  const Dataset png = Open(file);
+  ASSERT_TRUE(png);
+  ASSERT_EQ(png->GetRasterCount(), 4);
+  const int scale = 12;
+  ASSERT_EQ(png->GetRasterXSize(), 50 * scale);
+  ASSERT_EQ(png->GetRasterYSize(), 40 * scale);
+
+  std::array<double, 6> world{};
+  ASSERT_TRUE(GDALReadWorldFile(file.c_str(), "pgw", world.data()));
+  const auto &gt = map.grid.geoTransform;
+  const std::array<double, 6> expected = {gt[0], gt[1] / scale, 0, gt[3],
+                                          0,     gt[5] / scale};
+  // GDAL writes world files to ten decimals.
+  for (std::size_t i = 0; i < 6; ++i)
+    EXPECT_NEAR(world[i], expected[i], 1e-10) << i;
+
+  const Pixels pixels = ReadPixels(*png);
+  const coverage::ColourSteps steps(-100, 10, -50);
+  const coverage::Rgba black{0, 0, 0, 255};
+  int lined = 0, clear = 0;
+  for (int row = 0; row < 40; ++row)
+    for (int col = 0; col < kLeftOfLegend; ++col) {
+      const float level = LevelAt(map, col, row);
+      const int x = col * scale, y = row * scale;
+      const coverage::Rgba centre = pixels.At(x + scale / 2, y + scale / 2);
+      if (level == kNoData || level < -100) {
+        EXPECT_EQ(centre.a, 0) << col << "," << row;
+        ++clear;
+        continue;
+      }
+      EXPECT_TRUE(centre == steps.Colour(level)) << col << "," << row;
+      const float left = LevelAt(map, col - 1, row);
+      if (level >= -90 && left != kNoData && left < -90) {
+        EXPECT_TRUE(pixels.At(x, y + scale / 2) == black) << col << "," << row;
+        ++lined;
+      }
+    }
+  EXPECT_GT(lined, 0);
+  EXPECT_GE(clear, 8 * kLeftOfLegend);
+  // The legend's grey border, bottom right.
+  int border = 0;
+  for (int y = pixels.height / 2; y < pixels.height; ++y)
+    for (int x = pixels.width / 2; x < pixels.width; ++x)
+      border += pixels.At(x, y) == coverage::Rgba{120, 120, 120, 255};
+  EXPECT_GT(border, 100);
+}
+
+// A north-south ridge in a DEM of the grid's CRS, twice as fine.
+std::string WriteRidgeDem(const TempDir &dir, const coverage::Grid &grid,
+                          double ridgeX, double halfWidth) {
+  const std::string file = dir / "ridge.tif";
+  GDALAllRegister();
+  Dataset dem(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(
+      file.c_str(), grid.width * 2 + 20, grid.height * 2 + 20, 1, GDT_Float32,
+      nullptr));
+  const auto &gt = grid.geoTransform;
+  double transform[6] = {gt[0] - 5 * gt[1], gt[1] / 2, 0,
+                         gt[3] - 5 * gt[5], 0,         gt[5] / 2};
+  dem->SetGeoTransform(transform);
+  dem->SetProjection(grid.crsWkt.c_str());
+  const int width = dem->GetRasterXSize(), height = dem->GetRasterYSize();
+  std::vector<float> z(std::size_t(width) * height);
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col) {
+      const double x = transform[0] + (col + 0.5) * transform[1];
+      const double u = (x - ridgeX) / halfWidth;
+      z[std::size_t(row) * width + col] = float(800 * std::exp(-u * u));
+    }
+  EXPECT_EQ(dem->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, width, height,
+                                            z.data(), width, height,
+                                            GDT_Float32, 0, 0, nullptr),
+            CE_None);
+  return file;
+}
+
+// With the hillshade beneath, cells without colour show the relief: grey,
+// opaque, the ridge's west side (towards the light) brighter than its east.
+TEST_P(CoverageOutputTest, PictureOverHillshade) {
+  Map map = WholeRun(MakeGrid(GetParam()));
+  for (int row = 0; row < 40; ++row)
+    for (int col = 30; col < 50; ++col)
+      map.receivedDbm[std::size_t(row) * 50 + col] = -120;
+  const auto &gt = map.grid.geoTransform;
+  const double metre = GetParam().epsg == 4326 ? 1.0 / 80000 : 1;
+  const std::string dem =
+      WriteRidgeDem(dir, map.grid, gt[0] + 40 * gt[1], 600 * metre);
+  const std::string file = dir / "shaded.png";
+  coverage::WritePicture(map, file, {dem});
+  const Dataset png = Open(file);
+  ASSERT_TRUE(png);
+  const Pixels pixels = ReadPixels(*png);
+  const int scale = 12, y = 5 * scale;
+  const coverage::Rgba west = pixels.At(37 * scale, y);
+  const coverage::Rgba east = pixels.At(43 * scale, y);
+  for (const coverage::Rgba &grey : {west, east}) {
+    EXPECT_EQ(grey.a, 255);
+    EXPECT_EQ(grey.r, grey.g);
+    EXPECT_EQ(grey.g, grey.b);
+  }
+  EXPECT_GT(west.r, east.r + 40);
+}
+
+// The KMZ as GDAL reads it: the placemarks from its doc.kml, the overlay in
+// WGS84 over the map's extent, the legend a ScreenOverlay of a PNG inside.
+TEST_P(CoverageOutputTest, KmzHoldsOverlayLegendAndSites) {
+  const Map map = WithSilentTop(WholeRun(MakeGrid(GetParam())));
+  const std::string file = dir / "map.kmz";
+  const std::vector<coverage::Placemark> sites = {{"A mast", 46.59, 7.01},
+                                                  {"B <&> mast", 46.58, 7.02}};
+  coverage::WriteKmz(map, sites, file);
+
+  const Dataset kmz = Open(file, GDAL_OF_VECTOR);
+  ASSERT_TRUE(kmz) << CPLGetLastErrorMsg();
+  OGRLayer *placemarks = kmz->GetLayerByName("sites");
+  ASSERT_NE(placemarks, nullptr);
+  std::vector<coverage::Placemark> read;
+  for (auto &feature : *placemarks) {
+    const OGRPoint *point = feature->GetGeometryRef()->toPoint();
+    read.push_back(
+        {feature->GetFieldAsString("Name"), point->getY(), point->getX()});
+  }
+  ASSERT_EQ(read.size(), sites.size());
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    EXPECT_EQ(read[i].name, sites[i].name);
+    EXPECT_DOUBLE_EQ(read[i].lat, sites[i].lat);
+    EXPECT_DOUBLE_EQ(read[i].lon, sites[i].lon);
+  }
+
+  const std::string inside = "/vsizip/" + file + "/";
+  const Dataset overlay = Open(inside + "overlay/doc.kml");
+  ASSERT_TRUE(overlay) << CPLGetLastErrorMsg();
+  EXPECT_STREQ(overlay->GetDriver()->GetDescription(), "KMLSUPEROVERLAY");
+  ASSERT_EQ(overlay->GetRasterCount(), 4);
+  OGRSpatialReference wgs84;
+  wgs84.importFromEPSG(4326);
+  const char *axesAside[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES",
+                             nullptr};
+  EXPECT_TRUE(overlay->GetSpatialRef()->IsSame(&wgs84, axesAside));
+  // The map's corners in WGS84 lie within a few cells of the overlay's.
+  std::array<double, 6> o{};
+  overlay->GetGeoTransform(o.data());
+  const double east = o[0] + o[1] * overlay->GetRasterXSize();
+  const double south = o[3] + o[5] * overlay->GetRasterYSize();
+  OGRSpatialReference grid;
+  grid.importFromWkt(map.grid.crsWkt.c_str());
+  grid.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  std::unique_ptr<OGRCoordinateTransformation> toWgs84(
+      OGRCreateCoordinateTransformation(&grid, &wgs84));
+  const auto &gt = map.grid.geoTransform;
+  double lons[] = {gt[0], gt[0] + 50 * gt[1]};
+  double lats[] = {gt[3], gt[3] + 40 * gt[5]};
+  ASSERT_TRUE(toWgs84->Transform(2, lons, lats));
+  const double cell = 3 * std::abs(o[1]);
+  EXPECT_NEAR(o[0], lons[0], cell);
+  EXPECT_NEAR(o[3], lats[0], cell);
+  EXPECT_NEAR(east, lons[1], cell);
+  EXPECT_NEAR(south, lats[1], cell);
+  // Cells whose neighbours are on the same side of the sensitivity are
+  // opaque or clear in the overlay, wherever its pixels fall.
+  const Pixels pixels = ReadPixels(*overlay);
+  const auto received = [&](int col, int row) {
+    const float level = LevelAt(map, col, row);
+    return level != kNoData && level >= -100;
+  };
+  int checked[2] = {0, 0}; // clear, opaque
+  for (int row = 1; row < 39; ++row)
+    for (int col = 1; col < 49; ++col) {
+      const bool here = received(col, row);
+      bool same = true;
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc)
+          same = same && received(col + dc, row + dr) == here;
+      if (!same)
+        continue;
+      double lon = gt[0] + (col + 0.5) * gt[1];
+      double lat = gt[3] + (row + 0.5) * gt[5];
+      ASSERT_TRUE(toWgs84->Transform(1, &lon, &lat));
+      const int x = int((lon - o[0]) / o[1]), y = int((lat - o[3]) / o[5]);
+      EXPECT_EQ(pixels.At(x, y).a, here ? 255 : 0) << col << "," << row;
+      ++checked[here];
+    }
+  EXPECT_GT(checked[0], 20);
+  EXPECT_GT(checked[1], 1000);
+
+  VSILFILE *doc = VSIFOpenL((inside + "doc.kml").c_str(), "rb");
+  ASSERT_NE(doc, nullptr);
+  std::string text(1 << 16, '\0');
+  text.resize(VSIFReadL(text.data(), 1, text.size(), doc));
+  VSIFCloseL(doc);
+  const std::size_t screen = text.find("<ScreenOverlay>");
+  ASSERT_NE(screen, std::string::npos);
+  EXPECT_NE(text.find("<href>legend.png</href>", screen), std::string::npos);
+  const Dataset legend = Open(inside + "legend.png");
+  ASSERT_TRUE(legend);
+  EXPECT_EQ(legend->GetRasterCount(), 4);
+}
+
+// The contours as OGR reads them: valid polygons in WGS84 with their levels;
+// a cell's centre lies in the band of its level.
+TEST_P(CoverageOutputTest, ContoursAreValidPolygonsWithTheirLevels) {
+  const Map map = WholeRun(MakeGrid(GetParam()));
+  const std::string file = dir / "map.geojson";
+  coverage::WriteContours(map, file);
+  const Dataset json = Open(file, GDAL_OF_VECTOR);
+  ASSERT_TRUE(json);
+  OGRLayer *layer = json->GetLayer(0);
+  ASSERT_NE(layer, nullptr);
+  OGRSpatialReference wgs84;
+  wgs84.importFromEPSG(4326);
+  const char *axesAside[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES",
+                             nullptr};
+  ASSERT_NE(layer->GetSpatialRef(), nullptr);
+  EXPECT_TRUE(layer->GetSpatialRef()->IsSame(&wgs84, axesAside));
+
+  struct Band {
+    double level;
+    bool bounded;
+    double below;
+    std::unique_ptr<OGRGeometry> area;
+  };
+  std::vector<Band> bands;
+  for (auto &feature : *layer) {
+    const OGRGeometry *area = feature->GetGeometryRef();
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->IsValid());
+    bands.push_back({feature->GetFieldAsDouble("level_dbm"),
+                     !feature->IsFieldNull(feature->GetFieldIndex("below_dbm")),
+                     feature->GetFieldAsDouble("below_dbm"),
+                     std::unique_ptr<OGRGeometry>(area->clone())});
+  }
+  ASSERT_EQ(bands.size(), 2u);
+  EXPECT_EQ(bands[0].level, -100);
+  EXPECT_TRUE(bands[0].bounded);
+  EXPECT_EQ(bands[0].below, -90);
+  EXPECT_EQ(bands[1].level, -90);
+  EXPECT_FALSE(bands[1].bounded);
+
+  OGRSpatialReference grid;
+  grid.importFromWkt(map.grid.crsWkt.c_str());
+  grid.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  std::unique_ptr<OGRCoordinateTransformation> toWgs84(
+      OGRCreateCoordinateTransformation(&grid, &wgs84));
+  const auto &gt = map.grid.geoTransform;
+  int checked = 0;
+  for (int row = 0; row < 40; ++row)
+    for (int col = 0; col < 50; ++col) {
+      const float level = LevelAt(map, col, row);
+      // Away from the levels, where the interpolation cannot move an edge
+      // past the centre.
+      if (level == kNoData || std::abs(level + 100) < 1.5 ||
+          std::abs(level + 90) < 1.5)
+        continue;
+      double x = gt[0] + (col + 0.5) * gt[1], y = gt[3] + (row + 0.5) * gt[5];
+      ASSERT_TRUE(toWgs84->Transform(1, &x, &y));
+      const OGRPoint centre(x, y);
+      const int band = level < -100 ? -1 : level < -90 ? 0 : 1;
+      for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(bands[std::size_t(i)].area->Contains(&centre), i == band)
+            << col << "," << row << " at " << level << " dBm";
+      ++checked;
+    }
+  EXPECT_GT(checked, 1000);
+}
+
 // A file size limit stands in for a full disk: writes past it fail with
 // EFBIG, as they would with ENOSPC, and the process lives on.
 class FullDisk {
@@ -392,6 +716,15 @@ TEST(CoverageOutput, FailedWritesLeaveNothing) {
     const char *name;
   } writers[] = {
       {"GeoTIFF", coverage::WriteGeoTiff, "map.tif"},
+      {"picture",
+       [](const Map &m, const std::string &f) { coverage::WritePicture(m, f); },
+       "map.png"},
+      {"KMZ",
+       [](const Map &m, const std::string &f) {
+         coverage::WriteKmz(m, {{"A mast", 46.59, 7.01}}, f);
+       },
+       "map.kmz"},
+      {"contours", coverage::WriteContours, "map.geojson"},
   };
   enum class Failure { MissingFolder, FileAsFolder, ReadOnlyFolder, FullDisk };
   const struct {

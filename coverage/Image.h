@@ -1,0 +1,34 @@
+#pragma once
+
+// A picture in memory: 8-bit red, green, blue and alpha per pixel, rows
+// top down, what GDAL's PNG and KML drivers take as four bands.
+
+#include <cstdint>
+#include <vector>
+
+namespace coverage {
+
+struct Rgba {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+
+class Image {
+public:
+  Image(int width, int height); // transparent
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  Rgba At(int x, int y) const;
+  void Set(int x, int y, Rgba colour);
+  // The rectangle, clipped to the image.
+  void Fill(int x, int y, int width, int height, Rgba colour);
+  // `over` drawn on top at (x, y), by its alpha.
+  void Paste(const Image &over, int x, int y);
+  // Bytes R, G, B, A per pixel, row after row.
+  const std::uint8_t *Data() const { return pixels_.data(); }
+
+private:
+  int width_, height_;
+  std::vector<std::uint8_t> pixels_;
+};
+
+} // namespace coverage
