@@ -14,7 +14,6 @@ namespace path {
 namespace {
 
 constexpr double kEarthRadiusM = 6371000;
-constexpr double kSpeedOfLight = 299792458;
 // The free-space constant --at uses: d in km, f in MHz.
 constexpr double kDefaultStepM = 30;
 
@@ -67,9 +66,14 @@ void Validate(const Request &q) {
     throw Error("clearance fraction " + Number(q.clearance) + " is negative");
   if (q.stepM != 0 && !(q.stepM >= 1))
     throw Error("step " + Number(q.stepM) + " m is below 1 m");
-  if (!(q.budget.frequencyMHz > 0) || !std::isfinite(q.budget.frequencyMHz))
+  if (!(q.budget.frequencyMHz >= kMinFrequencyMHz &&
+        q.budget.frequencyMHz <= kMaxFrequencyMHz))
     throw Error("frequency " + Number(q.budget.frequencyMHz) +
-                " MHz is not above 0");
+                " MHz is outside " + Number(kMinFrequencyMHz) + ".." +
+                Number(kMaxFrequencyMHz) + " MHz");
+  const double sea = q.diffraction.seaFraction;
+  if (!(sea >= 0 && sea <= 1))
+    throw Error("sea fraction " + Number(sea) + " is outside 0..1");
 }
 
 namespace {
@@ -204,12 +208,14 @@ void RateClearance(const Request &q, const GroundSamples &g, const Link &link,
   r.raiseBothM = need > 0 ? std::ceil(need * 100 + 1e-6) / 100 : 0;
 }
 
-double DiffractionDb(const GroundSamples &g, const Link &link, double kFactor) {
+DiffractionParts Diffraction(const Request &q, const GroundSamples &g,
+                             const Link &link) {
   std::vector<double> km(g.distance.size());
   for (std::size_t i = 0; i < km.size(); ++i)
     km[i] = g.distance[i] / 1000;
-  return BullingtonLossDb(km, g.ground, link.txTopM, link.rxTopM,
-                          link.wavelengthM, kFactor);
+  return DiffractionLoss(km.data(), g.ground.data(), km.size(), link.txTopM,
+                         link.rxTopM, q.budget.frequencyMHz / 1000,
+                         link.wavelengthM, q.kFactor, q.diffraction);
 }
 
 // The path loss against the budget's figures, and the verdict on the
@@ -225,6 +231,48 @@ void RateBudget(const Request &q, Result &r) {
   r.verdict = planning::Judge(r.marginDb, q.fadeMarginDb);
 }
 
+// Clearance, diffraction and budget over the samples, the wavelength from
+// the exact speed of light.
+void RatePath(const Request &q, const GroundSamples &g, Result &r) {
+  r.txGroundM = g.ground.front();
+  r.rxGroundM = g.ground.back();
+  const Link link{r.txGroundM + q.txHeightM, r.rxGroundM + q.rxHeightM,
+                  kSpeedOfLight / (q.budget.frequencyMHz * 1e6)};
+  RateClearance(q, g, link, r);
+  r.diffraction = Diffraction(q, g, link);
+  r.diffractionDb = r.diffraction.totalDb;
+  RateBudget(q, r);
+}
+
+// A given profile as samples, after the checks a file reader makes too.
+GroundSamples GivenSamples(const GivenProfile &p) {
+  const std::size_t n = p.distanceM.size();
+  if (n < 3 || p.groundM.size() != n)
+    throw Error("a profile needs at least 3 samples, each with a height");
+  if (!(p.lat.empty() && p.lon.empty()) &&
+      (p.lat.size() != n || p.lon.size() != n))
+    throw Error("a profile's coordinates must be one per sample, or none");
+  if (p.distanceM[0] != 0)
+    throw Error("a profile starts at 0 m");
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(p.groundM[i]))
+      throw Error("a profile's height is not a number at sample " +
+                  std::to_string(i + 1));
+    if (i > 0 && !(p.distanceM[i] > p.distanceM[i - 1]))
+      throw Error("a profile's distances do not increase at sample " +
+                  std::to_string(i + 1));
+  }
+  if (!(p.distanceM[n - 1] <= kMaxPathM))
+    throw Error("the path is " + Number(std::round(p.distanceM[n - 1] / 1000)) +
+                " km long; at most 1000 km");
+  GroundSamples g;
+  g.distance = p.distanceM;
+  g.ground = p.groundM;
+  g.lat = p.lat.empty() ? std::vector<double>(n, NAN) : p.lat;
+  g.lon = p.lon.empty() ? std::vector<double>(n, NAN) : p.lon;
+  return g;
+}
+
 } // namespace
 
 Result ComputePath(const Request &q, Terrain &terrain) {
@@ -237,15 +285,25 @@ Result ComputePath(const Request &q, Terrain &terrain) {
   line.Position(r.distanceM, endLat, endLon, endAzimuth);
   r.backAzimuthDeg = Degrees360(endAzimuth + 180);
 
-  const GroundSamples g =
-      SampleGround(q, line, SampleStep(q, line, terrain), terrain);
-  r.txGroundM = g.ground.front();
-  r.rxGroundM = g.ground.back();
-  const Link link{r.txGroundM + q.txHeightM, r.rxGroundM + q.rxHeightM,
-                  kSpeedOfLight / (q.budget.frequencyMHz * 1e6)};
-  RateClearance(q, g, link, r);
-  r.diffractionDb = DiffractionDb(g, link, q.kFactor);
-  RateBudget(q, r);
+  RatePath(q, SampleGround(q, line, SampleStep(q, line, terrain), terrain), r);
+  return r;
+}
+
+Result ComputePathAlong(const Request &q, const GivenProfile &profile,
+                        bool sitesKnown) {
+  Validate(q);
+  const GroundSamples g = GivenSamples(profile);
+  Result r;
+  r.distanceM = g.distance.back();
+  RatePath(q, g, r);
+  r.azimuthDeg = r.backAzimuthDeg = NAN;
+  if (sitesKnown) {
+    double azimuth, backAzimuth;
+    GeographicLib::Geodesic::WGS84().Inverse(q.from.lat, q.from.lon, q.to.lat,
+                                             q.to.lon, azimuth, backAzimuth);
+    r.azimuthDeg = Degrees360(azimuth);
+    r.backAzimuthDeg = Degrees360(backAzimuth + 180);
+  }
   return r;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeltaBullington.h"
 #include "Terrain.h"
 #include "planning/Planning.h"
 
@@ -33,6 +34,7 @@ struct Request {
   Budget budget;
   double fadeMarginDb = 10;
   bool keepProfile = false;
+  DiffractionSettings diffraction;
 };
 
 struct Sample {
@@ -55,6 +57,7 @@ struct Result {
   double worstDistanceM = 0, worstClearanceM = 0, worstClearanceRatio = 0;
   Clearance clearance = Clearance::Clear;
   double diffractionDb = 0;
+  DiffractionParts diffraction; // diffractionDb's terms
   double freeSpaceLossDb = 0, pathLossDb = 0;
   double receivedDbm = 0, marginDb = 0;
   planning::Verdict verdict = planning::Verdict::Unknown;
@@ -65,6 +68,15 @@ struct Result {
 // Longest path a request may ask for, in metres.
 constexpr double kMaxPathM = 1'000'000;
 
+// The frequencies a path is worked out for: those ITU-R P.452's
+// diffraction is defined for, 0.1 to 50 GHz.
+constexpr double kMinFrequencyMHz = 100;
+constexpr double kMaxFrequencyMHz = 50'000;
+
+// The speed of light the wavelength is worked out with (m/s), exact; the
+// recommendation's own examples use 2.998e8 (from P.452-17) or 3e8.
+constexpr double kSpeedOfLight = 299'792'458;
+
 // Checks the request alone (coordinates, heights, k, clearance, figures);
 // throws path::Error with the reason.
 void Validate(const Request &request);
@@ -74,5 +86,19 @@ void Validate(const Request &request);
 // 1 m or not below the path, and a sample no raster has a height for
 // (naming its distance and coordinates).
 Result ComputePath(const Request &request, Terrain &terrain);
+
+// A profile given in place of the DEM and the geodesic: distances from the
+// transmitter (m), strictly increasing from 0, the ground above sea level
+// (m), and each sample's coordinates, or none.
+struct GivenProfile {
+  std::vector<double> distanceM, groundM;
+  std::vector<double> lat, lon; // empty, or one per sample
+};
+
+// The same along a given profile of at least 3 samples. The request's
+// sites give the azimuths when sitesKnown; without them the azimuths are
+// NaN. Throws path::Error for a bad request or profile.
+Result ComputePathAlong(const Request &request, const GivenProfile &profile,
+                        bool sitesKnown);
 
 } // namespace path

@@ -214,6 +214,8 @@ TEST_F(PathTest, TableOfPaths) {
     path::Request q = EquatorRequest(c.fromLon, c.toLon, c.txM, c.rxM);
     q.stepM = c.stepM;
     q.keepProfile = true;
+    // The knife edges' figures are Bullington's own.
+    q.diffraction.model = path::DiffractionModel::Bullington;
     const path::Result r = path::ComputePath(q, terrain);
     EXPECT_NEAR(r.distanceM, c.distanceM, 1e-3);
     EXPECT_NEAR(r.azimuthDeg, 90, 1e-9);
@@ -448,6 +450,13 @@ TEST_F(PathTest, BadRequestsAndDems) {
        "step 0.5 m is below 1 m"},
       {"long step", [](path::Request &q) { q.stepM = 2e6; },
        "step 2000000 m is not below the path length"},
+      {"below P.452's frequencies",
+       [](path::Request &q) { q.budget.frequencyMHz = 99.9; },
+       "frequency 99.9 MHz is outside 100..50000 MHz"},
+      {"above them", [](path::Request &q) { q.budget.frequencyMHz = 50001; },
+       "frequency 50001 MHz is outside 100..50000 MHz"},
+      {"sea fraction", [](path::Request &q) { q.diffraction.seaFraction = 2; },
+       "sea fraction 2 is outside 0..1"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.why);
@@ -466,6 +475,69 @@ TEST_F(PathTest, BadRequestsAndDems) {
     ADD_FAILURE() << "opened a missing file";
   } catch (const path::Error &e) {
     EXPECT_EQ(std::string(e.what()).rfind(missing + ": ", 0), 0u) << e.what();
+  }
+}
+
+// A DEM path's own samples given back as a profile give the same figures;
+// without the sites only the azimuths are unknown. Bad profiles are refused.
+TEST_F(PathTest, GivenProfileIsTheDemPath) {
+  const std::string hills = dir / "hills.tif";
+  WriteDem(hills, "GTiff", kEquatorGrid,
+           [](double x, double) { return 100 + 5 * std::sin(x * 90); });
+  path::Terrain terrain({hills});
+  path::Request q = EquatorRequest(0.01, 0.29, 10, 10);
+  q.keepProfile = true;
+  const path::Result dem = path::ComputePath(q, terrain);
+  path::GivenProfile given;
+  for (const path::Sample &s : dem.profile) {
+    given.distanceM.push_back(s.distanceM);
+    given.groundM.push_back(s.groundM);
+    given.lat.push_back(s.lat);
+    given.lon.push_back(s.lon);
+  }
+  ASSERT_GT(dem.diffraction.sphericalDb, 0);
+  for (const bool sitesKnown : {true, false}) {
+    SCOPED_TRACE(sitesKnown ? "with the sites" : "without them");
+    const path::Result r = path::ComputePathAlong(q, given, sitesKnown);
+    EXPECT_EQ(r.distanceM, dem.distanceM);
+    EXPECT_EQ(r.diffractionDb, dem.diffractionDb);
+    EXPECT_EQ(r.diffraction.sphericalDb, dem.diffraction.sphericalDb);
+    EXPECT_EQ(r.worstClearanceM, dem.worstClearanceM);
+    EXPECT_EQ(r.marginDb, dem.marginDb);
+    EXPECT_EQ(r.raiseBothM, dem.raiseBothM);
+    EXPECT_EQ(r.profile.size(), dem.profile.size());
+    if (sitesKnown) {
+      EXPECT_NEAR(r.azimuthDeg, dem.azimuthDeg, 1e-9);
+      EXPECT_NEAR(r.backAzimuthDeg, dem.backAzimuthDeg, 1e-9);
+    } else {
+      EXPECT_TRUE(std::isnan(r.azimuthDeg) && std::isnan(r.backAzimuthDeg));
+    }
+  }
+
+  const struct {
+    const char *why;
+    std::vector<double> distanceM, groundM;
+    const char *message;
+  } bad[] = {
+      {"two samples", {0, 10}, {1, 1}, "a profile needs at least 3 samples"},
+      {"not from 0", {1, 2, 3}, {1, 1, 1}, "a profile starts at 0 m"},
+      {"a distance twice",
+       {0, 5, 5},
+       {1, 1, 1},
+       "a profile's distances do not increase at sample 3"},
+      {"no height",
+       {0, 5, 10},
+       {1, NAN, 1},
+       "a profile's height is not a number at sample 2"},
+  };
+  for (const auto &c : bad) {
+    SCOPED_TRACE(c.why);
+    try {
+      path::ComputePathAlong(q, {c.distanceM, c.groundM, {}, {}}, false);
+      ADD_FAILURE() << "no failure";
+    } catch (const path::Error &e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+    }
   }
 }
 
