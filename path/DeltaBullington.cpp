@@ -118,6 +118,16 @@ DiffractionParts Combine(const double *dKm, const double *hM,
 
 } // namespace
 
+const char *Name(DiffractionModel model) {
+  return model == DiffractionModel::Bullington ? "bullington"
+                                               : "delta-bullington";
+}
+
+const char *Title(DiffractionModel model) {
+  return model == DiffractionModel::Bullington ? "Bullington"
+                                               : "delta-Bullington";
+}
+
 SmoothEarth SmoothEarthFromTerms(double totalKm, double v1, double v2,
                                  double hObsM, double alphaObt, double alphaObr,
                                  double groundTxM, double groundRxM) {

@@ -28,6 +28,11 @@ struct DiffractionSettings {
   Polarization polarization = Polarization::Vertical;
 };
 
+// The model as options and records spell it ("delta-bullington",
+// "bullington"), and as text names it ("delta-Bullington", "Bullington").
+const char *Name(DiffractionModel model);
+const char *Title(DiffractionModel model);
+
 struct DiffractionParts {
   double totalDb = 0;            // Ld
   double bullingtonDb = 0;       // Lbulla

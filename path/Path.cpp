@@ -239,6 +239,7 @@ void RatePath(const Request &q, const GroundSamples &g, Result &r) {
   const Link link{r.txGroundM + q.txHeightM, r.rxGroundM + q.rxHeightM,
                   kSpeedOfLight / (q.budget.frequencyMHz * 1e6)};
   RateClearance(q, g, link, r);
+  r.diffractionModel = q.diffraction.model;
   r.diffraction = Diffraction(q, g, link);
   r.diffractionDb = r.diffraction.totalDb;
   RateBudget(q, r);

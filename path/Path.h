@@ -57,6 +57,7 @@ struct Result {
   double worstDistanceM = 0, worstClearanceM = 0, worstClearanceRatio = 0;
   Clearance clearance = Clearance::Clear;
   double diffractionDb = 0;
+  DiffractionModel diffractionModel = DiffractionModel::DeltaBullington;
   DiffractionParts diffraction; // diffractionDb's terms
   double freeSpaceLossDb = 0, pathLossDb = 0;
   double receivedDbm = 0, marginDb = 0;
