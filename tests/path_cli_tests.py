@@ -47,12 +47,58 @@ def write_plane(path, height):
     dem = None
 
 
+def write_hills(path):
+    """Hills along the equator: 300 m, +-120 m every 0.1 degree of lon,
+    +-40 m every 0.016; 0.0005 degree pixels over lon 0..0.3."""
+    dem = gdal.GetDriverByName("GTiff").Create(path, 600, 200, 1,
+                                               gdal.GDT_Float32)
+    dem.SetGeoTransform([0, 0.0005, 0, 0.05, 0, -0.0005])
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(4326)
+    dem.SetProjection(srs.ExportToWkt())
+    row = [300 + 120 * math.sin(i * 0.03) + 40 * math.sin(i * 0.2)
+           for i in range(600)]
+    dem.GetRasterBand(1).WriteRaster(0, 0, 600, 200,
+                                     struct.pack("600f", *row) * 200)
+    dem = None
+
+
+# What delta-Bullington added to the records, in order.
+ADDED = ["diffraction_model", "bullington_db", "smooth_bullington_db",
+         "spherical_db"]
+
+
+def without_model(out, form):
+    """A --diffraction=bullington record as the path printed it before it
+    named its model and its terms; checks what is taken away."""
+    if form == "text":
+        return out.replace(" dB (Bullington)\n", " dB\n", 1)
+    if form == "json":
+        record = json.loads(out)
+        added = [record[key] for key in ADDED]
+        text = re.sub(r',"diffraction_model".*,"spherical_db":null', "", out)
+    else:
+        lines = [line.split(",") for line in out.splitlines()]
+        where = [lines[0].index(key) for key in ADDED]
+        added = [lines[1][i] for i in where]
+        text = "".join(",".join(c for i, c in enumerate(line)
+                                if i not in where) + "\n" for line in lines)
+        added[1] = float(added[1])
+    diffraction = json.loads(out)["diffraction_db"] if form == "json" else \
+        float(lines[1][lines[0].index("diffraction_db")])
+    empty = None if form == "json" else ""
+    assert added == ["bullington", diffraction, empty, empty], added
+    return text
+
+
 class PathCommand(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="path_cli_")
         cls.plane = os.path.join(cls.dir, "plane.tif")
         write_plane(cls.plane, 100)
+        cls.hills = os.path.join(cls.dir, "hills.tif")
+        write_hills(cls.hills)
 
     @classmethod
     def tearDownClass(cls):
@@ -160,6 +206,16 @@ class PathCommand(unittest.TestCase):
              "unknown option '--bogus'"),
             ("DEM", [*EQUATOR, "--dem", "/nonexistent.tif", *FIGURES],
              "/nonexistent.tif: No such file or directory"),
+            ("diffraction model", [*EQUATOR, "--diffraction=itm", *FIGURES],
+             "--diffraction: 'itm' is not one of delta-bullington, "
+             "bullington"),
+            ("sea fraction", [*EQUATOR, "--sea-fraction=1.5", *FIGURES],
+             "--sea-fraction: must be from 0 to 1"),
+            ("polarisation", [*EQUATOR, "--polarization=circular", *FIGURES],
+             "--polarization: 'circular' is not one of horizontal, vertical"),
+            ("below P.452's frequencies",
+             [*EQUATOR, "20", "-100", "50", "0", "0", "0"],
+             "frequency 50 MHz is outside 100..50000 MHz"),
             ("control characters escaped", ["--from", "0,0\n1", "--to",
                                             "0,1", *FIGURES],
              "--from: '0,0\\n1' is not LAT,LON in decimal degrees"),
@@ -251,8 +307,11 @@ class PathCommand(unittest.TestCase):
                      "--rx-sensitivity=", "--frequency=",
                      "--environment-loss=", "--tx-gain=", "--rx-gain=",
                      "--fade-margin=", "--batch", "--format=", "--profile",
-                     "--plot=", "--kml=", "--help", "Text output:",
-                     "Records:", "Batch:", "Exit status:", "Examples:"]:
+                     "--plot=", "--kml=", "--help", "--profile-in=",
+                     "--diffraction=", "--sea-fraction=", "--polarization=",
+                     "a median", "c = 299792458 m/s", "Text output:",
+                     "Records:", "Batch:", "Profile in:", "Exit status:",
+                     "Examples:"]:
             self.assertIn(text, out)
         main = subprocess.run([CLI, "--help"], capture_output=True,
                               text=True).stdout
@@ -338,6 +397,170 @@ class PathCommand(unittest.TestCase):
             "line 7", "error: expected 6 tab-separated fields, got 3",
             "line 8", "error: FROM_LAT: '0\ufffd' is not a number"])
         self.assertEqual([l for l in lines if len(l) > 80], [])
+
+    def test_bullington_prints_the_figures_it_printed_before(self):
+        # The records of the path before delta-Bullington, byte for byte:
+        # beyond the horizon over the smooth earth, and over hills.
+        smooth = ["--from", "0,0", "--to", "0,0.27"]
+        hills = [*EQUATOR, "--dem", self.hills]
+        cases = [
+            ("smooth earth", smooth, "text",
+             "distance          30056.26 m\n"
+             "azimuth           90.00 deg (back 270.00 deg)\n"
+             "ground            0.00 m at TX, 0.00 m at RX\n"
+             "clearance         obstructed: least -0.107 of the first "
+             "Fresnel zone\n"
+             "least clearance   -3.29 m at 15030.00 m\n"
+             "diffraction       14.98 dB\n"
+             "path loss         144.58 dB (free space 129.60 dB)\n"
+             "received          -124.58 dBm, margin -24.58 dB: fails\n"
+             "raise both masts  21.68 m\n"),
+            ("smooth earth", smooth, "csv",
+             "distance_m,azimuth_deg,back_azimuth_deg,tx_ground_m,"
+             "rx_ground_m,worst_distance_m,worst_clearance_m,"
+             "worst_clearance_ratio,clearance_verdict,diffraction_db,"
+             "free_space_loss_db,path_loss_db,received_dbm,margin_db,verdict,"
+             "raise_both_m,status,error\n"
+             "30056.26,90.00,270.00,0.00,0.00,15030.00,-3.29,-0.107,"
+             "obstructed,14.98,129.60,144.58,-124.58,-24.58,fails,21.68,ok,"
+             "\n"),
+            ("hills", hills, "json",
+             '{"distance_m":20037.51,"azimuth_deg":90.0,'
+             '"back_azimuth_deg":270.0,"tx_ground_m":338.88,'
+             '"rx_ground_m":208.14,"worst_distance_m":1057.54,'
+             '"worst_clearance_m":-108.29,"worst_clearance_ratio":-9.681,'
+             '"clearance_verdict":"obstructed","diffraction_db":53.95,'
+             '"free_space_loss_db":126.08,"path_loss_db":180.03,'
+             '"received_dbm":-160.03,"margin_db":-60.03,"verdict":"fails",'
+             '"raise_both_m":217.11,"status":"ok","error":null}\n'),
+        ]
+        for why, args, form, before in cases:
+            with self.subTest(why, format=form):
+                out, err, code = run([*args, "--diffraction=bullington",
+                                      "--format=" + form, *FIGURES])
+                self.assertEqual((err, code), ("", 0))
+                self.assertEqual(without_model(out, form), before)
+
+    def test_delta_bullington_over_the_smooth_earth(self):
+        # Beyond the horizon over a smooth earth the smooth path is the
+        # path: Bullington's 14.98 dB gives way to the spherical earth's.
+        smooth = ["--from", "0,0", "--to", "0,0.27", *FIGURES]
+        record = json.loads(run([*smooth, "--format=json"])[0])
+        self.assertEqual(record["diffraction_model"], "delta-bullington")
+        self.assertEqual(record["bullington_db"], 14.98)
+        self.assertEqual(record["smooth_bullington_db"], 14.98)
+        self.assertGreater(record["spherical_db"], 20)
+        self.assertEqual(record["diffraction_db"], record["spherical_db"])
+        text = run(smooth)[0]
+        self.assertIn("\ndiffraction       %.2f dB (delta-Bullington)\n"
+                      % record["diffraction_db"], text)
+        # Sea and polarisation reach the spherical term; at 150 MHz they
+        # show in the printed figure.
+        vhf = ["--from", "0,0", "--to", "0,0.27", "20", "-100", "150", "0",
+               "0", "0"]
+        spherical = {json.loads(run([*vhf, "--format=json", *options])[0])
+                     ["spherical_db"]
+                     for options in ([], ["--sea-fraction=1"],
+                                     ["--sea-fraction=1",
+                                      "--polarization=horizontal"])}
+        self.assertEqual(len(spherical), 3)
+
+    def test_profile_in_gives_the_dem_path(self):
+        # --profile output read back in: the same figures as the DEM path,
+        # to the 0.01 the profile was written with; without the sites the
+        # azimuths are empty.
+        dem_path = [*EQUATOR, "--dem", self.hills, *FIGURES]
+        profile = os.path.join(self.dir, "exported.csv")
+        with open(profile, "w") as f:
+            f.write(run([*dem_path, "--profile", "--format=csv"])[0])
+        record = json.loads(run([*dem_path, "--format=json"])[0])
+        given = [profile, *FIGURES, "--format=json"]
+        for why, args in [("with the sites", [*EQUATOR, "--profile-in",
+                                              *given]),
+                          ("without them", ["--profile-in", *given])]:
+            with self.subTest(why):
+                out, err, code = run(args)
+                self.assertEqual((err, code), ("", 0))
+                again = json.loads(out)
+                for key, value in record.items():
+                    if why == "without them" and "azimuth" in key:
+                        self.assertIsNone(again[key])
+                    elif isinstance(value, float):
+                        self.assertAlmostEqual(again[key], value, delta=0.011,
+                                               msg=key)
+                    else:
+                        self.assertEqual(again[key], value, key)
+        self.assertEqual(run(["--profile-in", profile, *FIGURES])[0]
+                         .splitlines()[1], "azimuth           - deg (back - "
+                         "deg)")
+
+    def test_bad_profile_files(self):
+        def write(name, text):
+            name = os.path.join(self.dir, name)
+            with open(name, "wb") as f:
+                f.write(text)
+            return name
+
+        long_line = b"distance_m,height_m\n0,1\n" + b"5" * (1 << 20) + \
+            b",1\n10,1\n"
+        cases = [
+            ("no file", os.path.join(self.dir, "none.csv"),
+             ": No such file or directory"),
+            ("empty", write("empty.csv", b"\n \n"), ": no header line"),
+            ("no height", write("cols.csv", b"distance_m,lat,lon\n0,0,0\n"),
+             ":1: the header has no column height_m (or ground_m)"),
+            ("lat without lon",
+             write("lat.csv", b"distance_m,height_m,lat\n0,1,0\n"),
+             ":1: the header names one of lat and lon without the other"),
+            ("not from 0", write("from.csv", b"distance_m,height_m\n5,1\n"),
+             ":2: the first distance must be 0 m, not 5"),
+            ("unsorted",
+             write("unsorted.csv",
+                   b"distance_m,height_m\n0,1\n200,1\n100,1\n300,1\n"),
+             ":4: distance 100 m does not increase on the line before"),
+            ("a distance twice",
+             write("twice.csv", b"distance_m,height_m\n0,1\n100,1\n"
+                   b"100,2\n300,1\n"),
+             ":4: distance 100 m does not increase on the line before"),
+            ("not a number",
+             write("word.csv", b"height_m,distance_m\n1,0\nhigh,100\n"),
+             ":3: height_m 'high' is not a finite number"),
+            ("NaN", write("nan.csv", b"distance_m,height_m\n0,nan\n"),
+             ":2: height_m 'nan' is not a finite number"),
+            ("infinity",
+             write("inf.csv", b"distance_m,height_m\n0,1\ninf,1\n"),
+             ":3: distance_m 'inf' is not a finite number"),
+            ("a field short",
+             write("short.csv", b"distance_m,height_m\n0,1\n100\n"),
+             ":3: expected 2 fields, got 1"),
+            ("two rows",
+             write("two.csv", b"distance_m,height_m\n0,1\n100,1\n"),
+             ": 2 rows; a profile needs at least 3"),
+            ("a line over 1 MiB", write("long.csv", long_line),
+             ":3: line longer than 1048576 bytes"),
+        ]
+        for why, name, message in cases:
+            with self.subTest(why):
+                self.assertEqual(run(["--profile-in", name, *FIGURES]),
+                                 ("", "linkbudget-cli: path: " + name +
+                                  message + "\n" + TRY, 2))
+        good = write("good.csv", b"distance_m,height_m\n0,1\n50,1\n100,1\n")
+        cases = [
+            ("with a DEM", ["--dem", self.plane],
+             "--profile-in gives the ground and its samples: no --dem or "
+             "--step"),
+            ("in a batch", ["--batch"],
+             "--profile-in gives one path: not with --batch"),
+            ("one site", ["--from", "0,0"],
+             "with --profile-in give both --from and --to, or neither"),
+            ("KML without sites", ["--kml", os.path.join(self.dir, "x.kml")],
+             "--kml needs --from and --to to place the path"),
+        ]
+        for why, args, message in cases:
+            with self.subTest(why):
+                self.assertEqual(run(["--profile-in", good, *args, *FIGURES]),
+                                 ("", "linkbudget-cli: path: " + message +
+                                  "\n" + TRY, 2))
 
     def test_gdal_speaks_through_the_program(self):
         # CPL_DEBUG makes GDAL print on its own; every line is the program's.

@@ -4,6 +4,7 @@
 
 #include "PathHelp.h"
 #include "PathRecords.h"
+#include "ProfileFile.h"
 #include "cli/common/Arguments.h"
 #include "cli/common/Figures.h"
 #include "cli/common/GdalReport.h"
@@ -54,6 +55,8 @@ struct Settings {
   cli::PathFormat format = cli::PathFormat::Text;
   bool batch = false;
   std::string plot, kml;
+  std::string profileIn; // a profile in place of the DEM and the geodesic
+  bool sitesGiven = false;
 };
 
 // What the command line gives before it is checked as a whole.
@@ -78,12 +81,14 @@ void DeclareSiteOptions(CLI::App &app, Parsed &p, Settings &s) {
       ->check(cli::Within(0, 1, "from 0 to 1"));
   app.add_option("--step", q.stepM, "metres between samples")
       ->check(cli::Within(1, path::kMaxPathM, "from 1 to 1000000 m"));
+  app.add_option("--profile-in", s.profileIn, "profile CSV");
 }
 
 void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
   app.set_help_flag();
   app.add_flag("--help", p.help, "display the help")->disable_flag_override();
   DeclareSiteOptions(app, p, s);
+  cli::DeclareDiffractionOptions(app, s.request.diffraction);
   p.figures.Declare(app);
   app.add_option("--fade-margin", s.request.fadeMarginDb, "margin asked for")
       ->check(cli::Within(-1000, 1000, "from -1000 to 1000 dB"));
@@ -115,8 +120,25 @@ int PrintHelp() {
   return error.empty() ? 0 : Failure(error);
 }
 
+// A given profile stands for the DEM, the step and, for all but the
+// azimuths and the KML, the sites.
+void CheckProfileIn(const Parsed &p, const Settings &s) {
+  if (s.batch)
+    throw UsageError("--profile-in gives one path: not with --batch");
+  if (!s.dems.empty() || s.request.stepM != 0)
+    throw UsageError("--profile-in gives the ground and its samples: no "
+                     "--dem or --step");
+  if (p.from.empty() != p.to.empty())
+    throw UsageError("with --profile-in give both --from and --to, or "
+                     "neither");
+  if (p.from.empty() && !s.kml.empty())
+    throw UsageError("--kml needs --from and --to to place the path");
+}
+
 // Sites: on the command line for one path, in the input for a batch.
 void ReadSites(const Parsed &p, Settings &s) {
+  if (!s.profileIn.empty())
+    CheckProfileIn(p, s);
   if (s.batch) {
     if (!p.from.empty() || !p.to.empty())
       throw UsageError("--batch reads the sites from standard input: give "
@@ -125,10 +147,13 @@ void ReadSites(const Parsed &p, Settings &s) {
       throw UsageError("--plot and --kml draw one path: not with --batch");
     return;
   }
-  if (p.from.empty() || p.to.empty())
+  if (s.profileIn.empty() && (p.from.empty() || p.to.empty()))
     throw UsageError("give both --from and --to (or --batch)");
-  cli::ParseSite(p.from, s.request.from);
-  cli::ParseSite(p.to, s.request.to);
+  s.sitesGiven = !p.from.empty();
+  if (s.sitesGiven) {
+    cli::ParseSite(p.from, s.request.from);
+    cli::ParseSite(p.to, s.request.to);
+  }
   const std::string missing = cli::MissingFigures(s.figureGiven);
   if (!missing.empty())
     throw UsageError("missing figures: " + missing);
@@ -204,7 +229,10 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
   q.keepProfile = q.keepProfile || drawing;
   path::Result result;
   try {
-    result = path::ComputePath(q, terrain);
+    result = s.profileIn.empty()
+                 ? path::ComputePath(q, terrain)
+                 : path::ComputePathAlong(q, cli::ReadProfileFile(s.profileIn),
+                                          s.sitesGiven);
   } catch (const path::Error &e) {
     if (e.cause() == path::Error::Cause::Request)
       return UsageFailure(e.what());

@@ -11,10 +11,11 @@ const char kHelp[] =
   or:  linkbudget-cli path --from=LAT,LON --to=LAT,LON [OPTION]...
          -p DBM -s DBM -f MHZ -e DB --tx-gain=DB --rx-gain=DB
   or:  linkbudget-cli path --batch [OPTION]... < FILE
+  or:  linkbudget-cli path --profile-in=FILE [OPTION]... FIGURES
 Tell whether a radio link between two sites works over the terrain: the
 ground between them bent by the earth's curvature, the clearance of the
-first Fresnel zone, the diffraction loss (Bullington), the margin left, and
-how much higher both masts must be.
+first Fresnel zone, the diffraction loss (ITU-R P.452 delta-Bullington), the
+margin left, and how much higher both masts must be.
 
 Sites and terrain:
       --from=LAT,LON          transmitter site, WGS84 decimal degrees
@@ -33,11 +34,29 @@ Sites and terrain:
       --step=METRES           between samples, at least 1 and below the
                                 path length (default: the first DEM's pixel
                                 along the path, 30 without a DEM)
+      --profile-in=FILE       take the ground from a CSV profile instead of
+                                a DEM; see Profile in. --from and --to are
+                                then optional: without them the azimuths
+                                are empty and --kml is refused
+
+Diffraction (ITU-R P.452-16 4.2, the loss exceeded half the time, a median):
+      --diffraction=MODEL     delta-bullington (the default): Bullington's
+                                knife edge over the terrain, plus what a
+                                smooth spherical earth adds beyond it; or
+                                bullington: the knife edge alone
+      --sea-fraction=W        share of the path over sea, 0 to 1 (default
+                                0); delta-bullington's smooth earth is land
+                                (permittivity 22, 0.003 S/m) and sea (80,
+                                5 S/m) in that blend
+      --polarization=POL      vertical (the default) or horizontal, for
+                                delta-bullington's smooth earth
 
 Figures, by position in this order or by name, as in the plain calculation:
   -p, --tx-power=DBM          transmit power, dBm
   -s, --rx-sensitivity=DBM    receive sensitivity, dBm
-  -f, --frequency=MHZ         frequency, MHz (above 0)
+  -f, --frequency=MHZ         frequency, MHz, 100 to 50000 (the range of
+                                ITU-R P.452); the wavelength is c / f with
+                                c = 299792458 m/s
   -e, --environment-loss=DB   environment loss, dB (added to the level)
       --tx-gain=DB            transmit antenna gain, dB
       --rx-gain=DB            receive antenna gain, dB
@@ -62,13 +81,13 @@ One path prints 'distance', 'azimuth' (from the transmitter, and back),
 'ground' at both ends, 'clearance' (clear; marginal when the least ratio of
 clearance to the first Fresnel radius is below --clearance; obstructed when
 the terrain cuts the line of sight), 'least clearance' (metres, and where),
-'diffraction', 'path loss' (free space plus diffraction), 'received' with
-the margin over the sensitivity and its verdict (clear when the margin
-keeps --fade-margin, marginal when it is 0 dB or more, else fails), and
-'raise both masts': the least equal raise of both antennas that gives the
-clearance. Each with its unit. --profile adds a table of the samples (lat
-and lon to 5 decimals). A batch heads each path with 'line N', the input
-line; a failed link prints 'error: ' and its message.
+'diffraction' (with its model), 'path loss' (free space plus diffraction),
+'received' with the margin over the sensitivity and its verdict (clear when
+the margin keeps --fade-margin, marginal when it is 0 dB or more, else
+fails), and 'raise both masts': the least equal raise of both antennas that
+gives the clearance. Each with its unit. --profile adds a table of the
+samples (lat and lon to 5 decimals). A batch heads each path with 'line N',
+the input line; a failed link prints 'error: ' and its message.
 
 Records:
 
@@ -77,8 +96,11 @@ a sample; JSON has one object a path, with --profile a 'profile' array of
 samples. Summary: distance_m, azimuth_deg, back_azimuth_deg, tx_ground_m,
 rx_ground_m, worst_distance_m, worst_clearance_m, worst_clearance_ratio,
 clearance_verdict, diffraction_db, free_space_loss_db, path_loss_db,
-received_dbm, margin_db, verdict, raise_both_m, status ('ok' or 'error')
-and error (null in JSON when there is none). Samples: distance_m, lat, lon,
+received_dbm, margin_db, verdict, raise_both_m, diffraction_model
+('delta-bullington' or 'bullington'), diffraction_db's terms: bullington_db
+(over the terrain), smooth_bullington_db and spherical_db (over the smooth
+earth; empty, null in JSON, with bullington), status ('ok' or 'error') and
+error (null in JSON when there is none). Samples: distance_m, lat, lon,
 ground_m, bulge_m, los_m, fresnel_m, clearance_m. Figures are rounded to
 0.01, the clearance ratio to 0.001, lat and lon to 0.0000001 degrees. Bytes
 that are not UTF-8 are written as U+FFFD in every format.
@@ -94,12 +116,23 @@ line, so results join back. A byte order mark at the start is ignored and
 blank lines are skipped. The DEMs are opened once; a failed link is an
 error record and the run goes on.
 
+Profile in:
+
+A CSV (or tab-separated) file with a header naming distance_m and height_m
+(ground_m, as --profile writes it, will do), optionally lat and lon, in any
+order; other columns are ignored, so that --profile --format=csv output
+reads back. At least 3 rows: distances in metres from the transmitter,
+strictly increasing from 0, heights in metres above sea level. The path
+runs along it: its last distance is the path's length. A bad file is a
+usage error naming the file and the line.
+
 Exit status:
   0  every path worked out
   1  a path failed (a sample no DEM has a value for), or standard input,
      standard output, the plot or the KML file failed
-  2  bad usage: an unknown option, a bad site, height, k-factor, clearance
-     or step, a missing figure, a bad batch header, a DEM GDAL cannot open
+  2  bad usage: an unknown option, a bad site, height, k-factor, clearance,
+     step or frequency, a missing figure, a bad batch header, a DEM GDAL
+     cannot open, a bad --profile-in file
 
 Examples:
   linkbudget-cli path --from=46.5,7.9 --to=46.6,8.1 20 -100 2400 0 16 16
@@ -108,6 +141,8 @@ Examples:
   printf '%s\n' name,from_lat,from_lon,to_lat,to_lon hill,46.5,7.9,46.6,8.1 |
     linkbudget-cli path --batch --dem=srtm.vrt --format=csv \
     20 -100 2400 0 16 16
+  linkbudget-cli path --profile-in=survey.csv --polarization=horizontal \
+    20 -100 868 0 2 2
 )";
 
 } // namespace

@@ -93,6 +93,29 @@ const SummaryColumn kSummary[] = {
      [](const path::Result &r) {
        return Cell{r.raiseBothM, 2, nullptr};
      }},
+    {"diffraction_model",
+     [](const path::Result &r) {
+       return Cell{0, 0, path::Name(r.diffractionModel)};
+     }},
+    // diffraction_db's terms; those plain Bullington has not are empty.
+    {"bullington_db",
+     [](const path::Result &r) {
+       return Cell{r.diffraction.bullingtonDb, 2, nullptr};
+     }},
+    {"smooth_bullington_db",
+     [](const path::Result &r) {
+       return Cell{r.diffractionModel == path::DiffractionModel::DeltaBullington
+                       ? r.diffraction.smoothBullingtonDb
+                       : NAN,
+                   2, nullptr};
+     }},
+    {"spherical_db",
+     [](const path::Result &r) {
+       return Cell{r.diffractionModel == path::DiffractionModel::DeltaBullington
+                       ? r.diffraction.sphericalDb
+                       : NAN,
+                   2, nullptr};
+     }},
 };
 
 struct SampleColumn {
@@ -270,7 +293,8 @@ void PathWriter::Text(const PathRecord &record) {
                         " of the first Fresnel zone");
   line("least clearance", Shown(r->worstClearanceM, 2) + " m at " +
                               Shown(r->worstDistanceM, 2) + " m");
-  line("diffraction", Shown(r->diffractionDb, 2) + " dB");
+  line("diffraction", Shown(r->diffractionDb, 2) + " dB (" +
+                          path::Title(r->diffractionModel) + ")");
   line("path loss", Shown(r->pathLossDb, 2) + " dB (free space " +
                         Shown(r->freeSpaceLossDb, 2) + " dB)");
   line("received", Shown(r->receivedDbm, 2) + " dBm, margin " +
