@@ -15,7 +15,7 @@ int TextHeight(int scale);
 
 // Draws the text with its top left at (x, y); characters without a glyph
 // are left blank.
-void DrawText(Image &image, int x, int y, const std::string &text,
-              Rgba colour, int scale);
+void DrawText(Image &image, int x, int y, const std::string &text, Rgba colour,
+              int scale);
 
 } // namespace coverage

@@ -3,6 +3,7 @@
 #include "GdalCall.h"
 #include "path/OutputFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cpl_string.h>
 
@@ -90,8 +91,11 @@ void WriteGeoTiff(const Map &map, const std::string &file) {
   gdal::Dataset source = gdal::OverCells(map.grid, cells);
   Describe(*source, map, file);
   // Nearest overviews keep a server's index and a count what they are.
-  const char *options[] = {"COMPRESS=DEFLATE", "PREDICTOR=YES",
-                           "RESAMPLING=NEAREST", nullptr};
+  // On Float32 levels DEFLATE's higher levels saved under 1 % for a half
+  // more time; its threads write the same bytes as one.
+  const char *options[] = {"COMPRESS=DEFLATE",     "LEVEL=1",
+                           "PREDICTOR=YES",        "RESAMPLING=NEAREST",
+                           "NUM_THREADS=ALL_CPUS", nullptr};
   gdal::Dataset written(
       cog.CreateCopy(output.TemporaryPath().c_str(), source.get(), FALSE,
                      const_cast<char **>(options), nullptr, nullptr));
@@ -147,17 +151,16 @@ const std::string *GeoTiffReader::Find(const std::string &key) const {
   return nullptr;
 }
 
-void GeoTiffReader::ReadRows(int row, int count,
-                             const std::vector<float *> &bands) {
+void GeoTiffReader::ReadRows(int row, int count, float *cells) {
   const gdal::Quiet quiet;
-  for (int i = 0; i < bands_; ++i)
-    if (dataset_->GetRasterBand(i + 1)->RasterIO(
-            GF_Read, 0, row, grid_.width, count, bands[std::size_t(i)],
-            grid_.width, count, GDT_Float32, 0, 0, nullptr) != CE_None)
-      gdal::Fail(file_,
-                 "cannot read rows " + std::to_string(row) + " to " +
-                     std::to_string(row + count - 1),
-                 path::Error::Cause::Terrain);
+  const GSpacing band = GSpacing(grid_.width) * count * GSpacing(sizeof(float));
+  if (dataset_->RasterIO(GF_Read, 0, row, grid_.width, count, cells,
+                         grid_.width, count, GDT_Float32, bands_, nullptr, 0, 0,
+                         band, nullptr) != CE_None)
+    gdal::Fail(file_,
+               "cannot read rows " + std::to_string(row) + " to " +
+                   std::to_string(row + count - 1),
+               path::Error::Cause::Terrain);
   // Each block is read once: keep none of them in GDAL's cache.
   dataset_->FlushCache(false);
 }
@@ -195,10 +198,18 @@ Map ReadGeoTiff(const std::string &file) {
     map.bestServer.resize(map.grid.Cells());
     map.servers.resize(map.grid.Cells());
   }
-  std::vector<float *> cells;
-  for (std::vector<float> *band : Bands(map))
-    cells.push_back(band->data());
-  reader.ReadRows(0, map.grid.height, cells);
+  const std::vector<std::vector<float> *> bands = Bands(map);
+  const std::size_t width = std::size_t(map.grid.width);
+  const int rows = reader.RowsPerRead();
+  std::vector<float> cells(width * std::size_t(rows) * bands.size());
+  for (int row = 0; row < map.grid.height; row += rows) {
+    const int count = std::min(rows, map.grid.height - row);
+    const std::size_t n = width * std::size_t(count);
+    reader.ReadRows(row, count, cells.data());
+    for (std::size_t i = 0; i < bands.size(); ++i)
+      std::copy_n(cells.begin() + std::ptrdiff_t(i * n), n,
+                  bands[i]->begin() + std::ptrdiff_t(std::size_t(row) * width));
+  }
   LevelsFromMetadata(map, file);
   return map;
 }

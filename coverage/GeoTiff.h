@@ -1,7 +1,8 @@
 #pragma once
 
-// A coverage map as a Cloud Optimized GeoTIFF (GDAL's COG driver): tiled,
-// DEFLATE with the floating-point predictor, Float32 bands described
+// A coverage map as a Cloud Optimized GeoTIFF (GDAL's COG driver): tiled
+// 512 x 512, DEFLATE with the floating-point predictor, nearest-neighbour
+// overviews (a server's index stays one), Float32 bands described
 // received_dbm, clearance_ratio and, with several sites, best_server and
 // servers; nodata kNoData; the map's metadata in its order. The same map
 // gives the same bytes (nothing in the file depends on the time or the
@@ -44,9 +45,9 @@ public:
   // The value of a metadata key, or nullptr.
   const std::string *Find(const std::string &key) const;
 
-  // Rows [row, row + count) of every band into bands[i] (width * count
-  // cells each). Throws path::Error naming the file.
-  void ReadRows(int row, int count, const std::vector<float *> &bands);
+  // Rows [row, row + count) of every band into `cells`, band after band,
+  // width * count cells each. Throws path::Error naming the file.
+  void ReadRows(int row, int count, float *cells);
 
   // Rows the file stores together: reading this many at a time reads each
   // of its tiles once.

@@ -18,8 +18,7 @@ public:
   // The first step starts at the sensitivity, the next ones at multiples
   // of 10 dBm, up to the strongest level; at most kMaxSteps, the last one
   // open above.
-  ColourSteps(double sensitivityDbm, double fadeMarginDb,
-              double strongestDbm);
+  ColourSteps(double sensitivityDbm, double fadeMarginDb, double strongestDbm);
   // The steps for a map, up to its strongest level.
   static ColourSteps For(const Map &map);
 

@@ -146,24 +146,25 @@ void CheckShards(const std::vector<std::string> &files,
                     path::Error::Cause::Request);
 }
 
-// Folds one partial's rows into the merged map's.
-void Fold(const std::vector<float *> &part, Map &map, std::size_t first,
-          std::size_t cells) {
+// Folds one partial's rows (band after band, `cells` each) into the
+// merged map's from cell `first` on.
+void Fold(const float *part, Map &map, std::size_t first, std::size_t cells) {
+  const float *partLevel = part, *partClearance = part + cells;
+  const float *partServer = part + 2 * cells, *partCount = part + 3 * cells;
   float *level = map.receivedDbm.data() + first;
   float *clearance = map.clearanceRatio.data() + first;
   float *server = map.bestServer.data() + first;
   float *count = map.servers.data() + first;
   for (std::size_t i = 0; i < cells; ++i) {
-    const float partLevel = part[0][i];
-    if (partLevel == kNoData)
+    if (partLevel[i] == kNoData)
       continue;
     const bool empty = level[i] == kNoData;
-    count[i] = empty ? part[3][i] : count[i] + part[3][i];
-    if (empty || partLevel > level[i] ||
-        (partLevel == level[i] && part[2][i] < server[i])) {
-      level[i] = partLevel;
-      clearance[i] = part[1][i];
-      server[i] = part[2][i];
+    count[i] = empty ? partCount[i] : count[i] + partCount[i];
+    if (empty || partLevel[i] > level[i] ||
+        (partLevel[i] == level[i] && partServer[i] < server[i])) {
+      level[i] = partLevel[i];
+      clearance[i] = partClearance[i];
+      server[i] = partServer[i];
     }
   }
 }
@@ -196,16 +197,12 @@ Map MergePartials(const std::vector<std::string> &files) {
   for (const std::string &file : files) {
     GeoTiffReader part(file);
     const int rows = part.RowsPerRead();
-    std::vector<std::vector<float>> buffers(
-        4, std::vector<float>(width * std::size_t(rows)));
-    std::vector<float *> bands;
-    bands.reserve(buffers.size());
-    for (std::vector<float> &buffer : buffers)
-      bands.push_back(buffer.data());
+    std::vector<float> cells(width * std::size_t(rows) * 4);
     for (int row = 0; row < map.grid.height; row += rows) {
       const int count = std::min(rows, map.grid.height - row);
-      part.ReadRows(row, count, bands);
-      Fold(bands, map, std::size_t(row) * width, std::size_t(count) * width);
+      part.ReadRows(row, count, cells.data());
+      Fold(cells.data(), map, std::size_t(row) * width,
+           std::size_t(count) * width);
     }
   }
   return map;
