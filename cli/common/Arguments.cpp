@@ -66,6 +66,22 @@ void RefuseMisplacedValues(const CLI::App &app, int argc, char **argv) {
   }
 }
 
+void ParseArguments(CLI::App &app, int argc, char **argv) {
+  MaskedArguments masked(argc, argv);
+  masked.RestoreIn(app);
+  try {
+    RefuseMisplacedValues(app, argc, argv);
+    app.parse(masked.Args());
+  } catch (const CLI::ExtrasError &) {
+    for (const std::string &extra : app.remaining())
+      if (!extra.empty() && extra[0] == '-')
+        throw UsageError("unknown option '" + extra + "'");
+    throw UsageError("unexpected arguments");
+  } catch (const CLI::ParseError &e) {
+    throw UsageError(e.what());
+  }
+}
+
 std::string PrintText(const std::string &text) {
   errno = 0;
   std::fwrite(text.data(), 1, text.size(), stdout);

@@ -30,6 +30,11 @@ private:
 // would read "--explain=no" as a flag set to false. Throws UsageError.
 void RefuseMisplacedValues(const CLI::App &app, int argc, char **argv);
 
+// Parses the arguments into the declared options, as MaskedArguments and
+// RefuseMisplacedValues ask. Throws UsageError with CLI11's message, or
+// naming the first unknown option or "unexpected arguments".
+void ParseArguments(CLI::App &app, int argc, char **argv);
+
 // Writes --help or --version to standard output; returns "" or what went
 // wrong.
 std::string PrintText(const std::string &text);

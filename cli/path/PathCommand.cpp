@@ -165,19 +165,7 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   CLI::App app;
   Parsed p;
   DeclareOptions(app, p, s);
-  cli::MaskedArguments masked(argc, argv);
-  masked.RestoreIn(app);
-  try {
-    cli::RefuseMisplacedValues(app, argc, argv);
-    app.parse(masked.Args());
-  } catch (const CLI::ExtrasError &) {
-    for (const std::string &extra : app.remaining())
-      if (!extra.empty() && extra[0] == '-')
-        throw UsageError("unknown option '" + extra + "'");
-    throw UsageError("unexpected arguments");
-  } catch (const CLI::ParseError &e) {
-    throw UsageError(e.what());
-  }
+  cli::ParseArguments(app, argc, argv);
   if (p.help)
     return PrintHelp();
   s.format = p.format == "csv"    ? cli::PathFormat::Csv
