@@ -15,6 +15,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+import unwritable
+
 CLI = os.environ["CLI"]
 TRY = "Try 'linkbudget-cli --help' for more information.\n"
 CAP_NOTE = ("linkbudget-cli: note: 100000 m is where the search stops; "
@@ -570,6 +572,23 @@ class Plots(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(run(args, env=self.env), ("", err, code))
         self.assertEqual(os.listdir(self.dir), [])
+
+    def test_a_failed_write_leaves_nothing(self):
+        # Checked before the sweep (a missing or read-only folder) or while
+        # writing (a full disk): one prefixed line, exit 1, and the folder as
+        # it was, with no temporary file left in it.
+        for suffix in (".svg", ".png"):
+            for column in unwritable.COLUMNS:
+                with self.subTest(suffix + " in a " + column):
+                    place, reason = unwritable.folder(self, column)
+                    before = unwritable.listing(place)
+                    path = os.path.join(place, "reach" + suffix)
+                    self.assertEqual(
+                        run(["--sweep", "tx-power=0:30:0.3", "--plot", path,
+                             *without(["tx-power"])], env=self.env)[1:],
+                        ("linkbudget-cli: --plot: %s: %s\n" % (path, reason),
+                         1))
+                    self.assertEqual(unwritable.listing(place), before)
 
     def test_a_plot_of_failed_points_is_not_written(self):
         path = os.path.join(self.dir, "x.svg")

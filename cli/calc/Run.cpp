@@ -241,7 +241,7 @@ int Runner::Finish() {
   }
   const std::string error = WritePlot(s_.plot, plot_);
   if (!error.empty()) {
-    Report(error);
+    Report("--plot: " + error);
     code = 1;
   }
   return code;

@@ -4,10 +4,12 @@
 #include "cli/common/Program.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QBuffer>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
+#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QtCharts/QChart>
 #include <clocale>
@@ -27,30 +29,49 @@ void Render(QGraphicsScene &scene, QPaintDevice &device) {
                QRectF(0, 0, kWidth, kHeight));
 }
 
-std::string WriteSvg(QGraphicsScene &scene, const std::string &file,
-                     const QString &title) {
-  QFile out(QString::fromStdString(file));
+// Through a temporary beside the file, renamed into place only when every
+// byte reached it: a full disk or a failed rename leaves no file behind.
+std::string Save(const std::string &file, const QByteArray &bytes) {
+  QSaveFile out(QString::fromStdString(file));
   if (!out.open(QIODevice::WriteOnly))
     return file + ": " + out.errorString().toStdString();
+  // A short write says nothing; the write of the rest names the reason.
+  for (qint64 done = 0, n = 0; done < bytes.size(); done += n)
+    if ((n = out.write(bytes.constData() + done, bytes.size() - done)) <= 0)
+      return file + ": " + out.errorString().toStdString();
+  if (!out.commit())
+    return file + ": " + out.errorString().toStdString();
+  return "";
+}
+
+// Into memory first: the generator drops whatever its device refuses without
+// a word, so a short write could only show here as a truncated file.
+std::string WriteSvg(QGraphicsScene &scene, const std::string &file,
+                     const QString &title) {
+  QBuffer svg;
+  svg.open(QIODevice::WriteOnly);
   QSvgGenerator generator;
-  generator.setOutputDevice(&out);
+  generator.setOutputDevice(&svg);
   generator.setResolution(96); // so that the size is kWidth x kHeight px
   generator.setSize(QSize(kWidth, kHeight));
   generator.setViewBox(QRect(0, 0, kWidth, kHeight));
   generator.setTitle(title);
   Render(scene, generator);
-  if (!out.flush() || out.error() != QFileDevice::NoError)
-    return file + ": " + out.errorString().toStdString();
-  return "";
+  return Save(file, svg.data());
 }
 
+// Encoded in memory, so that libpng never meets a failing write (it would
+// print its own unprefixed line).
 std::string WritePng(QGraphicsScene &scene, const std::string &file) {
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::white);
   Render(scene, image);
-  if (!image.save(QString::fromStdString(file), "PNG"))
-    return file + ": could not write the image";
-  return "";
+  QBuffer png;
+  png.open(QIODevice::WriteOnly);
+  QImageWriter writer(&png, "png");
+  if (!writer.write(image))
+    return file + ": " + writer.errorString().toStdString();
+  return Save(file, png.data());
 }
 
 } // namespace
