@@ -3,6 +3,7 @@
 #include "Plot.h"
 
 #include "ChartFile.h"
+#include "Thin.h"
 #include "cli/common/Program.h"
 
 #include <QtCharts/QChart>
@@ -63,6 +64,11 @@ public:
                      "<br><small>" + Q(data.subtitle).toHtmlEscaped() +
                      "</small>");
     xAxis_->setTitleText(Q(data.xTitle));
+    for (const PlotCurves &curves : data.curves)
+      for (const PlotPoint &p : curves.points) {
+        xMin_ = std::min(xMin_, p.x);
+        xMax_ = std::max(xMax_, p.x);
+      }
     const bool pairs = data.curves.size() > 1;
     for (std::size_t i = 0; i < data.curves.size(); ++i) {
       const PlotCurves &curves = data.curves[i];
@@ -98,31 +104,41 @@ private:
   // a limit: that point is a marker on the limit line, so a run into the cap
   // does not look like a curve that levels off.
   void AddTrace(const std::vector<PlotPoint> &points, const Trace &trace) {
-    QLineSeries *segment = nullptr;
+    std::vector<QPointF> run;
     bool named = false;
     Markers markers{trace.pen.color(), {}, {}};
     for (const PlotPoint &p : points) {
       const double metres = p.*trace.metres;
-      xMin_ = std::min(xMin_, p.x);
-      xMax_ = std::max(xMax_, p.x);
       if (metres >= kCapMetres || metres <= kFloorMetres) {
         (metres >= kCapMetres ? markers.atCap : markers.atFloor).push_back(p.x);
-        segment = nullptr;
+        AddSegment(run, trace, named);
         continue;
       }
       yMin_ = std::min(yMin_, metres);
       yMax_ = std::max(yMax_, metres);
-      if (!segment) {
-        segment = new QLineSeries;
-        segment->setName(trace.name);
-        segment->setPen(trace.pen);
-        Attach(segment, !named);
-        named = true;
-      }
-      segment->append(p.x, metres);
-      segment->setPointsVisible(segment->count() == 1); // a lone point
+      run.emplace_back(p.x, metres);
     }
+    AddSegment(run, trace, named);
     markers_.push_back(std::move(markers));
+  }
+
+  // One unbroken run of a trace, as much of it as the picture can show.
+  void AddSegment(std::vector<QPointF> &run, const Trace &trace, bool &named) {
+    if (run.empty())
+      return;
+    QList<QPointF> line;
+    for (const std::size_t i : ThinnedIndices(
+             run.size(), [&run](std::size_t k) { return run[k].x(); },
+             [&run](std::size_t k) { return run[k].y(); }, xMin_, xMax_))
+      line.append(run[i]);
+    run.clear();
+    auto *segment = new QLineSeries;
+    segment->setName(trace.name);
+    segment->setPen(trace.pen);
+    segment->append(line);
+    segment->setPointsVisible(line.size() == 1); // a lone point
+    Attach(segment, !named);
+    named = true;
   }
 
   // After the curves, so that the legend lists the curves first.
@@ -146,8 +162,11 @@ private:
     series->setMarkerSize(11);
     series->setColor(colour);
     series->setBorderColor(Qt::black);
-    for (const double x : xs)
-      series->append(x, metres);
+    // Markers in one column of the picture cover each other.
+    for (const std::size_t i : ThinnedIndices(
+             xs.size(), [&xs](std::size_t k) { return xs[k]; },
+             [](std::size_t) { return 0.0; }, xMin_, xMax_))
+      series->append(xs[i], metres);
     Attach(series, !shown);
     shown = true;
   }
