@@ -13,7 +13,6 @@ namespace path {
 
 namespace {
 
-constexpr double kEarthRadiusM = 6371000;
 // The free-space constant --at uses: d in km, f in MHz.
 constexpr double kDefaultStepM = 30;
 

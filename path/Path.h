@@ -66,6 +66,9 @@ struct Result {
   std::vector<Sample> profile; // with Request::keepProfile
 };
 
+// The earth's mean radius; Request::kFactor scales it.
+constexpr double kEarthRadiusM = 6371000;
+
 // Longest path a request may ask for, in metres.
 constexpr double kMaxPathM = 1'000'000;
 

@@ -14,8 +14,11 @@ import struct
 import subprocess
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 
 from osgeo import gdal, ogr, osr
+
+import unwritable
 
 gdal.UseExceptions()
 CLI = os.environ["CLI"]
@@ -202,6 +205,13 @@ class PathCommand(unittest.TestCase):
              "--format: '-.x' is not one of text, csv, json"),
             ("flag with a value", [*EQUATOR, "--profile=no", *FIGURES],
              "--profile: takes no value"),
+            # GDAL's KML driver made a folder of a name without .kml.
+            ("KML without an extension", [*EQUATOR, "--kml=link", *FIGURES],
+             "--kml: the file name must end in .kml or .kmz"),
+            ("KML as text", [*EQUATOR, "--kml", "out.txt", *FIGURES],
+             "--kml: the file name must end in .kml or .kmz"),
+            ("a name in a batch", ["--batch", "--name=x", *FIGURES],
+             "--plot, --kml and --name are for one path: not with --batch"),
             ("unknown option", [*EQUATOR, "--bogus", *FIGURES],
              "unknown option '--bogus'"),
             ("DEM", [*EQUATOR, "--dem", "/nonexistent.tif", *FIGURES],
@@ -280,7 +290,9 @@ class PathCommand(unittest.TestCase):
         kml = os.path.join(self.dir, "link.kml")
         for plot in (png, svg):
             _, err, code = run([*EQUATOR, "--dem", self.plane, "--plot", plot,
-                                "--kml", kml, *FIGURES])
+                                "--kml", kml, "--name", "North <& South>",
+                                "--tx-height=30", "--rx-height=20",
+                                "--k-factor=1.5", *FIGURES])
             self.assertEqual((err, code), ("", 0))
         with open(png, "rb") as f:
             head = f.read(24)
@@ -289,14 +301,60 @@ class PathCommand(unittest.TestCase):
         rendered = os.path.join(self.dir, "rendered.png")
         subprocess.run(["rsvg-convert", svg, "-o", rendered], check=True)
         self.assertGreater(os.path.getsize(rendered), 1000)
+        # What the verdicts depend on heads the plot, the name as given (not
+        # as markup); the worst point carries its clearance.
+        texts = [t.strip() for t in ET.parse(svg).getroot().itertext()
+                 if t.strip()]
+        self.assertIn("North <& South>: 20.04 km, clearance clear, margin "
+                      "-6.1 dB (fails)", texts)
+        self.assertIn("2400 MHz, k-factor 1.5, antennas 30 m (TX) and 20 m "
+                      "(RX) above the ground", texts)
+        record = json.loads(run([*EQUATOR, "--dem", self.plane,
+                                 "--tx-height=30", "--rx-height=20",
+                                 "--k-factor=1.5", "--format=json",
+                                 *FIGURES])[0])
+        self.assertIn("clearance %.2f m, %.3f of the first Fresnel zone"
+                      % (record["worst_clearance_m"],
+                         record["worst_clearance_ratio"]), texts)
         source = ogr.Open(kml)
         sites = source.GetLayerByName("sites")
-        heights = [f.GetGeometryRef().GetZ() for f in sites]
-        self.assertEqual(heights, [10, 10])
+        self.assertEqual([(f.GetField("Name"), f.GetGeometryRef().GetZ())
+                          for f in sites],
+                         [("North <& South> transmitter", 30),
+                          ("North <& South> receiver", 20)])
         feature = source.GetLayerByName("path").GetNextFeature()
+        self.assertEqual(feature.GetField("Name"), "North <& South>")
+        # The description is the text output.
+        self.assertEqual(feature.GetField("Description"),
+                         run([*EQUATOR, "--dem", self.plane,
+                              "--tx-height=30", "--rx-height=20",
+                              "--k-factor=1.5", *FIGURES])[0])
         path = feature.GetGeometryRef()  # lives as long as its feature
         self.assertAlmostEqual(path.GetX(0), 0.01)
         self.assertAlmostEqual(path.GetX(path.GetPointCount() - 1), 0.19)
+        sight = source.GetLayerByName("line_of_sight").GetNextFeature()
+        line = sight.GetGeometryRef()
+        self.assertEqual((line.GetZ(0), line.GetZ(line.GetPointCount() - 1)),
+                         (130, 120))
+
+    def test_a_million_samples_plot_and_read_back(self):
+        # 1000 km at 1 m: drawn thinned to what the picture shows, so the
+        # SVG stays small enough for a reader.
+        args = ["--from", "0,0", "--to", "0,8.98315", "--step=1", *FIGURES]
+        for suffix in (".svg", ".png"):
+            plot = os.path.join(self.dir, "million" + suffix)
+            _, err, code = run([*args, "--plot", plot])
+            self.assertEqual((err, code), ("", 0))
+        self.assertLess(os.path.getsize(os.path.join(self.dir,
+                                                     "million.svg")), 2 << 20)
+        rendered = os.path.join(self.dir, "million_rendered.png")
+        subprocess.run(["rsvg-convert", os.path.join(self.dir, "million.svg"),
+                        "-o", rendered], check=True)
+        identified = subprocess.run(
+            ["identify", "-format", "%w %h", rendered,
+             os.path.join(self.dir, "million.png")],
+            capture_output=True, text=True, check=True).stdout
+        self.assertEqual(identified, "960 600960 600")
 
     def test_help_texts(self):
         out, err, code = run(["--help"])
@@ -307,7 +365,8 @@ class PathCommand(unittest.TestCase):
                      "--rx-sensitivity=", "--frequency=",
                      "--environment-loss=", "--tx-gain=", "--rx-gain=",
                      "--fade-margin=", "--batch", "--format=", "--profile",
-                     "--plot=", "--kml=", "--help", "--profile-in=",
+                     "--plot=", "--kml=", "FILE.kml or FILE.kmz", "--name=",
+                     "--help", "--profile-in=",
                      "--diffraction=", "--sea-fraction=", "--polarization=",
                      "a median", "c = 299792458 m/s", "Text output:",
                      "Records:", "Batch:", "Profile in:", "Exit status:",
@@ -573,15 +632,22 @@ class PathCommand(unittest.TestCase):
         self.assertEqual([l for l in err.splitlines()
                           if not l.startswith("linkbudget-cli: path: ")], [])
 
-    def test_unwritable_outputs_are_refused_before_any_work(self):
-        for option in ["--plot", "--kml"]:
-            with self.subTest(option):
-                missing = "/nonexistent/link" + (".svg" if option == "--plot"
-                                                 else ".kml")
-                self.assertEqual(run([*EQUATOR, option, missing, *FIGURES]),
-                                 ("", "linkbudget-cli: path: " + option +
-                                  ": " + missing + ": No such file or "
-                                  "directory\n", 1))
+    def test_a_failed_write_leaves_nothing(self):
+        # Checked before any work (a missing or read-only folder) or while
+        # writing (a full disk): one prefixed line, exit 1, and the folder as
+        # it was, with no temporary file or folder left in it.
+        for option, suffix in [("--plot", ".svg"), ("--plot", ".png"),
+                               ("--kml", ".kml"), ("--kml", ".kmz")]:
+            for column in unwritable.COLUMNS:
+                with self.subTest(suffix + " in a " + column):
+                    place, reason = unwritable.folder(self, column)
+                    before = unwritable.listing(place)
+                    path = os.path.join(place, "link" + suffix)
+                    self.assertEqual(
+                        run([*EQUATOR, option, path, *FIGURES])[1:],
+                        ("linkbudget-cli: path: %s: %s: %s\n"
+                         % (option, path, reason), 1))
+                    self.assertEqual(unwritable.listing(place), before)
 
     def test_a_plain_calculation_loads_no_gdal_or_qt(self):
         env = dict(os.environ, LD_DEBUG="files")

@@ -8,6 +8,7 @@
 #include "path/Kml.h"
 #include "path/Path.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -541,41 +542,107 @@ TEST_F(PathTest, GivenProfileIsTheDemPath) {
   }
 }
 
-// The KML as GDAL reads it back: both sites at their mast heights, and the
-// path from one to the other.
+// The KML and the KMZ as GDAL reads them back: both sites at their mast
+// heights, the path from one to the other, and the line of sight as high
+// above sea level as the profile puts it above a smooth earth at 0 m.
 TEST_F(PathTest, KmlReadsBack) {
+  path::Terrain smooth;
+  path::Request q = EquatorRequest(0.01, 0.19, 30, 20);
+  q.keepProfile = true;
+  const path::Result r = path::ComputePath(q, smooth);
+  const struct {
+    const char *file, *name;
+    std::vector<std::string> sites;
+    const char *path;
+  } cases[] = {
+      {"link.kml",
+       "north link",
+       {"north link transmitter", "north link receiver"},
+       "north link"},
+      // Without a name the sites are named by where they are.
+      {"link.KMZ",
+       "",
+       {"transmitter 0,0.01", "receiver 0,0.19"},
+       "0,0.01 to 0,0.19"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = dir / c.file;
+    path::WriteKml(file, q, r, {c.name, "the results"});
+    GDALDataset *kml = GDALDataset::Open(file.c_str(), GDAL_OF_VECTOR);
+    ASSERT_NE(kml, nullptr) << CPLGetLastErrorMsg();
+    OGRLayer *sites = kml->GetLayerByName("sites");
+    ASSERT_NE(sites, nullptr);
+    std::vector<std::string> names;
+    std::vector<double> altitudes;
+    for (auto &feature : *sites) {
+      names.push_back(feature->GetFieldAsString("Name"));
+      EXPECT_STREQ(feature->GetFieldAsString("altitudeMode"),
+                   "relativeToGround");
+      const auto *point = feature->GetGeometryRef()->toPoint();
+      altitudes.push_back(point->getZ());
+      EXPECT_NEAR(point->getY(), 0, 1e-9);
+    }
+    EXPECT_EQ(names, c.sites);
+    EXPECT_EQ(altitudes, (std::vector<double>{30, 20}));
+
+    OGRLayer *line = kml->GetLayerByName("path");
+    ASSERT_NE(line, nullptr);
+    for (auto &feature : *line) {
+      EXPECT_STREQ(feature->GetFieldAsString("Name"), c.path);
+      EXPECT_STREQ(feature->GetFieldAsString("Description"), "the results");
+      const auto *geometry = feature->GetGeometryRef()->toLineString();
+      ASSERT_GE(geometry->getNumPoints(), 21);
+      EXPECT_NEAR(geometry->getX(0), 0.01, 1e-9);
+      EXPECT_NEAR(geometry->getX(geometry->getNumPoints() - 1), 0.19, 1e-9);
+    }
+
+    OGRLayer *sight = kml->GetLayerByName("line_of_sight");
+    ASSERT_NE(sight, nullptr);
+    int vertices = 0;
+    for (auto &feature : *sight) {
+      EXPECT_STREQ(feature->GetFieldAsString("altitudeMode"), "absolute");
+      const auto *geometry = feature->GetGeometryRef()->toLineString();
+      vertices = geometry->getNumPoints();
+      for (int i = 0; i < vertices; ++i) {
+        // Along the equator distance is proportional to longitude.
+        const double d = r.distanceM * (geometry->getX(i) - 0.01) / 0.18;
+        const auto after = std::lower_bound(
+            r.profile.begin(), r.profile.end(), d,
+            [](const path::Sample &s, double at) { return s.distanceM < at; });
+        const auto before = after == r.profile.begin() ? after : after - 1;
+        const double t = after == before
+                             ? 0
+                             : (d - before->distanceM) /
+                                   (after->distanceM - before->distanceM);
+        EXPECT_NEAR(geometry->getZ(i),
+                    before->clearanceM +
+                        t * (after->clearanceM - before->clearanceM),
+                    1e-3)
+            << "at " << d << " m";
+      }
+    }
+    EXPECT_GE(vertices, 21);
+    GDALClose(kml);
+  }
+}
+
+// A name that is not .kml or .kmz is refused before anything is written:
+// GDAL's KML driver made a folder of it.
+TEST_F(PathTest, KmlNeedsItsExtension) {
   path::Terrain smooth;
   const path::Request q = EquatorRequest(0.01, 0.19, 30, 20);
   const path::Result r = path::ComputePath(q, smooth);
-  const std::string file = dir / "link.kml";
-  path::WriteKml(file, q, r, "north link");
-
-  GDALDataset *kml = GDALDataset::Open(file.c_str(), GDAL_OF_VECTOR);
-  ASSERT_NE(kml, nullptr) << CPLGetLastErrorMsg();
-  OGRLayer *sites = kml->GetLayerByName("sites");
-  ASSERT_NE(sites, nullptr);
-  std::vector<std::string> names;
-  std::vector<double> altitudes;
-  for (auto &feature : *sites) {
-    names.push_back(feature->GetFieldAsString("Name"));
-    const auto *point = feature->GetGeometryRef()->toPoint();
-    altitudes.push_back(point->getZ());
-    EXPECT_NEAR(point->getY(), 0, 1e-9);
+  for (const char *name : {"link", "link.txt", "link.kml.gz", "link.kmlx"}) {
+    const std::string file = dir / name;
+    try {
+      path::WriteKml(file, q, r, {});
+      ADD_FAILURE() << name << " was written";
+    } catch (const path::Error &e) {
+      EXPECT_EQ(e.cause(), path::Error::Cause::Request) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(file)) << name;
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"north link transmitter",
-                                             "north link receiver"}));
-  EXPECT_EQ(altitudes, (std::vector<double>{30, 20}));
-  OGRLayer *line = kml->GetLayerByName("path");
-  ASSERT_NE(line, nullptr);
-  line->ResetReading();
-  OGRFeature *feature = line->GetNextFeature();
-  ASSERT_NE(feature, nullptr);
-  const auto *geometry = feature->GetGeometryRef()->toLineString();
-  ASSERT_GE(geometry->getNumPoints(), 21);
-  EXPECT_NEAR(geometry->getX(0), 0.01, 1e-9);
-  EXPECT_NEAR(geometry->getX(geometry->getNumPoints() - 1), 0.19, 1e-9);
-  OGRFeature::DestroyFeature(feature);
-  GDALClose(kml);
 }
 
 } // namespace

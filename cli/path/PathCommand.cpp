@@ -2,6 +2,7 @@
 // terrain. Built into the module linkbudget-path, which the command line
 // loads only for this subcommand, so that GDAL stays out of every other run.
 
+#include "PathFiles.h"
 #include "PathHelp.h"
 #include "PathRecords.h"
 #include "ProfileFile.h"
@@ -54,7 +55,7 @@ struct Settings {
   std::vector<std::string> dems;
   cli::PathFormat format = cli::PathFormat::Text;
   bool batch = false;
-  std::string plot, kml;
+  std::string plot, kml, name;
   std::string profileIn; // a profile in place of the DEM and the geodesic
   bool sitesGiven = false;
 };
@@ -110,7 +111,15 @@ void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
                        : std::string();
           },
           ""));
-  app.add_option("--kml", s.kml, "KML file");
+  app.add_option("--kml", s.kml, "FILE.kml or FILE.kmz")
+      ->check(CLI::Validator(
+          [](std::string &file) {
+            return path::IsKmlName(file)
+                       ? std::string()
+                       : std::string("the file name must end in .kml or .kmz");
+          },
+          ""));
+  app.add_option("--name", s.name, "the link's name in the plot and KML");
   app.add_flag("--batch", s.batch, "links from standard input")
       ->disable_flag_override();
 }
@@ -143,8 +152,9 @@ void ReadSites(const Parsed &p, Settings &s) {
     if (!p.from.empty() || !p.to.empty())
       throw UsageError("--batch reads the sites from standard input: give "
                        "no --from or --to");
-    if (!s.plot.empty() || !s.kml.empty())
-      throw UsageError("--plot and --kml draw one path: not with --batch");
+    if (!s.plot.empty() || !s.kml.empty() || !s.name.empty())
+      throw UsageError(
+          "--plot, --kml and --name are for one path: not with --batch");
     return;
   }
   if (s.profileIn.empty() && (p.from.empty() || p.to.empty()))
@@ -176,31 +186,6 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   s.figureGiven = p.figures.Read(s.request.budget);
   ReadSites(p, s);
   return std::nullopt;
-}
-
-cli::ProfilePlotData PlotData(const path::Request &q, const path::Result &r) {
-  cli::ProfilePlotData data;
-  char title[256];
-  std::snprintf(title, sizeof title,
-                "Path %.2f km: clearance %s, margin %.1f dB (%s)",
-                r.distanceM / 1000, path::Name(r.clearance), r.marginDb,
-                planning::VerdictName(r.verdict));
-  data.title = title;
-  data.clearanceFraction = q.clearance;
-  double worstTerrain = 0;
-  for (const path::Sample &s : r.profile) {
-    data.points.push_back(
-        {s.distanceM / 1000, s.groundM + s.bulgeM, s.losM, s.fresnelM});
-    if (s.distanceM == r.worstDistanceM)
-      worstTerrain = s.groundM + s.bulgeM;
-  }
-  data.txGroundM = r.txGroundM;
-  data.txTopM = r.txGroundM + q.txHeightM;
-  data.rxGroundM = r.rxGroundM;
-  data.rxTopM = r.rxGroundM + q.rxHeightM;
-  data.worstKm = r.worstDistanceM / 1000;
-  data.worstTerrainM = worstTerrain;
-  return data;
 }
 
 int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
@@ -235,15 +220,15 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
     auto *draw = cli::ModuleFunction<cli::ProfilePlotFunction>(
         cli::kPlotModule, cli::kProfilePlotSymbol, error);
     if (draw)
-      draw(PlotData(q, result), s.plot, error);
+      draw(cli::ProfilePlotOf(q, result, s.name), s.plot, error);
     if (!error.empty())
-      code = Failure(error);
+      code = Failure("--plot: " + error);
   }
   if (!s.kml.empty()) {
     try {
-      path::WriteKml(s.kml, q, result);
+      path::WriteKml(s.kml, q, result, cli::KmlTextOf(result, s.name));
     } catch (const path::Error &e) {
-      code = Failure(e.what());
+      code = Failure(std::string("--kml: ") + e.what());
     }
   }
   return code;

@@ -71,8 +71,14 @@ Runs and output:
       --profile               add the samples along the path
       --plot=FILE             draw the profile into FILE.svg or FILE.png;
                                 needs no display
-      --kml=FILE              write the path and both sites (antenna tops
-                                as altitudes) as KML
+      --kml=FILE              write FILE.kml or FILE.kmz (no other name):
+                                both sites (antenna tops above the ground),
+                                the path on the ground, the line of sight
+                                between the antenna tops at its height, and
+                                the results in the path's description
+      --name=NAME             the link's name in the plot's title and the
+                                KML's placemarks (default: the sites'
+                                coordinates)
       --help                  display this help and exit
 
 Text output:
@@ -129,7 +135,8 @@ usage error naming the file and the line.
 Exit status:
   0  every path worked out
   1  a path failed (a sample no DEM has a value for), or standard input,
-     standard output, the plot or the KML file failed
+     standard output, the plot or the KML file failed (a file that fails
+     is not left behind, whole or in part)
   2  bad usage: an unknown option, a bad site, height, k-factor, clearance,
      step or frequency, a missing figure, a bad batch header, a DEM GDAL
      cannot open, a bad --profile-in file

@@ -6,6 +6,7 @@
 #include "Plot.h"
 
 #include "ChartFile.h"
+#include "Thin.h"
 
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
@@ -47,11 +48,28 @@ void RoundTicks(QValueAxis *axis, double low, double high) {
   axis->setTickInterval(step);
 }
 
-QChart *EmptyChart(const std::string &title) {
+// One line of the profile, cut to what the chart can show.
+template <class Height>
+QList<QPointF> Thinned(const ProfilePlotData &data, double endKm,
+                       Height height) {
+  const std::vector<ProfilePoint> &points = data.points;
+  QList<QPointF> line;
+  for (const std::size_t i : ThinnedIndices(
+           points.size(),
+           [&points](std::size_t k) { return points[k].distanceKm; },
+           [&](std::size_t k) { return height(points[k]); }, 0, endKm))
+    line.append(QPointF(points[i].distanceKm, height(points[i])));
+  return line;
+}
+
+QChart *EmptyChart(const ProfilePlotData &data) {
   auto *chart = new QChart;
   chart->setAnimationOptions(QChart::NoAnimation);
   chart->setBackgroundRoundness(0);
-  chart->setTitle(QString::fromStdString(title));
+  // Rich text: a name the user gave is escaped.
+  chart->setTitle(
+      QString::fromStdString(data.title).toHtmlEscaped() + "<br><small>" +
+      QString::fromStdString(data.subtitle).toHtmlEscaped() + "</small>");
   chart->legend()->setAlignment(Qt::AlignBottom);
   // Lines show their style in the legend: the zone dashed, its part dotted.
   chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
@@ -77,16 +95,17 @@ HeightSpan PaddedHeights(const ProfilePlotData &data) {
 }
 
 // The ground, filled down to the bottom of the chart.
-void AddGround(QChart *chart, const ProfilePlotData &data, double bottom) {
+void AddGround(QChart *chart, const ProfilePlotData &data, double endKm,
+               double bottom) {
   // The area does not own its edges: they are its children, so that the
   // chart's deleting the area deletes them.
   auto *terrain = new QAreaSeries;
   auto *ground = new QLineSeries(terrain);
   auto *floor = new QLineSeries(terrain);
-  for (const ProfilePoint &p : data.points) {
-    ground->append(p.distanceKm, p.terrainM);
-    floor->append(p.distanceKm, bottom);
-  }
+  ground->append(
+      Thinned(data, endKm, [](const ProfilePoint &p) { return p.terrainM; }));
+  floor->append(0, bottom);
+  floor->append(endKm, bottom);
   terrain->setUpperSeries(ground);
   terrain->setLowerSeries(floor);
   terrain->setName(QStringLiteral("ground with earth bulge"));
@@ -99,7 +118,7 @@ void AddGround(QChart *chart, const ProfilePlotData &data, double bottom) {
 
 // The line of sight, both edges of the first Fresnel zone and the lower
 // edge of the part that must stay clear.
-void AddLineOfSight(QChart *chart, const ProfilePlotData &data) {
+void AddLineOfSight(QChart *chart, const ProfilePlotData &data, double endKm) {
   QLineSeries *los = Line(chart, QStringLiteral("line of sight"),
                           QColor("#1f77b4"), Qt::SolidLine);
   QLineSeries *zoneLow = Line(chart, QStringLiteral("first Fresnel zone"),
@@ -110,13 +129,16 @@ void AddLineOfSight(QChart *chart, const ProfilePlotData &data) {
                                QStringLiteral("%1 of the zone, to keep clear")
                                    .arg(data.clearanceFraction, 0, 'g', 3),
                                QColor("#d62728"), Qt::DotLine, 1.5);
-  for (const ProfilePoint &p : data.points) {
-    los->append(p.distanceKm, p.losM);
-    zoneLow->append(p.distanceKm, p.losM - p.fresnelM);
-    zoneHigh->append(p.distanceKm, p.losM + p.fresnelM);
-    required->append(p.distanceKm,
-                     p.losM - data.clearanceFraction * p.fresnelM);
-  }
+  los->append(
+      Thinned(data, endKm, [](const ProfilePoint &p) { return p.losM; }));
+  zoneLow->append(Thinned(
+      data, endKm, [](const ProfilePoint &p) { return p.losM - p.fresnelM; }));
+  zoneHigh->append(Thinned(
+      data, endKm, [](const ProfilePoint &p) { return p.losM + p.fresnelM; }));
+  const double fraction = data.clearanceFraction;
+  required->append(Thinned(data, endKm, [fraction](const ProfilePoint &p) {
+    return p.losM - fraction * p.fresnelM;
+  }));
 }
 
 void AddMasts(QChart *chart, const ProfilePlotData &data, double endKm) {
@@ -132,10 +154,14 @@ void AddMasts(QChart *chart, const ProfilePlotData &data, double endKm) {
 
 void AddWorstPoint(QChart *chart, const ProfilePlotData &data) {
   auto *worst = new QScatterSeries;
-  worst->setName(QStringLiteral("least clearance"));
+  worst->setName(QStringLiteral("worst point"));
   worst->setColor(QColor("#d62728"));
   worst->setMarkerSize(10);
   worst->append(data.worstKm, data.worstTerrainM);
+  // The format is the label itself: it has no @ placeholders.
+  worst->setPointLabelsFormat(QString::fromStdString(data.worstLabel));
+  worst->setPointLabelsVisible(true);
+  worst->setPointLabelsClipping(false);
   chart->addSeries(worst);
 }
 
@@ -170,11 +196,11 @@ void HideUnnamedFromLegend(QChart *chart) {
 }
 
 QChart *BuildChart(const ProfilePlotData &data) {
-  QChart *chart = EmptyChart(data.title);
+  QChart *chart = EmptyChart(data);
   const HeightSpan heights = PaddedHeights(data);
   const double endKm = data.points.empty() ? 0 : data.points.back().distanceKm;
-  AddGround(chart, data, heights.low);
-  AddLineOfSight(chart, data);
+  AddGround(chart, data, endKm, heights.low);
+  AddLineOfSight(chart, data, endKm);
   AddMasts(chart, data, endKm);
   AddWorstPoint(chart, data);
   AddAxes(chart, endKm, heights);

@@ -14,12 +14,14 @@ struct ProfilePoint {
 };
 
 struct ProfilePlotData {
-  std::string title; // names the verdicts and the margin
+  std::string title;    // names the verdicts and the margin
+  std::string subtitle; // what they depend on
   std::vector<ProfilePoint> points;
   double clearanceFraction = 0.6;
   double txGroundM = 0, txTopM = 0; // the masts at both ends
   double rxGroundM = 0, rxTopM = 0;
   double worstKm = 0, worstTerrainM = 0; // where the clearance ratio is least
+  std::string worstLabel;                // its clearance
 };
 
 // The plot module's entry: draws the profile into FILE.svg or FILE.png

@@ -1,0 +1,67 @@
+#include "PathFiles.h"
+
+#include "PathRecords.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace cli {
+
+namespace {
+
+std::string Printed(const char *format, double value) {
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, format, value);
+  return n > 0 && n < static_cast<int>(sizeof text) ? text : "?";
+}
+
+} // namespace
+
+ProfilePlotData ProfilePlotOf(const path::Request &q, const path::Result &r,
+                              const std::string &name) {
+  ProfilePlotData data;
+  data.title = (name.empty() ? "Path " : name + ": ") +
+               Printed("%.2f km", r.distanceM / 1000) + ", clearance " +
+               path::Name(r.clearance) + ", margin " +
+               Printed("%.1f dB", r.marginDb) + " (" +
+               planning::VerdictName(r.verdict) + ")";
+  data.subtitle = Printed("%g MHz", q.budget.frequencyMHz) + ", k-factor " +
+                  Printed("%.4g", q.kFactor) + ", antennas " +
+                  Printed("%g m", q.txHeightM) + " (TX) and " +
+                  Printed("%g m", q.rxHeightM) + " (RX) above the ground";
+  data.clearanceFraction = q.clearance;
+  data.points.reserve(r.profile.size());
+  for (const path::Sample &s : r.profile) {
+    data.points.push_back(
+        {s.distanceM / 1000, s.groundM + s.bulgeM, s.losM, s.fresnelM});
+    if (s.distanceM == r.worstDistanceM)
+      data.worstTerrainM = s.groundM + s.bulgeM;
+  }
+  data.txGroundM = r.txGroundM;
+  data.txTopM = r.txGroundM + q.txHeightM;
+  data.rxGroundM = r.rxGroundM;
+  data.rxTopM = r.rxGroundM + q.rxHeightM;
+  data.worstKm = r.worstDistanceM / 1000;
+  data.worstLabel = "clearance " + Printed("%.2f m", r.worstClearanceM) + ", " +
+                    Printed("%.3f", r.worstClearanceRatio) +
+                    " of the first Fresnel zone";
+  return data;
+}
+
+path::KmlText KmlTextOf(const path::Result &result, const std::string &name) {
+  path::KmlText text{name, ""};
+  char *buffer = nullptr;
+  std::size_t size = 0;
+  if (std::FILE *out = open_memstream(&buffer, &size)) {
+    PathWriter writer(out, PathFormat::Text, false, false);
+    writer.Write({0, {}, &result, ""});
+    std::fclose(out);
+  }
+  const std::unique_ptr<char, decltype(&std::free)> owned(buffer, std::free);
+  if (buffer)
+    text.description.assign(buffer, size);
+  return text;
+}
+
+} // namespace cli

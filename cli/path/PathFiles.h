@@ -1,0 +1,23 @@
+#pragma once
+
+// What the path subcommand puts in its files beside the records: the
+// profile plot's data and the KML's names and description.
+
+#include "cli/plot/ProfilePlot.h"
+#include "path/Kml.h"
+#include "path/Path.h"
+
+#include <string>
+
+namespace cli {
+
+// The profile, titled with the verdicts and what they depend on (frequency,
+// k-factor, heights) and, when the link has a name, with it.
+ProfilePlotData ProfilePlotOf(const path::Request &request,
+                              const path::Result &result,
+                              const std::string &name);
+
+// The link's name, and the text output's summary as the description.
+path::KmlText KmlTextOf(const path::Result &result, const std::string &name);
+
+} // namespace cli
