@@ -40,7 +40,10 @@ struct Map {
                                      // best server's profile
   // With several sites only (empty for one): the best server's row in the
   // sites file (1-based) and how many sites reach the cell at or above
-  // their sensitivity.
+  // their sensitivity. Between equal levels the lower row is the best
+  // server: taking the sites in order, a level replaces the best one only
+  // when it is strictly greater as stored (float), which is what lets the
+  // merge of shards (coverage/Merge.h) give a whole run's bytes.
   std::vector<float> bestServer;
   std::vector<float> servers;
   // Written as the GeoTIFF's metadata (model, k, frequency, heights,
