@@ -224,8 +224,7 @@ void RateBudget(const Request &q, Result &r) {
   r.freeSpaceLossDb =
       planning::FreeSpacePathLossDb(r.distanceM, b.frequencyMHz);
   r.pathLossDb = r.freeSpaceLossDb + r.diffractionDb;
-  r.receivedDbm = b.txPowerDbm + b.txGainDb + b.rxGainDb - r.pathLossDb +
-                  b.environmentLossDb;
+  r.receivedDbm = ReceivedDbm(b, r.pathLossDb);
   r.marginDb = r.receivedDbm - b.rxSensitivityDbm;
   r.verdict = planning::Judge(r.marginDb, q.fadeMarginDb);
 }
@@ -274,6 +273,11 @@ GroundSamples GivenSamples(const GivenProfile &p) {
 }
 
 } // namespace
+
+double ReceivedDbm(const Budget &b, double pathLossDb) {
+  return b.txPowerDbm + b.txGainDb + b.rxGainDb - pathLossDb +
+         b.environmentLossDb;
+}
 
 Result ComputePath(const Request &q, Terrain &terrain) {
   Validate(q);

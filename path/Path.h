@@ -85,6 +85,10 @@ constexpr double kSpeedOfLight = 299'792'458;
 // throws path::Error with the reason.
 void Validate(const Request &request);
 
+// The level the budget's figures give at the receiver over a path that
+// loses pathLossDb.
+double ReceivedDbm(const Budget &budget, double pathLossDb);
+
 // The path's profile, clearance, diffraction and budget over the terrain.
 // Throws path::Error for a bad request, a path over 1,000 km, a step below
 // 1 m or not below the path, and a sample no raster has a height for

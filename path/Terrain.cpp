@@ -1,5 +1,6 @@
 #include "Terrain.h"
 
+#include "Bilinear.h"
 #include "Error.h"
 
 #include <algorithm>
@@ -91,8 +92,13 @@ public:
     OGRSpatialReference target(*srs);
     target.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     geographic_ = target.IsGeographic() != 0;
+    char *wkt = nullptr;
+    if (target.exportToWkt(&wkt) == OGRERR_NONE && wkt)
+      wkt_ = wkt;
+    CPLFree(wkt);
     metresPerUnit_ = geographic_ ? 1 : target.GetLinearUnits();
-    if (!wgs84.IsSame(&target)) {
+    wgs84Crs_ = wgs84.IsSame(&target) != 0;
+    if (!wgs84Crs_) {
       transform_.reset(OGRCreateCoordinateTransformation(&wgs84, &target));
       if (!transform_)
         throw Error(file + ": no transformation from WGS84 to its CRS: " +
@@ -152,6 +158,23 @@ public:
                     sy > 1e-12 ? py / sy : HUGE_VAL);
   }
 
+  Terrain::Georeference Georeference() const {
+    Terrain::Georeference g;
+    g.crsWkt = wkt_;
+    g.geoTransform = gt_;
+    g.width = width_;
+    g.height = height_;
+    g.geographic = geographic_;
+    g.metresPerUnit = metresPerUnit_;
+    return g;
+  }
+
+  // The pixels around a WGS84 box, nodata as NaN; none when the box misses
+  // the raster. Counts them against the budget.
+  std::unique_ptr<TerrainWindow::Window> ReadWindow(double south, double west,
+                                                    double north, double east,
+                                                    std::size_t &budget);
+
 private:
   struct Slot {
     int column = -1, row = -1;
@@ -159,24 +182,12 @@ private:
     const unsigned char *data = nullptr;
   };
 
-  // Bilinear between the four pixel centres around (x, y) in the raster's
-  // CRS; between the outermost centres and the edge the nearest centres
-  // stand in. NaN off the raster or next to a nodata pixel.
+  // Bilinear at (x, y) in the raster's CRS.
   double Sample(double x, double y) {
     const double column = inverse_[0] + x * inverse_[1] + y * inverse_[2];
     const double row = inverse_[3] + x * inverse_[4] + y * inverse_[5];
-    if (!(column >= 0 && column <= width_ && row >= 0 && row <= height_))
-      return kNaN;
-    const double fx = std::clamp(column - 0.5, 0.0, double(width_ - 1));
-    const double fy = std::clamp(row - 0.5, 0.0, double(height_ - 1));
-    const int i0 = static_cast<int>(fx), j0 = static_cast<int>(fy);
-    const int i1 = std::min(i0 + 1, width_ - 1);
-    const int j1 = std::min(j0 + 1, height_ - 1);
-    const double tx = fx - i0, ty = fy - j0;
-    const double z00 = Pixel(i0, j0), z10 = Pixel(i1, j0);
-    const double z01 = Pixel(i0, j1), z11 = Pixel(i1, j1);
-    return (z00 * (1 - tx) + z10 * tx) * (1 - ty) +
-           (z01 * (1 - tx) + z11 * tx) * ty;
+    return Bilinear(column, row, width_, height_,
+                    [this](int i, int j) { return Pixel(i, j); });
   }
 
   double Pixel(int i, int j) {
@@ -253,6 +264,8 @@ private:
   bool hasNoData_ = false;
   double nodata_ = 0;
   bool geographic_ = true;
+  std::string wkt_;
+  bool wgs84Crs_ = true;
   double metresPerUnit_ = 1;
   std::unique_ptr<OGRCoordinateTransformation, TransformDelete> transform_;
   std::array<Slot, 4> slots_{};
@@ -261,6 +274,189 @@ private:
   std::vector<double> x_, y_;
   std::vector<int> ok_;
 };
+
+struct TerrainWindow::Window {
+  std::string file, wkt;
+  bool wgs84Crs = true;
+  std::array<double, 6> inverse{};
+  int width = 0, height = 0; // the raster's
+  int column0 = 0, row0 = 0, columns = 0, rows = 0;
+  std::vector<float> pixels;
+
+  double At(int i, int j) const {
+    i -= column0;
+    j -= row0;
+    if (i < 0 || j < 0 || i >= columns || j >= rows)
+      return kNaN;
+    return pixels[static_cast<std::size_t>(j) *
+                      static_cast<std::size_t>(columns) +
+                  static_cast<std::size_t>(i)];
+  }
+};
+
+std::unique_ptr<TerrainWindow::Window>
+Terrain::Raster::ReadWindow(double south, double west, double north,
+                            double east, std::size_t &budget) {
+  auto w = std::make_unique<TerrainWindow::Window>();
+  w->file = file_;
+  w->wkt = wkt_;
+  w->wgs84Crs = wgs84Crs_;
+  w->inverse = inverse_;
+  w->width = width_;
+  w->height = height_;
+  // The box's edges, densely: a projected raster sees them as curves.
+  constexpr int kPerEdge = 64;
+  std::vector<double> x, y;
+  for (int k = 0; k <= kPerEdge; ++k) {
+    const double t = double(k) / kPerEdge;
+    const double lon = west + (east - west) * t;
+    const double lat = south + (north - south) * t;
+    x.insert(x.end(), {lon, lon, west, east});
+    y.insert(y.end(), {south, north, lat, lat});
+  }
+  std::vector<int> ok(x.size(), TRUE);
+  if (transform_) {
+    QuietErrors quiet;
+    transform_->Transform(static_cast<int>(x.size()), x.data(), y.data(),
+                          nullptr, ok.data());
+  }
+  double c0 = HUGE_VAL, c1 = -HUGE_VAL, r0 = HUGE_VAL, r1 = -HUGE_VAL;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    if (!ok[k])
+      continue;
+    const double c = inverse_[0] + x[k] * inverse_[1] + y[k] * inverse_[2];
+    const double r = inverse_[3] + x[k] * inverse_[4] + y[k] * inverse_[5];
+    c0 = std::min(c0, c);
+    c1 = std::max(c1, c);
+    r0 = std::min(r0, r);
+    r1 = std::max(r1, r);
+  }
+  // Two pixels more on every side: the interpolation's neighbours.
+  const auto clampTo = [](double v, int limit) {
+    return static_cast<int>(std::clamp(v, 0.0, double(limit)));
+  };
+  w->column0 = clampTo(std::floor(c0) - 2, width_);
+  w->row0 = clampTo(std::floor(r0) - 2, height_);
+  w->columns = clampTo(std::ceil(c1) + 2, width_) - w->column0;
+  w->rows = clampTo(std::ceil(r1) + 2, height_) - w->row0;
+  if (!(c0 <= c1 && r0 <= r1) || w->columns <= 0 || w->rows <= 0) {
+    w->columns = w->rows = 0;
+    return w;
+  }
+  const std::size_t count =
+      static_cast<std::size_t>(w->columns) * static_cast<std::size_t>(w->rows);
+  if (count > budget)
+    throw Error(file_ + ": the region takes more than " +
+                    std::to_string(budget) + " of its pixels into memory",
+                Error::Cause::Request);
+  budget -= count;
+  w->pixels.resize(count);
+  constexpr int kRowsAtOnce = 256;
+  std::vector<double> chunk(static_cast<std::size_t>(w->columns) * kRowsAtOnce);
+  for (int j = 0; j < w->rows; j += kRowsAtOnce) {
+    const int n = std::min(kRowsAtOnce, w->rows - j);
+    QuietErrors quiet;
+    if (band_->RasterIO(GF_Read, w->column0, w->row0 + j, w->columns, n,
+                        chunk.data(), w->columns, n, GDT_Float64, 0, 0,
+                        nullptr) != CE_None)
+      throw Error(file_ + ": cannot read its pixels: " +
+                      QuietErrors::Last("unknown reason"),
+                  Error::Cause::Terrain);
+    float *out = w->pixels.data() + static_cast<std::size_t>(j) *
+                                        static_cast<std::size_t>(w->columns);
+    for (std::size_t k = 0;
+         k < static_cast<std::size_t>(n) * static_cast<std::size_t>(w->columns);
+         ++k) {
+      const double v = chunk[k];
+      out[k] = std::isnan(v) || (hasNoData_ && v == nodata_)
+                   ? std::numeric_limits<float>::quiet_NaN()
+                   : static_cast<float>(v);
+    }
+  }
+  return w;
+}
+
+TerrainWindow::TerrainWindow(const Terrain &terrain, double south, double west,
+                             double north, double east, std::size_t maxPixels) {
+  for (const auto &raster : terrain.rasters_)
+    windows_.push_back(raster->ReadWindow(south, west, north, east, maxPixels));
+}
+
+TerrainWindow::~TerrainWindow() = default;
+
+std::size_t TerrainWindow::Pixels() const {
+  std::size_t n = 0;
+  for (const auto &w : windows_)
+    n += w->pixels.size();
+  return n;
+}
+
+void TerrainWindow::ToPixel(std::size_t r, double x, double y, double &column,
+                            double &row) const {
+  const std::array<double, 6> &inv = windows_[r]->inverse;
+  column = inv[0] + x * inv[1] + y * inv[2];
+  row = inv[3] + x * inv[4] + y * inv[5];
+}
+
+double TerrainWindow::HeightAt(std::size_t r, double column, double row) const {
+  const Window &w = *windows_[r];
+  return Bilinear(column, row, w.width, w.height,
+                  [&w](int i, int j) { return w.At(i, j); });
+}
+
+void TerrainWindow::Sampler::TransformDelete::operator()(
+    OGRCoordinateTransformation *t) const {
+  OGRCoordinateTransformation::DestroyCT(t);
+}
+
+TerrainWindow::Sampler::Sampler(const TerrainWindow &window) : window_(window) {
+  for (const auto &w : window.windows_) {
+    transforms_.emplace_back();
+    if (w->wgs84Crs)
+      continue;
+    OGRSpatialReference wgs84, target;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    target.importFromWkt(w->wkt.c_str());
+    target.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    QuietErrors quiet;
+    transforms_.back().reset(
+        OGRCreateCoordinateTransformation(&wgs84, &target));
+    if (!transforms_.back())
+      throw Error(w->file + ": no transformation from WGS84 to its CRS: " +
+                  QuietErrors::Last("unknown reason"));
+  }
+}
+
+TerrainWindow::Sampler::~Sampler() = default;
+
+bool TerrainWindow::Sampler::Pixel(std::size_t r, double lat, double lon,
+                                   double &column, double &row) {
+  double x = lon, y = lat;
+  if (transforms_[r]) {
+    int ok = TRUE;
+    QuietErrors quiet;
+    transforms_[r]->Transform(1, &x, &y, nullptr, &ok);
+    if (!ok)
+      return false;
+  }
+  window_.ToPixel(r, x, y, column, row);
+  return true;
+}
+
+double TerrainWindow::Sampler::Height(double lat, double lon) {
+  if (window_.windows_.empty())
+    return 0;
+  for (std::size_t r = 0; r < window_.windows_.size(); ++r) {
+    double column, row;
+    if (!Pixel(r, lat, lon, column, row))
+      continue;
+    const double h = window_.HeightAt(r, column, row);
+    if (!std::isnan(h))
+      return h;
+  }
+  return kNaN;
+}
 
 Terrain::Terrain() = default;
 
@@ -278,6 +474,10 @@ void Terrain::Heights(const double *lat, const double *lon, std::size_t n,
   std::fill(heights, heights + n, Smooth() ? 0.0 : kNaN);
   for (auto &raster : rasters_)
     raster->Fill(lat, lon, n, heights);
+}
+
+Terrain::Georeference Terrain::FirstGeoreference() const {
+  return rasters_.front()->Georeference();
 }
 
 double Terrain::PixelStepMetres(double lat, double lon, double azimuthDeg) {
