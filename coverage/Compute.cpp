@@ -1,0 +1,607 @@
+#include "Coverage.h"
+
+#include "MapGrid.h"
+#include "Parallel.h"
+#include "Radial.h"
+#include "Sites.h"
+#include "path/Error.h"
+#include "path/Terrain.h"
+#include "planning/Planning.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
+#include <GeographicLib/Math.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace coverage {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Pixels of DEM a map reads into memory: 4 GB as Float32.
+constexpr std::size_t kMaxWindowPixels = std::size_t(1) << 30;
+// Rows a thread takes at once in the cells' geometry.
+constexpr int kRowsAtOnce = 16;
+// Radial samples between exact positions on the geodesic, at most, and the
+// span they keep under: over 500 m the straight line in latitude and
+// longitude strays from it by millimetres.
+constexpr std::size_t kMaxSampleAnchorEvery = 16;
+constexpr double kSampleAnchorSpanM = 500;
+
+std::string Text(double value) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : "?";
+}
+
+std::string Prefixed(const Site &site, const std::string &message) {
+  return "site " + site.id + ": " + message;
+}
+
+// The value every site has, or "per site".
+template <class Get>
+std::string Common(const std::vector<Site> &sites, Get get) {
+  for (const Site &site : sites)
+    if (!(get(site) == get(sites.front())))
+      return "per site";
+  return Text(get(sites.front()));
+}
+
+// What the picture and the contours are drawn against: the most sensitive
+// site's edge.
+double LowestSensitivity(const std::vector<Site> &sites) {
+  double lowest = sites.front().budget.rxSensitivityDbm;
+  for (const Site &site : sites)
+    lowest = std::min(lowest, site.budget.rxSensitivityDbm);
+  return lowest;
+}
+
+std::vector<std::pair<std::string, std::string>> Metadata(const Request &q) {
+  const path::DiffractionSettings &d = q.diffraction;
+  std::vector<std::pair<std::string, std::string>> m = {
+      {"model", d.model == path::DiffractionModel::Bullington
+                    ? "bullington"
+                    : "delta-bullington"},
+      {"k_factor", Text(q.kFactor)},
+      {"frequency_mhz",
+       Common(q.sites, [](const Site &s) { return s.budget.frequencyMHz; })},
+      {"tx_height_m",
+       Common(q.sites, [](const Site &s) { return s.txHeightM; })},
+      {"rx_height_m", Text(q.rxHeightM)},
+      {kSensitivityKey, Text(LowestSensitivity(q.sites))},
+      {kFadeMarginKey, Text(q.fadeMarginDb)},
+      {"radius_km", Text(q.radiusKm)},
+      {"sea_fraction", Text(d.seaFraction)},
+      {"polarization", d.polarization == path::Polarization::Horizontal
+                           ? "horizontal"
+                           : "vertical"},
+      {"method", q.exact ? "exact" : "radial"},
+  };
+  for (std::size_t i = 0; i < q.sites.size(); ++i)
+    m.emplace_back("site_" + std::to_string(i + 1), q.sites[i].id);
+  if (q.shard.count > 1)
+    m.emplace_back(kShardKey, std::to_string(q.shard.index) + "/" +
+                                  std::to_string(q.shard.count));
+  return m;
+}
+
+Map Blank(const Request &q, const MapGrid &grid) {
+  Map map;
+  map.grid = grid.grid();
+  const std::size_t cells = map.grid.Cells();
+  map.receivedDbm.assign(cells, kNoData);
+  map.clearanceRatio.assign(cells, kNoData);
+  if (q.serverBands) {
+    map.bestServer.assign(cells, kNoData);
+    map.servers.assign(cells, kNoData);
+  }
+  map.sensitivityDbm = LowestSensitivity(q.sites);
+  map.fadeMarginDb = q.fadeMarginDb;
+  map.metadata = Metadata(q);
+  return map;
+}
+
+// Radials so that a cell centre at the radius is at most half a step from
+// the nearest.
+std::size_t Radials(double radiusM, double stepM) {
+  const double n =
+      std::ceil(kPi / std::asin(std::min(1.0, stepM / (2 * radiusM))));
+  return std::max<std::size_t>(8, static_cast<std::size_t>(n));
+}
+
+Link SiteLink(const Request &q, const Site &site, double stepM,
+              double groundM) {
+  Link link;
+  link.stepM = stepM;
+  link.groundTxM = groundM;
+  link.txTopM = groundM + site.txHeightM;
+  link.rxHeightM = q.rxHeightM;
+  link.kFactor = q.kFactor;
+  link.frequencyGHz = site.budget.frequencyMHz / 1000;
+  link.wavelengthM = path::kSpeedOfLight / (site.budget.frequencyMHz * 1e6);
+  link.settings = q.diffraction;
+  return link;
+}
+
+// One site's cells: the window around it, each cell's distance and its
+// radial (-1 beyond the radius), the cells of each radial.
+struct SiteCells {
+  std::size_t index = 0; // in the request
+  CellWindow window;
+  double stepM = 0;
+  std::size_t radials = 0;
+  std::vector<double> distance;
+  std::vector<std::int32_t> radial;
+  std::vector<std::size_t> first;   // radial j's cells: order[first[j]..
+  std::vector<std::uint32_t> order; // first[j + 1])
+};
+
+class Run {
+public:
+  Run(const Request &q, path::Terrain &terrain, const MapGrid &grid, Map &map,
+      const Progress &progress)
+      : q_(q), terrain_(terrain), grid_(grid), map_(map), progress_(progress),
+        threads_(q.threads
+                     ? q.threads
+                     : std::max(1u, std::thread::hardware_concurrency())) {
+    for (std::size_t i = 0; i < q.sites.size(); ++i)
+      if (InShard(i, q.shard))
+        mine_.push_back(i);
+  }
+
+  void Fast();
+  void Exact();
+
+private:
+  struct Worker;
+  void Geometry(SiteCells &cells, std::size_t ordinal);
+  void PlaceSamples(Worker &w, const Site &site, double azimuthDeg,
+                    double stepM, std::size_t last) const;
+  double SampleGround(Worker &w, std::size_t i, std::size_t last) const;
+  double CellGround(Worker &w, int column, int row) const;
+  void NearCell(Worker &w, const SiteCells &c, const Link &link, int column,
+                int row, std::size_t cell);
+  void Radial(Worker &w, const SiteCells &c, const Link &link, std::size_t j);
+  void ExactCell(Worker &w, const SiteCells &c, int column, int row,
+                 std::size_t cell);
+  void Put(std::size_t cell, std::size_t site, double receivedDbm,
+           double clearanceRatio);
+  // Reports the share done: the site's ordinal, where its phase starts
+  // within it and how much of the site it is, and the phase's part done.
+  void Report(std::size_t ordinal, double start, double weight,
+              double part) const {
+    if (progress_)
+      progress_((double(ordinal) + start + weight * part) /
+                double(mine_.size()));
+  }
+  std::size_t MapCell(const CellWindow &w, std::size_t k) const {
+    const std::size_t columns = std::size_t(w.Columns());
+    return (std::size_t(w.row0) + k / columns) * std::size_t(map_.grid.width) +
+           std::size_t(w.column0) + k % columns;
+  }
+
+  const Request &q_;
+  path::Terrain &terrain_;
+  const MapGrid &grid_;
+  Map &map_;
+  const Progress &progress_;
+  unsigned threads_;
+  std::vector<std::size_t> mine_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::unique_ptr<path::TerrainWindow> window_;
+};
+
+void Run::Put(std::size_t cell, std::size_t site, double receivedDbm,
+              double clearanceRatio) {
+  if (!std::isfinite(receivedDbm))
+    return;
+  // Compared as stored, so that merging partial maps picks the same site.
+  const float level = static_cast<float>(receivedDbm);
+  if (!map_.servers.empty()) {
+    float &count = map_.servers[cell];
+    count =
+        (count == kNoData ? 0.0f : count) +
+        (receivedDbm >= q_.sites[site].budget.rxSensitivityDbm ? 1.0f : 0.0f);
+  }
+  float &best = map_.receivedDbm[cell];
+  if (best != kNoData && !(level > best))
+    return;
+  best = level;
+  map_.clearanceRatio[cell] = static_cast<float>(clearanceRatio);
+  if (!map_.bestServer.empty())
+    map_.bestServer[cell] = static_cast<float>(site + 1);
+}
+
+// Each thread's own tools.
+struct Run::Worker {
+  explicit Worker(const MapGrid &grid, const path::TerrainWindow *window)
+      : locator(grid) {
+    if (window)
+      sampler = std::make_unique<path::TerrainWindow::Sampler>(*window);
+  }
+  MapGrid::Locator locator;
+  std::unique_ptr<path::TerrainWindow::Sampler> sampler;
+  std::unique_ptr<path::Terrain> terrain; // the exact way's
+  RadialProfile radial, nearby;
+  std::vector<double> azimuth;
+  std::vector<std::pair<double, std::uint32_t>> cells;
+  // The radial's exact positions every `every` samples, and the first
+  // raster's pixel there.
+  std::size_t every = 1;
+  std::vector<double> lat, lon, column, row;
+};
+
+void Run::Geometry(SiteCells &c, std::size_t ordinal) {
+  const Site &site = q_.sites[c.index];
+  const double radiusM = q_.radiusKm * 1000;
+  c.window = grid_.Around(site.position, radiusM);
+  c.stepM = grid_.StepMetres(site.position);
+  c.radials = Radials(radiusM, c.stepM);
+  const std::size_t cells = c.window.Cells();
+  const std::size_t columns = std::size_t(c.window.Columns());
+  c.distance.resize(cells);
+  c.radial.resize(cells);
+  const int rows = c.window.Rows();
+  const std::size_t blocks =
+      std::size_t((rows + kRowsAtOnce - 1) / kRowsAtOnce);
+  ParallelFor(
+      blocks, threads_,
+      [&](std::size_t block, unsigned thread) {
+        Worker &w = *workers_[thread];
+        const int row0 = c.window.row0 + int(block) * kRowsAtOnce;
+        const int row1 = std::min(row0 + kRowsAtOnce, c.window.row1);
+        const std::size_t offset = std::size_t(row0 - c.window.row0) * columns;
+        w.azimuth.resize(std::size_t(row1 - row0) * columns);
+        w.locator.Polar(site.position, c.window, row0, row1,
+                        c.distance.data() + offset, w.azimuth.data());
+        const double perDegree = double(c.radials) / 360;
+        for (std::size_t k = 0; k < w.azimuth.size(); ++k) {
+          const double d = c.distance[offset + k];
+          std::int32_t &j = c.radial[offset + k];
+          j = -1;
+          if (!(d <= radiusM))
+            continue;
+          const double a = std::floor(w.azimuth[k] * perDegree + 0.5);
+          j = static_cast<std::int32_t>(
+              (static_cast<long long>(a) % static_cast<long long>(c.radials) +
+               static_cast<long long>(c.radials)) %
+              static_cast<long long>(c.radials));
+        }
+      },
+      [&](std::size_t done) {
+        Report(ordinal, 0, 0.1, double(done) / double(blocks));
+      });
+  // The cells of each radial, in the grid's order.
+  c.first.assign(c.radials + 1, 0);
+  for (const std::int32_t j : c.radial)
+    if (j >= 0)
+      ++c.first[std::size_t(j) + 1];
+  for (std::size_t j = 0; j < c.radials; ++j)
+    c.first[j + 1] += c.first[j];
+  c.order.resize(c.first.back());
+  std::vector<std::size_t> fill(c.first.begin(), c.first.end() - 1);
+  for (std::size_t k = 0; k < cells; ++k)
+    if (c.radial[k] >= 0)
+      c.order[fill[std::size_t(c.radial[k])]++] = static_cast<std::uint32_t>(k);
+}
+
+// Where the radial's samples lie: exact every few samples and at the last,
+// straight between in latitude and longitude and in the first raster's pixels.
+void Run::PlaceSamples(Worker &w, const Site &site, double azimuthDeg,
+                       double stepM, std::size_t last) const {
+  w.lat.clear();
+  w.lon.clear();
+  w.column.clear();
+  w.row.clear();
+  if (!window_)
+    return;
+  const GeographicLib::GeodesicLine line =
+      GeographicLib::Geodesic::WGS84().Line(site.position.lat,
+                                            site.position.lon, azimuthDeg);
+  w.every = static_cast<std::size_t>(
+      std::clamp(std::floor(kSampleAnchorSpanM / stepM), 1.0,
+                 double(kMaxSampleAnchorEvery)));
+  for (std::size_t i = 0;; i += w.every) {
+    const std::size_t at = std::min(i, last);
+    double lat, lon, column = NAN, row = NAN;
+    line.Position(static_cast<double>(at) * stepM, lat, lon);
+    lon = site.position.lon +
+          GeographicLib::Math::AngDiff(site.position.lon, lon);
+    if (!w.sampler->Pixel(0, lat, GeographicLib::Math::AngNormalize(lon),
+                          column, row))
+      column = row = NAN;
+    w.lat.push_back(lat);
+    w.lon.push_back(lon);
+    w.column.push_back(column);
+    w.row.push_back(row);
+    if (at == last)
+      break;
+  }
+}
+
+// The ground under sample i of the radial PlaceSamples placed.
+double Run::SampleGround(Worker &w, std::size_t i, std::size_t last) const {
+  if (!window_)
+    return 0;
+  const std::size_t a = i / w.every;
+  const std::size_t from = a * w.every;
+  const std::size_t to = std::min(from + w.every, last);
+  const double t = to == from ? 0 : double(i - from) / double(to - from);
+  const std::size_t b = std::min(a + 1, w.lat.size() - 1);
+  const auto along = [&](const std::vector<double> &v) {
+    return v[a] + (v[b] - v[a]) * t;
+  };
+  const double h = window_->HeightAt(0, along(w.column), along(w.row));
+  if (!std::isnan(h) || window_->Rasters() == 1)
+    return h;
+  const double lat = along(w.lat);
+  const double lon = GeographicLib::Math::AngNormalize(along(w.lon));
+  for (std::size_t r = std::isnan(w.column[a]) ? 0 : 1; r < window_->Rasters();
+       ++r) {
+    double column, row;
+    if (!w.sampler->Pixel(r, lat, lon, column, row))
+      continue;
+    const double z = window_->HeightAt(r, column, row);
+    if (!std::isnan(z))
+      return z;
+  }
+  return NAN;
+}
+
+// The ground at a cell's centre: the first raster's pixel grid is the
+// map's.
+double Run::CellGround(Worker &w, int column, int row) const {
+  if (!window_)
+    return 0;
+  double c, r;
+  window_->ToPixel(0, grid_.CellX(column), grid_.CellY(row), c, r);
+  const double h = window_->HeightAt(0, c, r);
+  if (!std::isnan(h) || window_->Rasters() == 1)
+    return h;
+  double lat, lon;
+  if (!w.locator.LatLon(column, row, lat, lon))
+    return NAN;
+  return w.sampler->Height(lat, lon);
+}
+
+// A cell within one step of the site: no radial sample lies between, so
+// its profile is path's for a path shorter than its step, one sample
+// halfway along the geodesic to it.
+void Run::NearCell(Worker &w, const SiteCells &c, const Link &link, int column,
+                   int row, std::size_t cell) {
+  const Site &site = q_.sites[c.index];
+  double lat, lon, distance, azimuth, back;
+  if (!w.locator.LatLon(column, row, lat, lon))
+    return;
+  const GeographicLib::Geodesic &geodesic = GeographicLib::Geodesic::WGS84();
+  geodesic.Inverse(site.position.lat, site.position.lon, lat, lon, distance,
+                   azimuth, back);
+  if (!(distance > 0))
+    return;
+  double midLat, midLon;
+  geodesic.Direct(site.position.lat, site.position.lon, azimuth, distance / 2,
+                  midLat, midLon);
+  const double middle = window_ ? w.sampler->Height(midLat, midLon) : 0;
+  const double ground = CellGround(w, column, row);
+  if (std::isnan(middle) || std::isnan(ground))
+    return;
+  Link halfway = link;
+  halfway.stepM = distance / 2;
+  w.nearby.Reset(halfway);
+  w.nearby.Add(middle);
+  const Figures f = w.nearby.Evaluate(distance, ground);
+  Put(cell, c.index,
+      path::ReceivedDbm(site.budget, planning::FreeSpacePathLossDb(
+                                         distance, site.budget.frequencyMHz) +
+                                         f.diffractionDb),
+      f.worstClearanceRatio);
+}
+
+// Radial j's cells, nearest first, each over the samples short of it.
+void Run::Radial(Worker &w, const SiteCells &c, const Link &link,
+                 std::size_t j) {
+  const Site &site = q_.sites[c.index];
+  w.cells.clear();
+  for (std::size_t k = c.first[j]; k < c.first[j + 1]; ++k)
+    w.cells.emplace_back(c.distance[c.order[k]], c.order[k]);
+  if (w.cells.empty())
+    return;
+  std::sort(w.cells.begin(), w.cells.end());
+  const double step = c.stepM;
+  const double farthest = w.cells.back().first;
+  const std::size_t last =
+      farthest > step ? static_cast<std::size_t>(std::ceil(farthest / step)) - 1
+                      : 0;
+  PlaceSamples(w, site, 360.0 * double(j) / double(c.radials), step, last);
+  w.radial.Reset(link);
+  bool broken = false;
+  const std::size_t columns = std::size_t(c.window.Columns());
+  for (const auto &[distance, k] : w.cells) {
+    const int column = c.window.column0 + int(k % columns);
+    const int row = c.window.row0 + int(k / columns);
+    const std::size_t cell = MapCell(c.window, k);
+    if (distance <= step) {
+      NearCell(w, c, link, column, row, cell);
+      continue;
+    }
+    // As path counts its interior samples.
+    const std::size_t need =
+        static_cast<std::size_t>(std::ceil(distance / step)) - 1;
+    while (!broken && w.radial.Samples() < need) {
+      const double h = SampleGround(w, w.radial.Samples() + 1, last);
+      broken = std::isnan(h);
+      if (!broken)
+        w.radial.Add(h);
+    }
+    // Path has no profile across a gap in the DEM.
+    if (w.radial.Samples() < need)
+      continue;
+    const double ground = CellGround(w, column, row);
+    if (std::isnan(ground))
+      continue;
+    const Figures f = w.radial.Evaluate(distance, ground);
+    Put(cell, c.index,
+        path::ReceivedDbm(site.budget, planning::FreeSpacePathLossDb(
+                                           distance, site.budget.frequencyMHz) +
+                                           f.diffractionDb),
+        f.worstClearanceRatio);
+  }
+}
+
+void Run::Fast() {
+  if (!terrain_.Smooth()) {
+    const double radiusM = q_.radiusKm * 1000;
+    LatLonBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const std::size_t i : mine_) {
+      const LatLonBox b = grid_.Box(q_.sites[i].position, radiusM);
+      box = {std::min(box.south, b.south), std::min(box.west, b.west),
+             std::max(box.north, b.north), std::max(box.east, b.east)};
+    }
+    window_ = std::make_unique<path::TerrainWindow>(
+        terrain_, box.south, box.west, box.north, box.east, kMaxWindowPixels);
+  }
+  for (unsigned t = 0; t < threads_; ++t)
+    workers_.push_back(std::make_unique<Worker>(grid_, window_.get()));
+  for (std::size_t ordinal = 0; ordinal < mine_.size(); ++ordinal) {
+    const Site &site = q_.sites[mine_[ordinal]];
+    const double ground =
+        window_
+            ? workers_[0]->sampler->Height(site.position.lat, site.position.lon)
+            : 0;
+    if (std::isnan(ground))
+      throw path::Error(Prefixed(site, "no DEM has a height at the site"));
+    SiteCells c;
+    c.index = mine_[ordinal];
+    Geometry(c, ordinal);
+    const Link link = SiteLink(q_, site, c.stepM, ground);
+    ParallelFor(
+        c.radials, threads_,
+        [&](std::size_t j, unsigned thread) {
+          Radial(*workers_[thread], c, link, j);
+        },
+        [&](std::size_t done) {
+          Report(ordinal, 0.1, 0.9, double(done) / double(c.radials));
+        });
+  }
+}
+
+// One cell the exact way: path::ComputePath to its centre.
+void Run::ExactCell(Worker &w, const SiteCells &c, int column, int row,
+                    std::size_t cell) {
+  const Site &site = q_.sites[c.index];
+  path::Request p;
+  p.from = site.position;
+  if (!w.locator.LatLon(column, row, p.to.lat, p.to.lon))
+    return;
+  double distance;
+  GeographicLib::Geodesic::WGS84().Inverse(p.from.lat, p.from.lon, p.to.lat,
+                                           p.to.lon, distance);
+  p.txHeightM = site.txHeightM;
+  p.rxHeightM = q_.rxHeightM;
+  p.kFactor = q_.kFactor;
+  p.budget = site.budget;
+  p.fadeMarginDb = q_.fadeMarginDb;
+  p.diffraction = q_.diffraction;
+  // Within a step of the site, path's own rule for a short path: one
+  // sample halfway (its minimum step of 1 m aside).
+  p.stepM = distance > c.stepM ? c.stepM : distance >= 2 ? distance / 2 : 0;
+  try {
+    const path::Result r = path::ComputePath(p, *w.terrain);
+    Put(cell, c.index, r.receivedDbm, r.worstClearanceRatio);
+  } catch (const path::Error &) {
+    // No path to this cell (the site's own point, a gap in the DEM).
+  }
+}
+
+void Run::Exact() {
+  for (unsigned t = 0; t < threads_; ++t) {
+    workers_.push_back(std::make_unique<Worker>(grid_, nullptr));
+    workers_.back()->terrain = std::make_unique<path::Terrain>(q_.dems);
+  }
+  for (std::size_t ordinal = 0; ordinal < mine_.size(); ++ordinal) {
+    const Site &site = q_.sites[mine_[ordinal]];
+    double ground;
+    terrain_.Heights(&site.position.lat, &site.position.lon, 1, &ground);
+    if (std::isnan(ground))
+      throw path::Error(Prefixed(site, "no DEM has a height at the site"));
+    SiteCells c;
+    c.index = mine_[ordinal];
+    Geometry(c, ordinal);
+    const std::size_t columns = std::size_t(c.window.Columns());
+    const std::size_t rows = std::size_t(c.window.Rows());
+    ParallelFor(
+        rows, threads_,
+        [&](std::size_t r, unsigned thread) {
+          for (std::size_t k = r * columns; k < (r + 1) * columns; ++k)
+            if (c.radial[k] >= 0)
+              ExactCell(*workers_[thread], c,
+                        c.window.column0 + int(k % columns),
+                        c.window.row0 + int(r), MapCell(c.window, k));
+        },
+        [&](std::size_t done) {
+          Report(ordinal, 0.1, 0.9, double(done) / double(rows));
+        });
+  }
+}
+
+} // namespace
+
+void Validate(const Request &q) {
+  if (q.sites.empty())
+    throw path::Error("no site");
+  for (const Site &site : q.sites) {
+    path::Request p;
+    p.from = p.to = site.position;
+    p.txHeightM = site.txHeightM;
+    p.rxHeightM = q.rxHeightM;
+    p.kFactor = q.kFactor;
+    p.budget = site.budget;
+    p.diffraction = q.diffraction;
+    try {
+      path::Validate(p);
+    } catch (const path::Error &e) {
+      throw path::Error(Prefixed(site, e.what()));
+    }
+    const path::Budget &b = site.budget;
+    for (const double figure : {b.txPowerDbm, b.rxSensitivityDbm,
+                                b.environmentLossDb, b.txGainDb, b.rxGainDb})
+      if (!std::isfinite(figure))
+        throw path::Error(Prefixed(site, "a figure is not a finite number"));
+  }
+  if (!(q.radiusKm > 0 && q.radiusKm <= kMaxRadiusKm))
+    throw path::Error("radius " + Text(q.radiusKm) + " km is not in (0, " +
+                      Text(kMaxRadiusKm) + "]");
+  if (!(q.resolution >= 0 && std::isfinite(q.resolution)))
+    throw path::Error("resolution " + Text(q.resolution) + " is negative");
+  if (q.shard.count < 1 || q.shard.index < 0 || q.shard.index >= q.shard.count)
+    throw path::Error("shard " + std::to_string(q.shard.index) + "/" +
+                      std::to_string(q.shard.count) +
+                      " is not K/N with 0 <= K < N");
+  if (q.shard.count > 1 && !q.serverBands)
+    throw path::Error("a shard needs a sites file");
+  if (!std::isfinite(q.fadeMarginDb))
+    throw path::Error("the fade margin is not a finite number");
+}
+
+} // namespace coverage
+
+namespace coverage {
+
+Map Compute(const Request &q, const Progress &progress) {
+  Validate(q);
+  path::Terrain terrain(q.dems);
+  const MapGrid grid(q, terrain);
+  Map map = Blank(q, grid);
+  Run run(q, terrain, grid, map, progress);
+  if (q.exact)
+    run.Exact();
+  else
+    run.Fast();
+  return map;
+}
+
+} // namespace coverage

@@ -1,0 +1,87 @@
+#pragma once
+
+// Coverage of an area from one or many sites. Every cell of a grid gets the
+// received level at its centre, at rxHeightM above the ground, and the least
+// ratio of clearance to the first Fresnel zone along the way: what
+// path::ComputePath gives for the path from the site to the cell centre
+// (free-space loss, the diffraction of the chosen model, the budget, with
+// the grid's cell size as the sample step).
+//
+// The fast way follows radials: geodesics from each site, dense enough that
+// no cell centre is more than half a cell from the nearest one, sampled at
+// the cell size. A cell takes the radial nearest its centre: its profile is
+// that radial's samples short of the cell, then the cell centre itself at
+// its own distance and ground height, which are path's samples exactly
+// wherever the ground is the same on both (a smooth earth). Along a radial
+// the figures are worked out incrementally (coverage/Radial.h), so a map
+// costs what its cells do. The exact way runs path::ComputePath for every
+// cell: slow, the reference for the fast one.
+
+#include "Map.h"
+#include "path/DeltaBullington.h"
+#include "path/Path.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace coverage {
+
+constexpr double kMaxRadiusKm = 300;
+// Cells of a map's grid: four Float32 bands of this many take 4 GB.
+constexpr std::size_t kMaxCells = 250'000'000;
+// The grid's cell without a DEM, in arc-seconds.
+constexpr double kSmoothResolutionArcsec = 3;
+
+struct Site {
+  std::string id;
+  path::Site position;
+  double txHeightM = 10; // above the ground
+  path::Budget budget;
+};
+
+// Which sites a run computes: those whose index (from 0) is index modulo
+// count.
+struct Shard {
+  int index = 0, count = 1;
+};
+
+struct Request {
+  // Every site of the run: the grid covers them all, whatever the shard,
+  // so that partial maps align.
+  std::vector<Site> sites;
+  // With a sites file: the best server's and the servers' bands, whatever
+  // the number of sites.
+  bool serverBands = false;
+  Shard shard;
+  double radiusKm = 0;
+  double rxHeightM = 2;
+  // The first DEM gives the grid's CRS and pixel lattice; none: a smooth
+  // earth at 0 m on an EPSG:4326 grid.
+  std::vector<std::string> dems;
+  // The cell's size: arc-seconds on a geographic grid, metres on a
+  // projected one; 0: the first DEM's pixel (kSmoothResolutionArcsec
+  // without a DEM).
+  double resolution = 0;
+  double kFactor = 4.0 / 3;
+  path::DiffractionSettings diffraction;
+  double fadeMarginDb = 10;
+  bool exact = false;
+  // 0: one per core. The map is the same for any number.
+  unsigned threads = 0;
+};
+
+// Called now and then from the calling thread with the share done, 0 to 1.
+using Progress = std::function<void(double fraction)>;
+
+// Checks the request alone; throws path::Error naming what is wrong (a site
+// by its id).
+void Validate(const Request &request);
+
+// The map. Throws path::Error (Cause::Request) for a bad request, a grid of
+// more than kMaxCells, a site outside every DEM, and (Cause::Terrain) for a
+// DEM that cannot be read.
+Map Compute(const Request &request, const Progress &progress = nullptr);
+
+} // namespace coverage

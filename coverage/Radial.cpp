@@ -1,0 +1,360 @@
+#include "Radial.h"
+
+#include "path/Diffraction.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace coverage {
+
+namespace {
+
+constexpr double kEarthRadiusKm = 6371;
+constexpr double kEarthRadiusM = 6371000;
+constexpr std::size_t kBlock = 16, kGroup = 256;
+constexpr double kPi = 3.14159265358979323846;
+
+// The root of y^3 + p y + r = 0 (p < 0) within (-half, half), NaN if none
+// is found there.
+double CubicRoot(double p, double r, double half) {
+  const double disc = r * r / 4 + p * p * p / 27;
+  if (disc >= 0) {
+    const double s = std::sqrt(disc);
+    return std::cbrt(-r / 2 + s) + std::cbrt(-r / 2 - s);
+  }
+  const double m = 2 * std::sqrt(-p / 3);
+  const double theta =
+      std::acos(std::clamp(3 * r / (2 * p) * std::sqrt(-3 / p), -1.0, 1.0)) / 3;
+  for (int k = 0; k < 3; ++k) {
+    const double y = m * std::cos(theta - 2 * kPi * k / 3);
+    if (std::abs(y) <= half)
+      return y;
+  }
+  return NAN;
+}
+
+} // namespace
+
+// The receiver's end of one path.
+struct RadialProfile::Query {
+  double total;     // km
+  double hts, hrs;  // antennas above sea level
+  double groundRx;  // under the receiver
+  std::size_t last; // interior samples 1..last
+};
+
+void RadialProfile::Reset(const Link &link) {
+  link_ = link;
+  ce_ = 1 / (link.kFactor * kEarthRadiusKm);
+  d_.assign(1, 0.0);
+  h_.assign(1, link.groundTxM);
+  g_.assign(1, link.groundTxM);
+  hullG_.clear();
+  hullH_.clear();
+  stimAt_ = obtAt_ = 0;
+  v1_ = v2_ = 0;
+  blockMax_.clear();
+  groupMax_.clear();
+  lastWorst_ = 0;
+}
+
+void RadialProfile::Push(std::vector<std::uint32_t> &hull,
+                         const std::vector<double> &y, std::uint32_t i) const {
+  // Upper hull: a point on or below the line from its left neighbour to
+  // the new point is no longer a corner.
+  while (hull.size() >= 2) {
+    const std::size_t a = hull[hull.size() - 2], b = hull.back();
+    if ((d_[b] - d_[a]) * (y[i] - y[a]) - (y[b] - y[a]) * (d_[i] - d_[a]) < 0)
+      break;
+    hull.pop_back();
+  }
+  hull.push_back(i);
+}
+
+void RadialProfile::Add(double groundM) {
+  const std::size_t i = h_.size();
+  // As path spaces its samples: i steps in metres, then in km.
+  const double di = static_cast<double>(i) * link_.stepM / 1000;
+  const double prevD = d_.back(), prevH = h_.back();
+  const double step = di - prevD;
+  v1_ += step * (groundM + prevH);
+  v2_ += step * (groundM * (2 * di + prevD) + prevH * (di + 2 * prevD));
+  d_.push_back(di);
+  h_.push_back(groundM);
+  g_.push_back(groundM - 500 * ce_ * di * di);
+
+  const double hts = link_.txTopM;
+  if (stimAt_ == 0 || (g_[i] - hts) / di > (g_[stimAt_] - hts) / d_[stimAt_])
+    stimAt_ = i;
+  if (obtAt_ == 0 || (groundM - hts) / di > (h_[obtAt_] - hts) / d_[obtAt_])
+    obtAt_ = i;
+  Push(hullG_, g_, static_cast<std::uint32_t>(i));
+  Push(hullH_, h_, static_cast<std::uint32_t>(i));
+
+  const double g = g_[i];
+  if ((i - 1) % kBlock == 0)
+    blockMax_.push_back(g);
+  else
+    blockMax_.back() = std::max(blockMax_.back(), g);
+  if ((i - 1) % kGroup == 0)
+    groupMax_.push_back(g);
+  else
+    groupMax_.back() = std::max(groupMax_.back(), g);
+}
+
+// The hull corner with the greatest elevation seen back from (x, yAt), a
+// point beyond every sample: along the hull the elevation rises to the
+// tangent's corner and falls after it.
+std::size_t RadialProfile::ClimbTangent(const std::vector<std::uint32_t> &hull,
+                                        const std::vector<double> &y, double x,
+                                        double yAt) const {
+  std::size_t lo = 0, hi = hull.size() - 1;
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    const std::size_t a = hull[mid], b = hull[mid + 1];
+    // (y_b - yAt) / (x - d_b) >= (y_a - yAt) / (x - d_a), both below x.
+    if ((y[b] - yAt) * (x - d_[a]) >= (y[a] - yAt) * (x - d_[b]))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return hull[lo];
+}
+
+// The hull corner where y - slope d is greatest: the edges' slopes fall
+// along the hull.
+std::size_t RadialProfile::Extreme(const std::vector<std::uint32_t> &hull,
+                                   const std::vector<double> &y,
+                                   double slope) const {
+  std::size_t lo = 0, hi = hull.size() - 1;
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    const std::size_t a = hull[mid], b = hull[mid + 1];
+    if (y[b] - y[a] >= slope * (d_[b] - d_[a]))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return hull[lo];
+}
+
+// The sample with the least ratio of clearance to the first Fresnel
+// radius. In the flat frame the clearance is c_i = hts + m d_i - g_i, and
+// the radius goes as sqrt(d_i (d - d_i)); a block's highest g and its
+// distances bound its ratios from below.
+std::size_t RadialProfile::LeastClearance(const Query &q) {
+  const double total = q.total;
+  const double m = (q.hrs - q.hts) / total - 500 * ce_ * total;
+  const auto ratio = [&](std::size_t i) {
+    return (q.hts + m * d_[i] - g_[i]) / std::sqrt(d_[i] * (total - d_[i]));
+  };
+  const auto bound = [&](std::size_t a, std::size_t b, double highest) {
+    const double xa = d_[a], xb = d_[b];
+    const double c = q.hts + std::min(m * xa, m * xb) - highest;
+    if (c >= 0) {
+      const double x = std::clamp(total / 2, xa, xb);
+      return c / std::sqrt(x * (total - x));
+    }
+    return c / std::sqrt(std::min(xa * (total - xa), xb * (total - xb)));
+  };
+
+  // Good first guesses: the least clearance, the steepest point, the last
+  // cell's worst.
+  std::size_t best = Extreme(hullG_, g_, m);
+  double least = ratio(best);
+  for (const std::size_t i : {stimAt_, lastWorst_})
+    if (i >= 1 && i <= q.last && ratio(i) < least) {
+      least = ratio(i);
+      best = i;
+    }
+  // Over the line of sight the worst point is a corner of the hull: the
+  // points lie under the concave curve line + |ratio| radius, which
+  // touches them at the worst one, on the edge of their hull. Rough ground
+  // has few corners; a smooth earth has one a sample.
+  if (least <= 0 && hullG_.size() <= q.last / kBlock + kBlock) {
+    for (const std::size_t i : hullG_) {
+      const double r = ratio(i);
+      if (r < least) {
+        least = r;
+        best = i;
+      }
+    }
+    lastWorst_ = best;
+    return best;
+  }
+  const std::size_t groups = (q.last - 1) / kGroup + 1;
+  for (std::size_t group = 0; group < groups; ++group) {
+    const std::size_t g0 = group * kGroup + 1;
+    const std::size_t g1 = std::min(g0 + kGroup - 1, q.last);
+    if (!(bound(g0, g1, groupMax_[group]) < least))
+      continue;
+    for (std::size_t b0 = g0; b0 <= g1; b0 += kBlock) {
+      const std::size_t b1 = std::min(b0 + kBlock - 1, q.last);
+      if (!(bound(b0, b1, blockMax_[(b0 - 1) / kBlock]) < least))
+        continue;
+      for (std::size_t i = b0; i <= b1; ++i) {
+        const double r = ratio(i);
+        if (r < least) {
+          least = r;
+          best = i;
+        }
+      }
+    }
+  }
+  lastWorst_ = best;
+  return best;
+}
+
+// Eq 14-22 over the actual profile.
+double RadialProfile::BullingtonDb(const Query &q, std::size_t worst) const {
+  const double total = q.total, hts = q.hts, hrs = q.hrs;
+  const auto raised = [&](std::size_t i) {
+    return h_[i] + 500 * ce_ * d_[i] * (total - d_[i]);
+  };
+  const auto nu = [&](double height, double di) {
+    return (height - (hts * (total - di) + hrs * di) / total) *
+           std::sqrt(0.002 * total / (link_.wavelengthM * di * (total - di)));
+  };
+  const double stim = (raised(stimAt_) - hts) / d_[stimAt_];
+  const double str = (hrs - hts) / total;
+  double luc;
+  if (stim < str) {
+    // In sight: the largest v is at the least clearance ratio.
+    luc = path::KnifeEdgeLossDb(nu(raised(worst), d_[worst]));
+  } else {
+    const std::size_t at =
+        ClimbTangent(hullG_, g_, total, hrs - 500 * ce_ * total * total);
+    const double srim = (raised(at) - hrs) / (total - d_[at]);
+    if (!(stim + srim > 0)) {
+      luc = path::KnifeEdgeLossDb(0);
+    } else {
+      const double dbp = (hrs - hts + srim * total) / (stim + srim);
+      luc = path::KnifeEdgeLossDb(nu(hts + stim * dbp, dbp));
+    }
+  }
+  return path::BullingtonFromKnifeEdgeDb(luc, total);
+}
+
+// Eq 39: Bullington over zero heights, the antennas at hts and hrs above
+// them. The samples' distances alone decide it: Stim and Srim are concave
+// in the distance, v has one maximum, so a few samples or a bisection
+// over them find each.
+double RadialProfile::FlatBullingtonDb(const Query &q, double hts,
+                                       double hrs) const {
+  const double total = q.total;
+  const std::size_t last = q.last;
+  const auto raised = [&](std::size_t i) {
+    return 0.0 + 500 * ce_ * d_[i] * (total - d_[i]);
+  };
+  const auto nu = [&](double height, double di) {
+    return (height - (hts * (total - di) + hrs * di) / total) *
+           std::sqrt(0.002 * total / (link_.wavelengthM * di * (total - di)));
+  };
+  // The sample index at or below a distance in km, within the interior.
+  const auto below = [&](double km) {
+    const double i = std::floor(km * 1000 / link_.stepM);
+    return static_cast<std::size_t>(std::clamp(i, 1.0, double(last)));
+  };
+  const auto best = [&](double km, auto slope) {
+    const std::size_t i = below(km), j = std::min(i + 1, last);
+    return std::max(slope(i), slope(j));
+  };
+
+  const double stim =
+      best(hts > 0 ? std::sqrt(hts / (500 * ce_)) : 0,
+           [&](std::size_t i) { return (raised(i) - hts) / d_[i]; });
+  const double str = (hrs - hts) / total;
+  double luc;
+  if (stim < str) {
+    // v's maximum: with x = d/2 + y, dv/dx has the sign of
+    //   2 a y^3 - (a d^2 / 2 + hts + hrs) y - (hrs - hts) d / 2,  a = 500 Ce,
+    // whose one root within (-d/2, d/2) is where v peaks. The samples on
+    // either side of it decide.
+    const double alpha = 500 * ce_;
+    const double p = -(alpha * total * total / 2 + hts + hrs) / (2 * alpha);
+    const double r = (hrs - hts) * total / 2 / (2 * alpha) * -1;
+    const double y = CubicRoot(p, r, total / 2);
+    std::size_t lo = 1, hi = last;
+    if (std::abs(y) <= total / 2) {
+      const std::size_t at = below(total / 2 + y);
+      lo = at > 1 ? at - 1 : 1;
+      hi = std::min(at + 2, last);
+    }
+    // Any samples left between lo and hi: v rises to its peak, then falls.
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (nu(raised(mid + 1), d_[mid + 1]) > nu(raised(mid), d_[mid]))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    luc = path::KnifeEdgeLossDb(nu(raised(lo), d_[lo]));
+  } else {
+    const double srim = best(
+        hrs > 0 ? total - std::sqrt(hrs / (500 * ce_)) : total,
+        [&](std::size_t i) { return (raised(i) - hrs) / (total - d_[i]); });
+    if (!(stim + srim > 0)) {
+      luc = path::KnifeEdgeLossDb(0);
+    } else {
+      const double dbp = (hrs - hts + srim * total) / (stim + srim);
+      luc = path::KnifeEdgeLossDb(nu(hts + stim * dbp, dbp));
+    }
+  }
+  return path::BullingtonFromKnifeEdgeDb(luc, total);
+}
+
+// Eq 38-40 with the smooth-earth surface of Attachment 2.
+double RadialProfile::SmoothEarthDb(const Query &q, double bullingtonDb) const {
+  const double total = q.total, hts = q.hts, hrs = q.hrs;
+  const std::size_t k = q.last;
+  const double step = total - d_[k];
+  const double v1 = v1_ + step * (q.groundRx + h_[k]);
+  const double v2 = v2_ + step * (q.groundRx * (2 * total + d_[k]) +
+                                  h_[k] * (total + 2 * d_[k]));
+  const auto above = [&](std::size_t i) {
+    return h_[i] - (hts * (total - d_[i]) + hrs * d_[i]) / total;
+  };
+  const std::size_t obs = Extreme(hullH_, h_, (hrs - hts) / total);
+  const std::size_t obr = ClimbTangent(hullH_, h_, total, hrs);
+  const path::SmoothEarth se = path::SmoothEarthFromTerms(
+      total, v1, v2, above(obs), above(obtAt_) / d_[obtAt_],
+      above(obr) / (total - d_[obr]), link_.groundTxM, q.groundRx);
+  const double hte = hts - se.hstdM, hre = hrs - se.hsrdM;
+  const double spherical = path::SphericalEarthLossDb(
+      total, hte, hre, link_.kFactor * kEarthRadiusKm, link_.frequencyGHz,
+      link_.wavelengthM, link_.settings);
+  // Bullington's loss is never below 0 dB: without a spherical loss it
+  // cannot matter.
+  if (!(spherical > 0))
+    return bullingtonDb;
+  return bullingtonDb +
+         std::max(spherical - FlatBullingtonDb(q, hte, hre), 0.0);
+}
+
+Figures RadialProfile::Evaluate(double distanceM, double groundM) {
+  Query q;
+  q.total = distanceM / 1000;
+  q.hts = link_.txTopM;
+  q.hrs = groundM + link_.rxHeightM;
+  q.groundRx = groundM;
+  q.last = Samples();
+
+  const std::size_t worst = LeastClearance(q);
+  Figures f;
+  {
+    // As path rates the clearance at a sample, in metres.
+    const double d1 = static_cast<double>(worst) * link_.stepM;
+    const double d2 = distanceM - d1;
+    const double bulge = d1 * d2 / (2 * (link_.kFactor * kEarthRadiusM));
+    const double los = q.hts + (q.hrs - q.hts) * d1 / distanceM;
+    const double fresnel = std::sqrt(link_.wavelengthM * d1 * d2 / distanceM);
+    f.worstClearanceRatio = (los - (h_[worst] + bulge)) / fresnel;
+  }
+  const double bullington = BullingtonDb(q, worst);
+  f.diffractionDb = link_.settings.model == path::DiffractionModel::Bullington
+                        ? bullington
+                        : SmoothEarthDb(q, bullington);
+  return f;
+}
+
+} // namespace coverage

@@ -1,0 +1,95 @@
+#pragma once
+
+// The profile along one radial from a site, grown one sample at a time, and
+// the path's figures to any point beyond its last sample: the receiver at
+// that point, the samples so far as the interior. Each query costs
+// O(log n) but the least clearance ratio, which a bound over blocks of
+// samples keeps near that in practice; a map's cells along a radial thus
+// cost what their count does, not the profile's length.
+//
+// The figures are those of ITU-R P.452-16 4.2 over the profile (see
+// path/DeltaBullington.h and path/Diffraction.h), found without scanning:
+// - Bullington (eq 14-21): with the earth's curvature taken off once,
+//   g_i = h_i - 500 Ce d_i^2, the transmitter's slope Stim is a running
+//   maximum of (g_i - hts) / d_i, and the receiver's Srim the tangent from
+//   the receiver (at hrs - 500 Ce d^2) to the upper convex hull of the
+//   points (d_i, g_i): the curved geometry becomes a flat one with the same
+//   heights above the chord.
+// - The smooth-earth surface (Attachment 2, eq 161-167): v1 and v2 are
+//   running sums; h_obs is the hull of the points (d_i, h_i) at its extreme
+//   point across the line between the antennas, alpha_obt a running maximum
+//   of (h_i - hts) / d_i, alpha_obr the tangent from (d, hrs) to that hull.
+// - Bullington over the zero-height profile (eq 38-39): the slopes and v
+//   are functions of the distance alone, concave (the slopes) or with one
+//   maximum (v, for antennas at or above the smooth surface, which eq 167
+//   ensures), so a few samples around the maximum decide each.
+// - The least clearance ratio is also the largest v of a path in sight
+//   (v = -sqrt(2) ratio); blocks of samples with their highest g bound it
+//   from below, and only blocks that may beat the best so far are read.
+// Each maximum is found by index and its value worked out with the
+// formula path uses, so the figures agree with a scan of the whole
+// profile to the last bits.
+
+#include "path/DeltaBullington.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace coverage {
+
+// What does not change along the radials of one site.
+struct Link {
+  double stepM = 0;     // between samples
+  double txTopM = 0;    // the transmitter above sea level
+  double groundTxM = 0; // the ground under it
+  double rxHeightM = 0; // the receiver above its ground
+  double kFactor = 4.0 / 3;
+  double frequencyGHz = 0, wavelengthM = 0;
+  path::DiffractionSettings settings;
+};
+
+// A profile's figures: as path::Result's diffractionDb and
+// worstClearanceRatio.
+struct Figures {
+  double diffractionDb = 0;
+  double worstClearanceRatio = 0;
+};
+
+class RadialProfile {
+public:
+  // Starts over at the site.
+  void Reset(const Link &link);
+  // The next sample, at (Samples() + 1) * step from the site.
+  void Add(double groundM);
+  // Interior samples so far.
+  std::size_t Samples() const { return h_.size() - 1; }
+  // The path to a point beyond the last sample, at distanceM from the site
+  // with groundM under the receiver; at least one sample.
+  Figures Evaluate(double distanceM, double groundM);
+
+private:
+  struct Query; // one receiver's terms
+  std::size_t ClimbTangent(const std::vector<std::uint32_t> &hull,
+                           const std::vector<double> &y, double x,
+                           double yAt) const;
+  std::size_t Extreme(const std::vector<std::uint32_t> &hull,
+                      const std::vector<double> &y, double slope) const;
+  void Push(std::vector<std::uint32_t> &hull, const std::vector<double> &y,
+            std::uint32_t i) const;
+  std::size_t LeastClearance(const Query &q);
+  double BullingtonDb(const Query &q, std::size_t worst) const;
+  double SmoothEarthDb(const Query &q, double bullingtonDb) const;
+  double FlatBullingtonDb(const Query &q, double hts, double hrs) const;
+
+  Link link_;
+  double ce_ = 0;                 // 1 / (k 6371) in 1/km
+  std::vector<double> d_, h_, g_; // km, m, m; index 0 is the site
+  std::vector<std::uint32_t> hullG_, hullH_;
+  std::size_t stimAt_ = 0, obtAt_ = 0;
+  double v1_ = 0, v2_ = 0;
+  std::vector<double> blockMax_, groupMax_; // highest g of 16, 256 samples
+  std::size_t lastWorst_ = 0;
+};
+
+} // namespace coverage

@@ -1,0 +1,40 @@
+#pragma once
+
+// A sites file: CSV (RFC 4180 quotes) with a header line naming id, lat and
+// lon, optionally tx_height and the six figures under their command-line
+// column names (tx_power, rx_sensitivity, frequency, environment_loss,
+// tx_gain, rx_gain); names in any case, '-' for '_'; other columns are
+// ignored. Blank lines are skipped.
+
+#include "Coverage.h"
+
+#include <array>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace coverage {
+
+// Column names of the six figures, in path::Budget's order.
+extern const std::array<const char *, 6> kFigureColumns;
+
+struct SitesFile {
+  std::vector<Site> sites;       // in the file's order
+  bool txHeight = false;         // which values the file gave; the rest are
+  std::array<bool, 6> figures{}; // the defaults'
+};
+
+// Reads the sites, each starting from `defaults` (its height and figures).
+// Throws path::Error (Cause::Request) naming the file and the line for a
+// missing column, a field that is not a finite number, a coordinate out of
+// range, an empty or duplicate id, a line with another number of fields
+// than the header, a line over 1 MiB, and a file without sites.
+SitesFile ReadSites(std::istream &in, const std::string &name,
+                    const Site &defaults);
+// The same from a file; also throws when it cannot be read.
+SitesFile ReadSites(const std::string &file, const Site &defaults);
+
+// The sites a shard computes: indices i with i mod count == index.
+bool InShard(std::size_t index, const Shard &shard);
+
+} // namespace coverage
