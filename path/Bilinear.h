@@ -9,10 +9,11 @@ namespace path {
 // corner (GDAL's inverse geotransform), bilinear between the four nearest
 // pixel centres of a width x height raster; between the outermost centres
 // and the edge the nearest centres stand in. NaN off the raster, and next
-// to a pixel for which pixel(i, j) gives NaN (nodata).
-template <class Pixel>
+// to a nodata pixel (NaN). corners(i0, j0, i1, j1, z) reads the pixels
+// (i0, j0), (i1, j0), (i0, j1), (i1, j1) into z[0..3], in that order.
+template <class Corners>
 double Bilinear(double column, double row, int width, int height,
-                const Pixel &pixel) {
+                const Corners &corners) {
   if (!(column >= 0 && column <= width && row >= 0 && row <= height))
     return std::numeric_limits<double>::quiet_NaN();
   const double fx = std::clamp(column - 0.5, 0.0, double(width - 1));
@@ -21,10 +22,10 @@ double Bilinear(double column, double row, int width, int height,
   const int i1 = std::min(i0 + 1, width - 1);
   const int j1 = std::min(j0 + 1, height - 1);
   const double tx = fx - i0, ty = fy - j0;
-  const double z00 = pixel(i0, j0), z10 = pixel(i1, j0);
-  const double z01 = pixel(i0, j1), z11 = pixel(i1, j1);
-  return (z00 * (1 - tx) + z10 * tx) * (1 - ty) +
-         (z01 * (1 - tx) + z11 * tx) * ty;
+  double z[4];
+  corners(i0, j0, i1, j1, z);
+  return (z[0] * (1 - tx) + z[1] * tx) * (1 - ty) +
+         (z[2] * (1 - tx) + z[3] * tx) * ty;
 }
 
 } // namespace path

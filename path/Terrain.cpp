@@ -2,6 +2,7 @@
 
 #include "Bilinear.h"
 #include "Error.h"
+#include "HugePages.h"
 
 #include <algorithm>
 #include <array>
@@ -187,7 +188,12 @@ private:
     const double column = inverse_[0] + x * inverse_[1] + y * inverse_[2];
     const double row = inverse_[3] + x * inverse_[4] + y * inverse_[5];
     return Bilinear(column, row, width_, height_,
-                    [this](int i, int j) { return Pixel(i, j); });
+                    [this](int i0, int j0, int i1, int j1, double *z) {
+                      z[0] = Pixel(i0, j0);
+                      z[1] = Pixel(i1, j0);
+                      z[2] = Pixel(i0, j1);
+                      z[3] = Pixel(i1, j1);
+                    });
   }
 
   double Pixel(int i, int j) {
@@ -350,6 +356,7 @@ Terrain::Raster::ReadWindow(double south, double west, double north,
                     std::to_string(budget) + " of its pixels into memory",
                 Error::Cause::Request);
   budget -= count;
+  ReserveHuge(w->pixels, count);
   w->pixels.resize(count);
   constexpr int kRowsAtOnce = 256;
   std::vector<double> chunk(static_cast<std::size_t>(w->columns) * kRowsAtOnce);
@@ -401,7 +408,28 @@ void TerrainWindow::ToPixel(std::size_t r, double x, double y, double &column,
 double TerrainWindow::HeightAt(std::size_t r, double column, double row) const {
   const Window &w = *windows_[r];
   return Bilinear(column, row, w.width, w.height,
-                  [&w](int i, int j) { return w.At(i, j); });
+                  [&w](int i0, int j0, int i1, int j1, double *z) {
+                    const int i = i0 - w.column0, j = j0 - w.row0;
+                    // All four inside: the common case, read directly.
+                    if (i >= 0 && j >= 0 && i1 - w.column0 < w.columns &&
+                        j1 - w.row0 < w.rows) {
+                      const std::size_t columns = std::size_t(w.columns);
+                      const float *p = w.pixels.data() +
+                                       std::size_t(j) * columns +
+                                       std::size_t(i);
+                      const std::size_t right = std::size_t(i1 - i0);
+                      const std::size_t down = std::size_t(j1 - j0) * columns;
+                      z[0] = p[0];
+                      z[1] = p[right];
+                      z[2] = p[down];
+                      z[3] = p[down + right];
+                      return;
+                    }
+                    z[0] = w.At(i0, j0);
+                    z[1] = w.At(i1, j0);
+                    z[2] = w.At(i0, j1);
+                    z[3] = w.At(i1, j1);
+                  });
 }
 
 void TerrainWindow::Sampler::TransformDelete::operator()(
