@@ -5,6 +5,7 @@
 #include "Radial.h"
 #include "Sites.h"
 #include "path/Error.h"
+#include "path/HugePages.h"
 #include "path/Terrain.h"
 #include "planning/Planning.h"
 
@@ -22,15 +23,26 @@ namespace coverage {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// How far a cell centre may lie from the radial that decides it, in
+// steps: at half a step, rough ground (a fractal with 850 m of relief) left
+// 91 % of the cells within 1 dB of the exact map and 97 % within 3 dB; at a
+// quarter 96 % and 99.3 %, for 40 % more time.
+constexpr double kRadialOffsetSteps = 0.25;
+// The last samples before a cell, where the path is most sensitive to the
+// ground, are taken on the path's own line rather than the radial's (a
+// quarter of a cell off at most): at 4, 99 % of the cells of the rough
+// ground above come within 1 dB and 99.9 % within 3 dB.
+constexpr std::size_t kTailSamples = 4;
 // Pixels of DEM a map reads into memory: 4 GB as Float32.
 constexpr std::size_t kMaxWindowPixels = std::size_t(1) << 30;
 // Rows a thread takes at once in the cells' geometry.
 constexpr int kRowsAtOnce = 16;
 // Radial samples between exact positions on the geodesic, at most, and the
-// span they keep under: over 500 m the straight line in latitude and
-// longitude strays from it by millimetres.
-constexpr std::size_t kMaxSampleAnchorEvery = 16;
-constexpr double kSampleAnchorSpanM = 500;
+// span they keep under: over 1 km the straight line in latitude and
+// longitude strays from the geodesic by centimetres (2 cm at 45 degrees of
+// latitude, 7 cm at 70).
+constexpr std::size_t kMaxSampleAnchorEvery = 64;
+constexpr double kSampleAnchorSpanM = 1000;
 
 std::string Text(double value) {
   char text[32];
@@ -93,11 +105,13 @@ Map Blank(const Request &q, const MapGrid &grid) {
   Map map;
   map.grid = grid.grid();
   const std::size_t cells = map.grid.Cells();
-  map.receivedDbm.assign(cells, kNoData);
-  map.clearanceRatio.assign(cells, kNoData);
-  if (q.serverBands) {
-    map.bestServer.assign(cells, kNoData);
-    map.servers.assign(cells, kNoData);
+  std::vector<std::vector<float> *> bands = {&map.receivedDbm,
+                                             &map.clearanceRatio};
+  if (q.serverBands)
+    bands.insert(bands.end(), {&map.bestServer, &map.servers});
+  for (std::vector<float> *band : bands) {
+    path::ReserveHuge(*band, cells);
+    band->assign(cells, kNoData);
   }
   map.sensitivityDbm = LowestSensitivity(q.sites);
   map.fadeMarginDb = q.fadeMarginDb;
@@ -105,11 +119,11 @@ Map Blank(const Request &q, const MapGrid &grid) {
   return map;
 }
 
-// Radials so that a cell centre at the radius is at most half a step from
-// the nearest.
+// Radials so that no cell centre within the radius is more than
+// kRadialOffsetSteps of a step from the nearest.
 std::size_t Radials(double radiusM, double stepM) {
-  const double n =
-      std::ceil(kPi / std::asin(std::min(1.0, stepM / (2 * radiusM))));
+  const double n = std::ceil(
+      kPi / std::asin(std::min(1.0, kRadialOffsetSteps * stepM / radiusM)));
   return std::max<std::size_t>(8, static_cast<std::size_t>(n));
 }
 
@@ -163,6 +177,8 @@ private:
                     double stepM, std::size_t last) const;
   double SampleGround(Worker &w, std::size_t i, std::size_t last) const;
   double CellGround(Worker &w, int column, int row) const;
+  double TailGround(Worker &w, std::size_t i, double distanceM, int column,
+                    int row) const;
   void NearCell(Worker &w, const SiteCells &c, const Link &link, int column,
                 int row, std::size_t cell);
   void Radial(Worker &w, const SiteCells &c, const Link &link, std::size_t j);
@@ -229,10 +245,14 @@ struct Run::Worker {
   RadialProfile radial, nearby;
   std::vector<double> azimuth;
   std::vector<std::pair<double, std::uint32_t>> cells;
+  std::vector<double> tail;
   // The radial's exact positions every `every` samples, and the first
   // raster's pixel there.
-  std::size_t every = 1;
+  std::size_t every = 1, last = 0;
+  double stepM = 0;
   std::vector<double> lat, lon, column, row;
+  // The first raster's pixel at the centre of the cell in hand.
+  double cellColumn = 0, cellRow = 0;
 };
 
 void Run::Geometry(SiteCells &c, std::size_t ordinal) {
@@ -243,6 +263,8 @@ void Run::Geometry(SiteCells &c, std::size_t ordinal) {
   c.radials = Radials(radiusM, c.stepM);
   const std::size_t cells = c.window.Cells();
   const std::size_t columns = std::size_t(c.window.Columns());
+  path::ReserveHuge(c.distance, cells);
+  path::ReserveHuge(c.radial, cells);
   c.distance.resize(cells);
   c.radial.resize(cells);
   const int rows = c.window.Rows();
@@ -282,6 +304,7 @@ void Run::Geometry(SiteCells &c, std::size_t ordinal) {
       ++c.first[std::size_t(j) + 1];
   for (std::size_t j = 0; j < c.radials; ++j)
     c.first[j + 1] += c.first[j];
+  path::ReserveHuge(c.order, c.first.back());
   c.order.resize(c.first.back());
   std::vector<std::size_t> fill(c.first.begin(), c.first.end() - 1);
   for (std::size_t k = 0; k < cells; ++k)
@@ -302,6 +325,8 @@ void Run::PlaceSamples(Worker &w, const Site &site, double azimuthDeg,
   const GeographicLib::GeodesicLine line =
       GeographicLib::Geodesic::WGS84().Line(site.position.lat,
                                             site.position.lon, azimuthDeg);
+  w.last = last;
+  w.stepM = stepM;
   w.every = static_cast<std::size_t>(
       std::clamp(std::floor(kSampleAnchorSpanM / stepM), 1.0,
                  double(kMaxSampleAnchorEvery)));
@@ -357,7 +382,7 @@ double Run::SampleGround(Worker &w, std::size_t i, std::size_t last) const {
 double Run::CellGround(Worker &w, int column, int row) const {
   if (!window_)
     return 0;
-  double c, r;
+  double &c = w.cellColumn, &r = w.cellRow;
   window_->ToPixel(0, grid_.CellX(column), grid_.CellY(row), c, r);
   const double h = window_->HeightAt(0, c, r);
   if (!std::isnan(h) || window_->Rasters() == 1)
@@ -366,6 +391,32 @@ double Run::CellGround(Worker &w, int column, int row) const {
   if (!w.locator.LatLon(column, row, lat, lon))
     return NAN;
   return w.sampler->Height(lat, lon);
+}
+
+// The ground under sample i of a path to the cell CellGround last read,
+// at distanceM: on the straight line in the first raster's pixels from the
+// cell back along the radial's direction there, which near the cell is
+// the path's own line within a small fraction of a pixel.
+double Run::TailGround(Worker &w, std::size_t i, double distanceM, int column,
+                       int row) const {
+  if (!window_)
+    return 0;
+  const std::size_t a = std::min(i / w.every, w.lat.size() - 2);
+  const double span =
+      double((a + 1) * w.every <= w.last ? w.every : w.last - a * w.every) *
+      w.stepM;
+  const double back = double(i) * w.stepM - distanceM;
+  const double h = window_->HeightAt(
+      0, w.cellColumn + back * (w.column[a + 1] - w.column[a]) / span,
+      w.cellRow + back * (w.row[a + 1] - w.row[a]) / span);
+  if (!std::isnan(h) || window_->Rasters() == 1)
+    return h;
+  double lat, lon;
+  if (!w.locator.LatLon(column, row, lat, lon))
+    return NAN;
+  return w.sampler->Height(lat + back * (w.lat[a + 1] - w.lat[a]) / span,
+                           GeographicLib::Math::AngNormalize(
+                               lon + back * (w.lon[a + 1] - w.lon[a]) / span));
 }
 
 // A cell within one step of the site: no radial sample lies between, so
@@ -417,7 +468,7 @@ void Run::Radial(Worker &w, const SiteCells &c, const Link &link,
       farthest > step ? static_cast<std::size_t>(std::ceil(farthest / step)) - 1
                       : 0;
   PlaceSamples(w, site, 360.0 * double(j) / double(c.radials), step, last);
-  w.radial.Reset(link);
+  w.radial.Reset(link, last);
   bool broken = false;
   const std::size_t columns = std::size_t(c.window.Columns());
   for (const auto &[distance, k] : w.cells) {
@@ -431,19 +482,28 @@ void Run::Radial(Worker &w, const SiteCells &c, const Link &link,
     // As path counts its interior samples.
     const std::size_t need =
         static_cast<std::size_t>(std::ceil(distance / step)) - 1;
-    while (!broken && w.radial.Samples() < need) {
+    const std::size_t tail = std::min(kTailSamples, need - 1);
+    const std::size_t prefix = need - tail;
+    while (!broken && w.radial.Samples() < prefix) {
       const double h = SampleGround(w, w.radial.Samples() + 1, last);
       broken = std::isnan(h);
       if (!broken)
         w.radial.Add(h);
     }
     // Path has no profile across a gap in the DEM.
-    if (w.radial.Samples() < need)
+    if (w.radial.Samples() < prefix)
       continue;
     const double ground = CellGround(w, column, row);
     if (std::isnan(ground))
       continue;
-    const Figures f = w.radial.Evaluate(distance, ground);
+    w.tail.clear();
+    for (std::size_t i = prefix + 1; i <= need; ++i)
+      w.tail.push_back(TailGround(w, i, distance, column, row));
+    if (std::any_of(w.tail.begin(), w.tail.end(),
+                    [](double h) { return std::isnan(h); }))
+      continue;
+    const Figures f =
+        w.radial.Evaluate(distance, ground, w.tail.data(), w.tail.size());
     Put(cell, c.index,
         path::ReceivedDbm(site.budget, planning::FreeSpacePathLossDb(
                                            distance, site.budget.frequencyMHz) +

@@ -8,14 +8,17 @@
 // the grid's cell size as the sample step).
 //
 // The fast way follows radials: geodesics from each site, dense enough that
-// no cell centre is more than half a cell from the nearest one, sampled at
-// the cell size. A cell takes the radial nearest its centre: its profile is
-// that radial's samples short of the cell, then the cell centre itself at
-// its own distance and ground height, which are path's samples exactly
-// wherever the ground is the same on both (a smooth earth). Along a radial
-// the figures are worked out incrementally (coverage/Radial.h), so a map
-// costs what its cells do. The exact way runs path::ComputePath for every
-// cell: slow, the reference for the fast one.
+// no cell centre is more than a quarter of a cell from the nearest one,
+// sampled at the cell size. A cell takes the radial nearest its centre: its
+// profile is that radial's samples short of the cell, the last four of them
+// taken instead on the line to the cell itself (where the path is most
+// sensitive to the ground), then the cell centre at its own distance and
+// ground height. These are path's samples (0, s, 2s, ..., then the end)
+// displaced sideways by a quarter of a cell at most, and path's exactly
+// over a smooth earth. Along a radial the figures are worked out
+// incrementally (coverage/Radial.h), so a map costs what its cells do. The
+// exact way runs path::ComputePath for every cell: slow, the reference for
+// the fast one.
 
 #include "Map.h"
 #include "path/DeltaBullington.h"

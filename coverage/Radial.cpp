@@ -37,18 +37,21 @@ double CubicRoot(double p, double r, double half) {
 
 // The receiver's end of one path.
 struct RadialProfile::Query {
-  double total;     // km
-  double hts, hrs;  // antennas above sea level
-  double groundRx;  // under the receiver
-  std::size_t last; // interior samples 1..last
+  double total;       // km
+  double hts, hrs;    // antennas above sea level
+  double groundRx;    // under the receiver
+  std::size_t prefix; // samples 1..prefix in the hulls and blocks,
+  std::size_t last;   // prefix + 1..last the tail
 };
 
-void RadialProfile::Reset(const Link &link) {
+void RadialProfile::Reset(const Link &link, std::size_t samples) {
   link_ = link;
   ce_ = 1 / (link.kFactor * kEarthRadiusKm);
+  samples_ = 0;
   d_.assign(1, 0.0);
   h_.assign(1, link.groundTxM);
   g_.assign(1, link.groundTxM);
+  Reserve(samples);
   hullG_.clear();
   hullH_.clear();
   stimAt_ = obtAt_ = 0;
@@ -72,22 +75,25 @@ void RadialProfile::Push(std::vector<std::uint32_t> &hull,
 }
 
 void RadialProfile::Add(double groundM) {
-  const std::size_t i = h_.size();
-  // As path spaces its samples: i steps in metres, then in km.
-  const double di = static_cast<double>(i) * link_.stepM / 1000;
-  const double prevD = d_.back(), prevH = h_.back();
+  const std::size_t i = ++samples_;
+  Reserve(i);
+  const double di = d_[i], prevD = d_[i - 1], prevH = h_[i - 1];
   const double step = di - prevD;
   v1_ += step * (groundM + prevH);
   v2_ += step * (groundM * (2 * di + prevD) + prevH * (di + 2 * prevD));
-  d_.push_back(di);
-  h_.push_back(groundM);
-  g_.push_back(groundM - 500 * ce_ * di * di);
+  h_[i] = groundM;
+  g_[i] = groundM - 500 * ce_ * di * di;
 
   const double hts = link_.txTopM;
-  if (stimAt_ == 0 || (g_[i] - hts) / di > (g_[stimAt_] - hts) / d_[stimAt_])
+  const double stim = (g_[i] - hts) / di, obt = (groundM - hts) / di;
+  if (stimAt_ == 0 || stim > stimSlope_) {
     stimAt_ = i;
-  if (obtAt_ == 0 || (groundM - hts) / di > (h_[obtAt_] - hts) / d_[obtAt_])
+    stimSlope_ = stim;
+  }
+  if (obtAt_ == 0 || obt > obtSlope_) {
     obtAt_ = i;
+    obtSlope_ = obt;
+  }
   Push(hullG_, g_, static_cast<std::uint32_t>(i));
   Push(hullH_, h_, static_cast<std::uint32_t>(i));
 
@@ -100,6 +106,34 @@ void RadialProfile::Add(double groundM) {
     groupMax_.push_back(g);
   else
     groupMax_.back() = std::max(groupMax_.back(), g);
+}
+
+// Room for samples up to index i, and their distances: i steps in metres,
+// then in km, as path spaces its samples.
+void RadialProfile::Reserve(std::size_t i) {
+  if (d_.size() > i)
+    return;
+  while (d_.size() <= i)
+    d_.push_back(static_cast<double>(d_.size()) * link_.stepM / 1000);
+  h_.resize(d_.size());
+  g_.resize(d_.size());
+}
+
+// Among sample `at` of the hulls or running maxima (0: none) and the tail,
+// the one where value is greatest.
+template <class Value>
+std::size_t RadialProfile::Best(std::size_t at, const Query &q,
+                                Value value) const {
+  std::size_t best = at;
+  double most = at > 0 ? value(at) : -HUGE_VAL;
+  for (std::size_t i = q.prefix + 1; i <= q.last; ++i) {
+    const double v = value(i);
+    if (best == 0 || v > most) {
+      most = v;
+      best = i;
+    }
+  }
+  return best;
 }
 
 // The hull corner with the greatest elevation seen back from (x, yAt), a
@@ -140,69 +174,68 @@ std::size_t RadialProfile::Extreme(const std::vector<std::uint32_t> &hull,
 
 // The sample with the least ratio of clearance to the first Fresnel
 // radius. In the flat frame the clearance is c_i = hts + m d_i - g_i, and
-// the radius goes as sqrt(d_i (d - d_i)); a block's highest g and its
+// the radius goes as sqrt(d_i (d - d_i)); ratios are compared by their
+// signed squares c |c| / (d_i (d - d_i)). A block's highest g and its
 // distances bound its ratios from below.
 std::size_t RadialProfile::LeastClearance(const Query &q) {
   const double total = q.total;
   const double m = (q.hrs - q.hts) / total - 500 * ce_ * total;
-  const auto ratio = [&](std::size_t i) {
-    return (q.hts + m * d_[i] - g_[i]) / std::sqrt(d_[i] * (total - d_[i]));
+  const auto key = [&](std::size_t i) {
+    const double c = q.hts + m * d_[i] - g_[i];
+    return c * std::abs(c) / (d_[i] * (total - d_[i]));
   };
   const auto bound = [&](std::size_t a, std::size_t b, double highest) {
     const double xa = d_[a], xb = d_[b];
     const double c = q.hts + std::min(m * xa, m * xb) - highest;
     if (c >= 0) {
       const double x = std::clamp(total / 2, xa, xb);
-      return c / std::sqrt(x * (total - x));
+      return c * c / (x * (total - x));
     }
-    return c / std::sqrt(std::min(xa * (total - xa), xb * (total - xb)));
+    return -c * c / std::min(xa * (total - xa), xb * (total - xb));
   };
-
-  // Good first guesses: the least clearance, the steepest point, the last
-  // cell's worst.
-  std::size_t best = Extreme(hullG_, g_, m);
-  double least = ratio(best);
-  for (const std::size_t i : {stimAt_, lastWorst_})
-    if (i >= 1 && i <= q.last && ratio(i) < least) {
-      least = ratio(i);
+  std::size_t best = 0;
+  double least = HUGE_VAL;
+  const auto consider = [&](std::size_t i) {
+    const double k = key(i);
+    if (k < least) {
+      least = k;
       best = i;
     }
-  // Over the line of sight the worst point is a corner of the hull: the
-  // points lie under the concave curve line + |ratio| radius, which
-  // touches them at the worst one, on the edge of their hull. Rough ground
-  // has few corners; a smooth earth has one a sample.
-  if (least <= 0 && hullG_.size() <= q.last / kBlock + kBlock) {
-    for (const std::size_t i : hullG_) {
-      const double r = ratio(i);
-      if (r < least) {
-        least = r;
-        best = i;
-      }
-    }
-    lastWorst_ = best;
-    return best;
+  };
+  for (std::size_t i = q.prefix + 1; i <= q.last; ++i)
+    consider(i);
+  if (q.prefix == 0)
+    return lastWorst_ = best;
+  // Good first guesses: the least clearance, the steepest point, the last
+  // cell's worst.
+  consider(Extreme(hullG_, g_, m));
+  for (const std::size_t i : {stimAt_, lastWorst_})
+    if (i >= 1 && i <= q.prefix)
+      consider(i);
+  // Over the line of sight the samples' worst is a corner of their hull:
+  // they lie under the concave curve line + |ratio| radius, which touches
+  // them at the worst one, on the edge of their hull. Rough ground has few
+  // corners; a smooth earth has one a sample.
+  if (least <= 0 && hullG_.size() <= q.prefix / kBlock + kBlock) {
+    for (const std::size_t i : hullG_)
+      consider(i);
+    return lastWorst_ = best;
   }
-  const std::size_t groups = (q.last - 1) / kGroup + 1;
+  const std::size_t groups = (q.prefix - 1) / kGroup + 1;
   for (std::size_t group = 0; group < groups; ++group) {
     const std::size_t g0 = group * kGroup + 1;
-    const std::size_t g1 = std::min(g0 + kGroup - 1, q.last);
+    const std::size_t g1 = std::min(g0 + kGroup - 1, q.prefix);
     if (!(bound(g0, g1, groupMax_[group]) < least))
       continue;
     for (std::size_t b0 = g0; b0 <= g1; b0 += kBlock) {
-      const std::size_t b1 = std::min(b0 + kBlock - 1, q.last);
+      const std::size_t b1 = std::min(b0 + kBlock - 1, q.prefix);
       if (!(bound(b0, b1, blockMax_[(b0 - 1) / kBlock]) < least))
         continue;
-      for (std::size_t i = b0; i <= b1; ++i) {
-        const double r = ratio(i);
-        if (r < least) {
-          least = r;
-          best = i;
-        }
-      }
+      for (std::size_t i = b0; i <= b1; ++i)
+        consider(i);
     }
   }
-  lastWorst_ = best;
-  return best;
+  return lastWorst_ = best;
 }
 
 // Eq 14-22 over the actual profile.
@@ -215,15 +248,23 @@ double RadialProfile::BullingtonDb(const Query &q, std::size_t worst) const {
     return (height - (hts * (total - di) + hrs * di) / total) *
            std::sqrt(0.002 * total / (link_.wavelengthM * di * (total - di)));
   };
-  const double stim = (raised(stimAt_) - hts) / d_[stimAt_];
+  const std::size_t steepest = Best(
+      stimAt_, q, [&](std::size_t i) { return (raised(i) - hts) / d_[i]; });
+  const double stim = (raised(steepest) - hts) / d_[steepest];
   const double str = (hrs - hts) / total;
   double luc;
   if (stim < str) {
     // In sight: the largest v is at the least clearance ratio.
     luc = path::KnifeEdgeLossDb(nu(raised(worst), d_[worst]));
   } else {
+    const auto slope = [&](std::size_t i) {
+      return (raised(i) - hrs) / (total - d_[i]);
+    };
     const std::size_t at =
-        ClimbTangent(hullG_, g_, total, hrs - 500 * ce_ * total * total);
+        Best(q.prefix > 0 ? ClimbTangent(hullG_, g_, total,
+                                         hrs - 500 * ce_ * total * total)
+                          : 0,
+             q, slope);
     const double srim = (raised(at) - hrs) / (total - d_[at]);
     if (!(stim + srim > 0)) {
       luc = path::KnifeEdgeLossDb(0);
@@ -306,18 +347,30 @@ double RadialProfile::FlatBullingtonDb(const Query &q, double hts,
 // Eq 38-40 with the smooth-earth surface of Attachment 2.
 double RadialProfile::SmoothEarthDb(const Query &q, double bullingtonDb) const {
   const double total = q.total, hts = q.hts, hrs = q.hrs;
-  const std::size_t k = q.last;
-  const double step = total - d_[k];
-  const double v1 = v1_ + step * (q.groundRx + h_[k]);
-  const double v2 = v2_ + step * (q.groundRx * (2 * total + d_[k]) +
-                                  h_[k] * (total + 2 * d_[k]));
+  // v1 and v2 summed in path's order: the samples, the tail, the receiver.
+  double v1 = v1_, v2 = v2_;
+  const auto segment = [&](double di, double hi, std::size_t before) {
+    const double prevD = d_[before], prevH = h_[before];
+    const double step = di - prevD;
+    v1 += step * (hi + prevH);
+    v2 += step * (hi * (2 * di + prevD) + prevH * (di + 2 * prevD));
+  };
+  for (std::size_t i = q.prefix + 1; i <= q.last; ++i)
+    segment(d_[i], h_[i], i - 1);
+  segment(total, q.groundRx, q.last);
   const auto above = [&](std::size_t i) {
     return h_[i] - (hts * (total - d_[i]) + hrs * d_[i]) / total;
   };
-  const std::size_t obs = Extreme(hullH_, h_, (hrs - hts) / total);
-  const std::size_t obr = ClimbTangent(hullH_, h_, total, hrs);
+  const bool hull = q.prefix > 0;
+  const std::size_t obs =
+      Best(hull ? Extreme(hullH_, h_, (hrs - hts) / total) : 0, q, above);
+  const std::size_t obt =
+      Best(obtAt_, q, [&](std::size_t i) { return above(i) / d_[i]; });
+  const std::size_t obr =
+      Best(hull ? ClimbTangent(hullH_, h_, total, hrs) : 0, q,
+           [&](std::size_t i) { return above(i) / (total - d_[i]); });
   const path::SmoothEarth se = path::SmoothEarthFromTerms(
-      total, v1, v2, above(obs), above(obtAt_) / d_[obtAt_],
+      total, v1, v2, above(obs), above(obt) / d_[obt],
       above(obr) / (total - d_[obr]), link_.groundTxM, q.groundRx);
   const double hte = hts - se.hstdM, hre = hrs - se.hsrdM;
   const double spherical = path::SphericalEarthLossDb(
@@ -325,19 +378,27 @@ double RadialProfile::SmoothEarthDb(const Query &q, double bullingtonDb) const {
       link_.wavelengthM, link_.settings);
   // Bullington's loss is never below 0 dB: without a spherical loss it
   // cannot matter.
-  if (!(spherical > 0))
+  if (spherical <= 0)
     return bullingtonDb;
   return bullingtonDb +
          std::max(spherical - FlatBullingtonDb(q, hte, hre), 0.0);
 }
 
-Figures RadialProfile::Evaluate(double distanceM, double groundM) {
+Figures RadialProfile::Evaluate(double distanceM, double groundM,
+                                const double *tailM, std::size_t tailCount) {
   Query q;
   q.total = distanceM / 1000;
   q.hts = link_.txTopM;
   q.hrs = groundM + link_.rxHeightM;
   q.groundRx = groundM;
-  q.last = Samples();
+  q.prefix = samples_;
+  q.last = samples_ + tailCount;
+  Reserve(q.last);
+  for (std::size_t t = 0; t < tailCount; ++t) {
+    const std::size_t i = samples_ + 1 + t;
+    h_[i] = tailM[t];
+    g_[i] = tailM[t] - 500 * ce_ * d_[i] * d_[i];
+  }
 
   const std::size_t worst = LeastClearance(q);
   Figures f;

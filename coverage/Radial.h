@@ -2,10 +2,11 @@
 
 // The profile along one radial from a site, grown one sample at a time, and
 // the path's figures to any point beyond its last sample: the receiver at
-// that point, the samples so far as the interior. Each query costs
-// O(log n) but the least clearance ratio, which a bound over blocks of
-// samples keeps near that in practice; a map's cells along a radial thus
-// cost what their count does, not the profile's length.
+// that point, the samples so far as the interior, and a few more samples
+// (a tail) given with the query. Each query costs O(log n + tail) but the
+// least clearance ratio, which the hull (when the path is obstructed) or a
+// bound over blocks of samples keeps near that in practice; a map's cells
+// along a radial thus cost what their count does, not the profile's length.
 //
 // The figures are those of ITU-R P.452-16 4.2 over the profile (see
 // path/DeltaBullington.h and path/Diffraction.h), found without scanning:
@@ -24,8 +25,11 @@
 //   maximum (v, for antennas at or above the smooth surface, which eq 167
 //   ensures), so a few samples around the maximum decide each.
 // - The least clearance ratio is also the largest v of a path in sight
-//   (v = -sqrt(2) ratio); blocks of samples with their highest g bound it
-//   from below, and only blocks that may beat the best so far are read.
+//   (v = -sqrt(2) ratio). Below the line of sight it is at a corner of the
+//   hull of the points (d_i, g_i); above it, blocks of samples with their
+//   highest g bound it from below, and only blocks that may beat the best
+//   so far are read.
+// The tail's samples take part in every maximum directly.
 // Each maximum is found by index and its value worked out with the
 // formula path uses, so the figures agree with a scan of the whole
 // profile to the last bits.
@@ -58,18 +62,23 @@ struct Figures {
 
 class RadialProfile {
 public:
-  // Starts over at the site.
-  void Reset(const Link &link);
+  // Starts over at the site, with room for this many samples.
+  void Reset(const Link &link, std::size_t samples = 0);
   // The next sample, at (Samples() + 1) * step from the site.
   void Add(double groundM);
-  // Interior samples so far.
-  std::size_t Samples() const { return h_.size() - 1; }
-  // The path to a point beyond the last sample, at distanceM from the site
-  // with groundM under the receiver; at least one sample.
-  Figures Evaluate(double distanceM, double groundM);
+  // Samples added so far.
+  std::size_t Samples() const { return samples_; }
+  // The path to a point at distanceM from the site, with groundM under the
+  // receiver: the samples so far, then tailCount more given apart (the
+  // ground at (Samples() + 1) * step, ...), all short of the point; at
+  // least one sample in all.
+  Figures Evaluate(double distanceM, double groundM,
+                   const double *tailM = nullptr, std::size_t tailCount = 0);
 
 private:
   struct Query; // one receiver's terms
+  template <class Value>
+  std::size_t Best(std::size_t at, const Query &q, Value value) const;
   std::size_t ClimbTangent(const std::vector<std::uint32_t> &hull,
                            const std::vector<double> &y, double x,
                            double yAt) const;
@@ -77,14 +86,18 @@ private:
                       const std::vector<double> &y, double slope) const;
   void Push(std::vector<std::uint32_t> &hull, const std::vector<double> &y,
             std::uint32_t i) const;
+  void Reserve(std::size_t i);
   std::size_t LeastClearance(const Query &q);
   double BullingtonDb(const Query &q, std::size_t worst) const;
   double SmoothEarthDb(const Query &q, double bullingtonDb) const;
   double FlatBullingtonDb(const Query &q, double hts, double hrs) const;
 
   Link link_;
-  double ce_ = 0;                 // 1 / (k 6371) in 1/km
-  std::vector<double> d_, h_, g_; // km, m, m; index 0 is the site
+  double ce_ = 0; // 1 / (k 6371) in 1/km
+  std::size_t samples_ = 0;
+  // km, m, m; index 0 is the site, then the samples, then a query's tail.
+  std::vector<double> d_, h_, g_;
+  double stimSlope_ = 0, obtSlope_ = 0; // at stimAt_, obtAt_
   std::vector<std::uint32_t> hullG_, hullH_;
   std::size_t stimAt_ = 0, obtAt_ = 0;
   double v1_ = 0, v2_ = 0;

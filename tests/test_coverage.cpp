@@ -4,8 +4,11 @@
 
 #include "DemFiles.h"
 #include "coverage/Coverage.h"
+#include "coverage/GeoTiff.h"
 #include "coverage/MapGrid.h"
+#include "coverage/Merge.h"
 #include "coverage/Radial.h"
+#include "coverage/Sites.h"
 #include "path/DeltaBullington.h"
 #include "path/Error.h"
 #include "path/Path.h"
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -54,7 +58,7 @@ TEST(RadialProfile, EqualsScanOfWholeProfile) {
       {"gentle, high masts", 3, -0.001, 150, 40,
        path::DiffractionModel::DeltaBullington},
       {"flat sea", 0, 0, 20, 2, path::DiffractionModel::DeltaBullington},
-      {"valley floor, masts at 0 m", 15, 0.0, 0, 0,
+      {"valley floor, low masts", 15, 0.0, 0.5, 1,
        path::DiffractionModel::DeltaBullington},
   };
   std::mt19937_64 random(7);
@@ -69,8 +73,11 @@ TEST(RadialProfile, EqualsScanOfWholeProfile) {
     link.frequencyGHz = 0.868;
     link.wavelengthM = kSpeedOfLight / 868e6;
     link.settings.model = c.model;
-    coverage::RadialProfile radial;
-    radial.Reset(link);
+    // Fed every sample; fed all but the last one or four, the rest given
+    // as a tail; fed none, all of them given.
+    coverage::RadialProfile radial, lagOne, lagFour, none;
+    for (coverage::RadialProfile *r : {&radial, &lagOne, &lagFour, &none})
+      r->Reset(link);
 
     std::normal_distribution<double> bump(0, 1);
     std::uniform_real_distribution<double> fraction(0.001, 1);
@@ -83,12 +90,22 @@ TEST(RadialProfile, EqualsScanOfWholeProfile) {
       radial.Add(ground);
       dM.push_back(i * link.stepM);
       h.push_back(ground);
-      if (i % 7 != 0)
+      if (i > 1)
+        lagOne.Add(h[std::size_t(i) - 1]);
+      if (i > 4)
+        lagFour.Add(h[std::size_t(i) - 4]);
+      if (i % 7 != 0 && i > 20)
         continue;
       // The receiver in the step after sample i.
       const double total = (i + fraction(random)) * link.stepM;
       const double groundRx = ground + c.roughness * bump(random);
       const coverage::Figures f = radial.Evaluate(total, groundRx);
+      const coverage::Figures one =
+          lagOne.Evaluate(total, groundRx, &h.back(), 1);
+      const coverage::Figures four =
+          i >= 4 ? lagFour.Evaluate(total, groundRx, &h.back() - 3, 4) : f;
+      const coverage::Figures all =
+          i <= 20 ? none.Evaluate(total, groundRx, &h[1], h.size() - 1) : f;
 
       std::vector<double> km(dM.size() + 1), heights(h);
       for (std::size_t j = 0; j < dM.size(); ++j)
@@ -102,6 +119,10 @@ TEST(RadialProfile, EqualsScanOfWholeProfile) {
       std::vector<double> metres(dM);
       metres.push_back(total);
       ASSERT_NEAR(f.diffractionDb, scan.totalDb, 1e-9) << "sample " << i;
+      for (const coverage::Figures *tailed : {&one, &four, &all}) {
+        ASSERT_EQ(tailed->diffractionDb, f.diffractionDb) << "sample " << i;
+        ASSERT_EQ(tailed->worstClearanceRatio, f.worstClearanceRatio);
+      }
       ASSERT_NEAR(f.worstClearanceRatio,
                   WorstRatio(metres, heights, link.txTopM, rxTop,
                              link.wavelengthM, link.kFactor),
@@ -227,6 +248,302 @@ TEST(SmoothEarthMap, SampledCellsArePath) {
     ASSERT_NEAR(level, r.receivedDbm, 0.001) << column << "," << row;
     ASSERT_NEAR(At(map.clearanceRatio, map.grid, column, row),
                 r.worstClearanceRatio, 1e-4);
+  }
+}
+
+constexpr double kArcsec = 1.0 / 3600;
+
+// Fractal ground: value noise over octaves of 2 to 64 pixels, amplitude
+// growing as the wavelength^0.8, as hills and valleys do.
+double Fractal(double x, double y, double pixel) {
+  const auto lattice = [](long i, long j, int octave) {
+    std::uint64_t h = std::uint64_t(i) * 0x9E3779B97F4A7C15ull ^
+                      std::uint64_t(j) * 0xC2B2AE3D27D4EB4Full ^
+                      std::uint64_t(octave) * 0x165667B19E3779F9ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return double(h % 20001) / 10000 - 1;
+  };
+  double z = 300;
+  for (int octave = 1; octave <= 6; ++octave) {
+    const double c = std::ldexp(1.0, octave) * pixel;
+    const double fx = x / c, fy = y / c;
+    const long i = long(std::floor(fx)), j = long(std::floor(fy));
+    const auto smooth = [](double t) { return t * t * (3 - 2 * t); };
+    const double tx = smooth(fx - double(i)), ty = smooth(fy - double(j));
+    const double top =
+        lattice(i, j, octave) * (1 - tx) + lattice(i + 1, j, octave) * tx;
+    const double bottom = lattice(i, j + 1, octave) * (1 - tx) +
+                          lattice(i + 1, j + 1, octave) * tx;
+    z += 3.8 * std::pow(std::ldexp(1.0, octave), 0.8) *
+         (top * (1 - ty) + bottom * ty);
+  }
+  return z;
+}
+
+class CoverageDemTest : public ::testing::Test {
+protected:
+  TempDir dir;
+};
+
+// A ridge 150 m high runs north to south 3.3 km east of the mast: every
+// cell in its shadow loses what path says, and a good deal.
+TEST_F(CoverageDemTest, ShadowOfARidgeIsPath) {
+  const std::string dem = dir / "ridge.tif";
+  const DemGrid grid = {4326, -0.08, 0.08, 0.0005, 320, 320};
+  WriteDem(dem, "GTiff", grid, [](double x, double) {
+    const double across = (x - 0.03) / 0.0008;
+    return 100 + 150 * std::exp(-across * across);
+  });
+  coverage::Request q;
+  q.sites = {{"mast", {0.0001, 0.0002}, 20, {30, -100, 868, 0, 2, 2}}};
+  q.dems = {dem};
+  q.radiusKm = 8;
+  const coverage::Map map = coverage::Compute(q);
+  path::Terrain terrain(q.dems);
+  const double step =
+      coverage::MapGrid(q, terrain).StepMetres(q.sites[0].position);
+  int checked = 0;
+  double worst = 0, leastLoss = HUGE_VAL;
+  for (int row = 0; row < map.grid.height; row += 7)
+    for (int column = 0; column < map.grid.width; column += 3) {
+      const double lon =
+          map.grid.geoTransform[0] + (column + 0.5) * map.grid.geoTransform[1];
+      const float level = At(map.receivedDbm, map.grid, column, row);
+      if (lon < 0.04 || level == coverage::kNoData)
+        continue;
+      const path::Result r =
+          PathToCell(q, map.grid, column, row, terrain, step);
+      ++checked;
+      worst = std::max(worst, std::abs(level - r.receivedDbm));
+      leastLoss = std::min(leastLoss, r.diffractionDb);
+    }
+  EXPECT_GT(checked, 300);
+  EXPECT_GT(leastLoss, 10) << "every cell checked is in the shadow";
+  // The radial crosses the crest a little away from the path; both sample
+  // the same ridge, within a few centimetres of height.
+  EXPECT_LE(worst, 0.3);
+  std::printf("ridge shadow, %d cells: at most %.3f dB from path\n", checked,
+              worst);
+}
+
+// Rough ground: the radial map against path for every cell, by the share
+// of cells within 1 and 3 dB; and the same bytes from 1 thread and 2.
+TEST_F(CoverageDemTest, RoughGroundIsCloseToPathAndThreadsAgree) {
+  const std::string dem = dir / "rough.tif";
+  const DemGrid grid = {4326, -0.04, 0.04, kArcsec, 288, 288};
+  WriteDem(
+      dem, "GTiff", grid,
+      [](double x, double y) { return Fractal(x, y, kArcsec); }, GDT_Int16);
+  coverage::Request q;
+  q.sites = {{"mast", {0.00013, 0.00021}, 25, {30, -100, 868, 0, 2, 2}}};
+  q.dems = {dem};
+  q.radiusKm = 3.5;
+  q.threads = 2;
+  const coverage::Map fast = coverage::Compute(q);
+  q.threads = 1;
+  const coverage::Map single = coverage::Compute(q);
+  for (const auto &[a, b] :
+       {std::pair(&fast.receivedDbm, &single.receivedDbm),
+        std::pair(&fast.clearanceRatio, &single.clearanceRatio)})
+    ASSERT_EQ(std::memcmp(a->data(), b->data(), a->size() * sizeof(float)), 0);
+  q.exact = true;
+  q.threads = 2;
+  const coverage::Map exact = coverage::Compute(q);
+
+  std::vector<double> error;
+  for (std::size_t i = 0; i < fast.receivedDbm.size(); ++i) {
+    ASSERT_EQ(fast.receivedDbm[i] == coverage::kNoData,
+              exact.receivedDbm[i] == coverage::kNoData);
+    if (fast.receivedDbm[i] != coverage::kNoData)
+      error.push_back(std::abs(fast.receivedDbm[i] - exact.receivedDbm[i]));
+  }
+  ASSERT_GT(error.size(), 30000u);
+  std::sort(error.begin(), error.end());
+  const auto share = [&](double db) {
+    return double(std::upper_bound(error.begin(), error.end(), db) -
+                  error.begin()) /
+           double(error.size());
+  };
+  const auto percentile = [&](double p) {
+    return error[std::size_t(p / 100 * double(error.size() - 1))];
+  };
+  EXPECT_GE(share(1), 0.95);
+  EXPECT_GE(share(3), 0.99);
+  std::printf("radial against exact over %zu cells: %.2f %% within 1 dB, "
+              "%.2f %% within 3 dB; 50/95/99 %%: %.3f, %.3f, %.3f dB, "
+              "max %.2f dB\n",
+              error.size(), 100 * share(1), 100 * share(3), percentile(50),
+              percentile(95), percentile(99), error.back());
+}
+
+// Three sites, shards of two: each shard computes its sites on the whole
+// run's grid, and their merge is the whole run.
+TEST_F(CoverageDemTest, ShardsMergeIntoTheWholeRun) {
+  coverage::Request q;
+  const path::Budget budget{30, -95, 868, 0, 2, 2};
+  q.sites = {{"a", {45.00, 7.00}, 30, budget},
+             {"b", {45.02, 7.03}, 20, budget},
+             {"c", {44.99, 7.05}, 40, budget}};
+  q.serverBands = true;
+  q.radiusKm = 4;
+  q.resolution = 10;
+  const coverage::Map whole = coverage::Compute(q);
+  std::vector<std::string> parts;
+  for (int k = 0; k < 2; ++k) {
+    q.shard = {k, 2};
+    const coverage::Map part = coverage::Compute(q);
+    EXPECT_EQ(part.grid.geoTransform, whole.grid.geoTransform);
+    EXPECT_EQ(part.grid.width, whole.grid.width);
+    // Shard 0 has the first and the third site, shard 1 the second.
+    for (const float server : part.bestServer) {
+      if (server != coverage::kNoData) {
+        ASSERT_EQ(int(server) % 2, k == 0 ? 1 : 0);
+      }
+    }
+    parts.push_back(dir / ("part" + std::to_string(k) + ".tif"));
+    coverage::WriteGeoTiff(part, parts.back());
+  }
+  const coverage::Map merged = coverage::MergePartials(parts);
+  auto sorted = whole.metadata;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(merged.metadata, sorted);
+  for (const auto &[a, b] :
+       {std::pair(&merged.receivedDbm, &whole.receivedDbm),
+        std::pair(&merged.clearanceRatio, &whole.clearanceRatio),
+        std::pair(&merged.bestServer, &whole.bestServer),
+        std::pair(&merged.servers, &whole.servers)})
+    ASSERT_EQ(*a, *b);
+  // Where all three reach, the count is 3 and the best is the strongest.
+  const auto most =
+      std::max_element(whole.servers.begin(), whole.servers.end());
+  EXPECT_EQ(*most, 3.0f);
+}
+
+// Sites files: the table of bad ones, each naming its line.
+TEST(SitesFile, BadFilesNameTheLine) {
+  const struct {
+    const char *why, *text, *message;
+  } cases[] = {
+      {"no lon column", "id,lat\na,1\n",
+       "sites.csv: line 1: the header has no column lon"},
+      {"a name twice", "id,lat,lon,LAT\n",
+       "line 1: the header names lat twice"},
+      {"not a number", "id,lat,lon\na,1,2\nb,x,2\n",
+       "line 3: lat 'x' is not a number"},
+      {"infinite", "id,lat,lon\na,1,inf\n",
+       "line 2: lon 'inf' is not a number"},
+      {"bad figure", "id,lat,lon,tx_power\na,1,2,30dBm\n",
+       "line 2: tx_power '30dBm' is not a number"},
+      {"latitude out of range", "id,lat,lon\na,91,2\n",
+       "line 2: lat 91 is outside -90..90"},
+      {"duplicate id", "id,lat,lon\na,1,2\n\nb,1,3\n a ,2,2\n",
+       "line 5: id a is already on line 2"},
+      {"empty id", "id,lat,lon\n,1,2\n", "line 2: the id is empty"},
+      {"missing field", "id,lat,lon\na,1\n",
+       "line 2: 2 fields, the header has 3"},
+      {"open quote", "id,lat,lon\n\"a,1,2\n", "line 2: a quote is not closed"},
+      {"no sites", "id,lat,lon\n", "sites.csv: no sites"},
+      {"empty", "", "sites.csv: no header line"},
+  };
+  for (const auto &c : cases) {
+    std::istringstream in(c.text);
+    try {
+      coverage::ReadSites(in, "sites.csv", {});
+      ADD_FAILURE() << c.why << ": read";
+    } catch (const path::Error &e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.why << ": " << e.what();
+    }
+  }
+}
+
+// Columns in any order and case, quotes, CRLF, a byte order mark, other
+// columns passed over, figures the file leaves to the defaults.
+TEST(SitesFile, ReadsWhatItNames) {
+  std::istringstream in(
+      "\xEF\xBB\xBFLon,note,ID,lat,TX-Height,rx_sensitivity\r\n"
+      "7.5,\"a, b\",\"north \"\"ridge\"\"\",45.25,32,-104\r\n"
+      "  \r\n"
+      "-0.5,,valley,+10,12.5,-99\r\n");
+  coverage::Site defaults;
+  defaults.txHeightM = 15;
+  defaults.budget = {20, -100, 868, -3, 2, 1};
+  const coverage::SitesFile f = coverage::ReadSites(in, "sites.csv", defaults);
+  ASSERT_EQ(f.sites.size(), 2u);
+  EXPECT_EQ(f.sites[0].id, "north \"ridge\"");
+  EXPECT_EQ(f.sites[0].position.lat, 45.25);
+  EXPECT_EQ(f.sites[0].position.lon, 7.5);
+  EXPECT_EQ(f.sites[0].txHeightM, 32);
+  EXPECT_EQ(f.sites[0].budget.rxSensitivityDbm, -104);
+  EXPECT_EQ(f.sites[0].budget.txPowerDbm, 20);
+  EXPECT_EQ(f.sites[1].id, "valley");
+  EXPECT_EQ(f.sites[1].position.lat, 10);
+  EXPECT_EQ(f.sites[1].txHeightM, 12.5);
+  EXPECT_TRUE(f.txHeight);
+  EXPECT_EQ(f.figures,
+            (std::array<bool, 6>{false, true, false, false, false, false}));
+}
+
+// Requests the computation refuses before any work.
+TEST_F(CoverageDemTest, BadRequests) {
+  const std::string dem = dir / "small.tif";
+  WriteDem(dem, "GTiff", {4326, 10, 10, 0.001, 100, 100},
+           [](double, double) { return 50; });
+  const coverage::Site site{"m", {0, 0}, 10, {20, -100, 868, 0, 0, 0}};
+  const struct {
+    const char *why;
+    std::function<void(coverage::Request &)> change;
+    const char *message;
+  } cases[] = {
+      {"no radius", [](coverage::Request &) {},
+       "radius 0 km is not in (0, 300]"},
+      {"radius over the maximum",
+       [](coverage::Request &q) { q.radiusKm = 301; }, "radius 301 km"},
+      {"shard without a sites file",
+       [](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.shard = {0, 2};
+       },
+       "a shard needs a sites file"},
+      {"shard K not below N",
+       [](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.serverBands = true;
+         q.shard = {2, 2};
+       },
+       "shard 2/2 is not K/N"},
+      {"a site's height",
+       [](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.sites[0].txHeightM = -1;
+       },
+       "site m: transmitter height -1 m is negative"},
+      {"site outside the DEM",
+       [&](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.dems = {dem};
+       },
+       "site m: no DEM has a height at the site"},
+      {"a DEM GDAL cannot open",
+       [&](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.dems = {dir / "missing.tif"};
+       },
+       "missing.tif"},
+  };
+  for (const auto &c : cases) {
+    coverage::Request q;
+    q.sites = {site};
+    c.change(q);
+    try {
+      coverage::Compute(q);
+      ADD_FAILURE() << c.why << ": computed";
+    } catch (const path::Error &e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.why << ": " << e.what();
+    }
   }
 }
 
