@@ -172,70 +172,84 @@ std::size_t RadialProfile::Extreme(const std::vector<std::uint32_t> &hull,
   return hull[lo];
 }
 
-// The sample with the least ratio of clearance to the first Fresnel
-// radius. In the flat frame the clearance is c_i = hts + m d_i - g_i, and
-// the radius goes as sqrt(d_i (d - d_i)); ratios are compared by their
-// signed squares c |c| / (d_i (d - d_i)). A block's highest g and its
-// distances bound its ratios from below.
-std::size_t RadialProfile::LeastClearance(const Query &q) {
-  const double total = q.total;
-  const double m = (q.hrs - q.hts) / total - 500 * ce_ * total;
-  const auto key = [&](std::size_t i) {
-    const double c = q.hts + m * d_[i] - g_[i];
-    return c * std::abs(c) / (d_[i] * (total - d_[i]));
-  };
-  const auto bound = [&](std::size_t a, std::size_t b, double highest) {
-    const double xa = d_[a], xb = d_[b];
+// The search for the sample with the least ratio of clearance to the first
+// Fresnel radius. In the flat frame the clearance is c_i = hts + m d_i -
+// g_i, and the radius goes as sqrt(d_i (d - d_i)); ratios are compared by
+// their signed squares c |c| / (d_i (d - d_i)).
+struct RadialProfile::Worst {
+  Worst(const RadialProfile &profile, const Query &query)
+      : p(profile), q(query),
+        m((q.hrs - q.hts) / q.total - 500 * p.ce_ * q.total) {}
+  double Key(std::size_t i) const {
+    const double c = q.hts + m * p.d_[i] - p.g_[i];
+    return c * std::abs(c) / (p.d_[i] * (q.total - p.d_[i]));
+  }
+  void Consider(std::size_t i) {
+    const double k = Key(i);
+    if (k < least) {
+      least = k;
+      best = i;
+    }
+  }
+  // At most the key of any sample a..b whose highest g is given.
+  double Bound(std::size_t a, std::size_t b, double highest) const {
+    const double total = q.total, xa = p.d_[a], xb = p.d_[b];
     const double c = q.hts + std::min(m * xa, m * xb) - highest;
     if (c >= 0) {
       const double x = std::clamp(total / 2, xa, xb);
       return c * c / (x * (total - x));
     }
     return -c * c / std::min(xa * (total - xa), xb * (total - xb));
-  };
+  }
+  const RadialProfile &p;
+  const Query &q;
+  const double m;
   std::size_t best = 0;
   double least = HUGE_VAL;
-  const auto consider = [&](std::size_t i) {
-    const double k = key(i);
-    if (k < least) {
-      least = k;
-      best = i;
-    }
-  };
-  for (std::size_t i = q.prefix + 1; i <= q.last; ++i)
-    consider(i);
-  if (q.prefix == 0)
-    return lastWorst_ = best;
-  // Good first guesses: the least clearance, the steepest point, the last
-  // cell's worst.
-  consider(Extreme(hullG_, g_, m));
-  for (const std::size_t i : {stimAt_, lastWorst_})
-    if (i >= 1 && i <= q.prefix)
-      consider(i);
-  // Over the line of sight the samples' worst is a corner of their hull:
-  // they lie under the concave curve line + |ratio| radius, which touches
-  // them at the worst one, on the edge of their hull. Rough ground has few
-  // corners; a smooth earth has one a sample.
-  if (least <= 0 && hullG_.size() <= q.prefix / kBlock + kBlock) {
-    for (const std::size_t i : hullG_)
-      consider(i);
-    return lastWorst_ = best;
-  }
-  const std::size_t groups = (q.prefix - 1) / kGroup + 1;
+};
+
+// The samples' blocks that may hold a worse ratio than the best so far.
+void RadialProfile::SearchBlocks(Worst &w) const {
+  const std::size_t last = w.q.prefix;
+  const std::size_t groups = (last - 1) / kGroup + 1;
   for (std::size_t group = 0; group < groups; ++group) {
     const std::size_t g0 = group * kGroup + 1;
-    const std::size_t g1 = std::min(g0 + kGroup - 1, q.prefix);
-    if (!(bound(g0, g1, groupMax_[group]) < least))
+    const std::size_t g1 = std::min(g0 + kGroup - 1, last);
+    if (!(w.Bound(g0, g1, groupMax_[group]) < w.least))
       continue;
     for (std::size_t b0 = g0; b0 <= g1; b0 += kBlock) {
-      const std::size_t b1 = std::min(b0 + kBlock - 1, q.prefix);
-      if (!(bound(b0, b1, blockMax_[(b0 - 1) / kBlock]) < least))
+      const std::size_t b1 = std::min(b0 + kBlock - 1, last);
+      if (!(w.Bound(b0, b1, blockMax_[(b0 - 1) / kBlock]) < w.least))
         continue;
       for (std::size_t i = b0; i <= b1; ++i)
-        consider(i);
+        w.Consider(i);
     }
   }
-  return lastWorst_ = best;
+}
+
+std::size_t RadialProfile::LeastClearance(const Query &q) {
+  Worst w(*this, q);
+  for (std::size_t i = q.prefix + 1; i <= q.last; ++i)
+    w.Consider(i);
+  if (q.prefix > 0) {
+    // Good first guesses: the least clearance, the steepest point, the
+    // last cell's worst.
+    w.Consider(Extreme(hullG_, g_, w.m));
+    for (const std::size_t i : {stimAt_, lastWorst_})
+      if (i >= 1 && i <= q.prefix)
+        w.Consider(i);
+    // Over the line of sight the samples' worst is a corner of their hull:
+    // they lie under the concave curve line + |ratio| radius, which
+    // touches them at the worst one, on the edge of their hull. Rough
+    // ground has few corners; a smooth earth has one a sample.
+    if (w.least <= 0 && hullG_.size() <= q.prefix / kBlock + kBlock) {
+      for (const std::size_t i : hullG_)
+        w.Consider(i);
+    } else {
+      SearchBlocks(w);
+    }
+  }
+  return lastWorst_ = w.best;
 }
 
 // Eq 14-22 over the actual profile.

@@ -87,6 +87,8 @@ private:
   void Push(std::vector<std::uint32_t> &hull, const std::vector<double> &y,
             std::uint32_t i) const;
   void Reserve(std::size_t i);
+  struct Worst; // one query's search for the least clearance ratio
+  void SearchBlocks(Worst &w) const;
   std::size_t LeastClearance(const Query &q);
   double BullingtonDb(const Query &q, std::size_t worst) const;
   double SmoothEarthDb(const Query &q, double bullingtonDb) const;

@@ -14,12 +14,13 @@ namespace path {
 template <class T> void ReserveHuge(std::vector<T> &v, std::size_t n) {
   v.reserve(n);
 #ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
-  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t end = (begin + n * sizeof(T)) & ~(kHuge - 1);
-  if (end > first)
-    madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+  constexpr std::size_t kHuge = std::size_t(2) << 20;
+  char *begin = reinterpret_cast<char *>(v.data());
+  const std::size_t bytes = n * sizeof(T);
+  const std::size_t skip =
+      (kHuge - reinterpret_cast<std::uintptr_t>(begin) % kHuge) % kHuge;
+  if (bytes > skip + kHuge)
+    madvise(begin + skip, (bytes - skip) / kHuge * kHuge, MADV_HUGEPAGE);
 #endif
 }
 

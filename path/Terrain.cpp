@@ -177,6 +177,10 @@ public:
                                                     std::size_t &budget);
 
 private:
+  void Place(TerrainWindow::Window &w, double south, double west, double north,
+             double east);
+  void ReadPixels(TerrainWindow::Window &w);
+
   struct Slot {
     int column = -1, row = -1;
     GDALRasterBlock *block = nullptr;
@@ -310,6 +314,26 @@ Terrain::Raster::ReadWindow(double south, double west, double north,
   w->inverse = inverse_;
   w->width = width_;
   w->height = height_;
+  Place(*w, south, west, north, east);
+  if (w->columns <= 0 || w->rows <= 0)
+    return w;
+  const std::size_t count =
+      static_cast<std::size_t>(w->columns) * static_cast<std::size_t>(w->rows);
+  if (count > budget)
+    throw Error(file_ + ": the region takes more than " +
+                    std::to_string(budget) + " of its pixels into memory",
+                Error::Cause::Request);
+  budget -= count;
+  ReserveHuge(w->pixels, count);
+  w->pixels.resize(count);
+  ReadPixels(*w);
+  return w;
+}
+
+// The window's pixels around a WGS84 box, with two more on every side for
+// the interpolation's neighbours; none when the box misses the raster.
+void Terrain::Raster::Place(TerrainWindow::Window &w, double south, double west,
+                            double north, double east) {
   // The box's edges, densely: a projected raster sees them as curves.
   constexpr int kPerEdge = 64;
   std::vector<double> x, y;
@@ -337,42 +361,34 @@ Terrain::Raster::ReadWindow(double south, double west, double north,
     r0 = std::min(r0, r);
     r1 = std::max(r1, r);
   }
-  // Two pixels more on every side: the interpolation's neighbours.
   const auto clampTo = [](double v, int limit) {
     return static_cast<int>(std::clamp(v, 0.0, double(limit)));
   };
-  w->column0 = clampTo(std::floor(c0) - 2, width_);
-  w->row0 = clampTo(std::floor(r0) - 2, height_);
-  w->columns = clampTo(std::ceil(c1) + 2, width_) - w->column0;
-  w->rows = clampTo(std::ceil(r1) + 2, height_) - w->row0;
-  if (!(c0 <= c1 && r0 <= r1) || w->columns <= 0 || w->rows <= 0) {
-    w->columns = w->rows = 0;
-    return w;
-  }
-  const std::size_t count =
-      static_cast<std::size_t>(w->columns) * static_cast<std::size_t>(w->rows);
-  if (count > budget)
-    throw Error(file_ + ": the region takes more than " +
-                    std::to_string(budget) + " of its pixels into memory",
-                Error::Cause::Request);
-  budget -= count;
-  ReserveHuge(w->pixels, count);
-  w->pixels.resize(count);
+  w.column0 = clampTo(std::floor(c0) - 2, width_);
+  w.row0 = clampTo(std::floor(r0) - 2, height_);
+  w.columns = clampTo(std::ceil(c1) + 2, width_) - w.column0;
+  w.rows = clampTo(std::ceil(r1) + 2, height_) - w.row0;
+  if (!(c0 <= c1 && r0 <= r1) || w.columns <= 0 || w.rows <= 0)
+    w.columns = w.rows = 0;
+}
+
+// The window's pixels, nodata as NaN.
+void Terrain::Raster::ReadPixels(TerrainWindow::Window &w) {
   constexpr int kRowsAtOnce = 256;
-  std::vector<double> chunk(static_cast<std::size_t>(w->columns) * kRowsAtOnce);
-  for (int j = 0; j < w->rows; j += kRowsAtOnce) {
-    const int n = std::min(kRowsAtOnce, w->rows - j);
+  std::vector<double> chunk(static_cast<std::size_t>(w.columns) * kRowsAtOnce);
+  for (int j = 0; j < w.rows; j += kRowsAtOnce) {
+    const int n = std::min(kRowsAtOnce, w.rows - j);
     QuietErrors quiet;
-    if (band_->RasterIO(GF_Read, w->column0, w->row0 + j, w->columns, n,
-                        chunk.data(), w->columns, n, GDT_Float64, 0, 0,
+    if (band_->RasterIO(GF_Read, w.column0, w.row0 + j, w.columns, n,
+                        chunk.data(), w.columns, n, GDT_Float64, 0, 0,
                         nullptr) != CE_None)
       throw Error(file_ + ": cannot read its pixels: " +
                       QuietErrors::Last("unknown reason"),
                   Error::Cause::Terrain);
-    float *out = w->pixels.data() + static_cast<std::size_t>(j) *
-                                        static_cast<std::size_t>(w->columns);
+    float *out = w.pixels.data() + static_cast<std::size_t>(j) *
+                                       static_cast<std::size_t>(w.columns);
     for (std::size_t k = 0;
-         k < static_cast<std::size_t>(n) * static_cast<std::size_t>(w->columns);
+         k < static_cast<std::size_t>(n) * static_cast<std::size_t>(w.columns);
          ++k) {
       const double v = chunk[k];
       out[k] = std::isnan(v) || (hasNoData_ && v == nodata_)
@@ -380,7 +396,6 @@ Terrain::Raster::ReadWindow(double south, double west, double north,
                    : static_cast<float>(v);
     }
   }
-  return w;
 }
 
 TerrainWindow::TerrainWindow(const Terrain &terrain, double south, double west,
