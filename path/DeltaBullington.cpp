@@ -75,19 +75,25 @@ SmoothEarthTerms ScanSmoothEarth(const double *d, const double *h,
                                  std::size_t n, double hts, double hrs) {
   SmoothEarthTerms t;
   const double total = d[n - 1] - d[0];
+  const double slope = (hrs - hts) / total;
   double prevD = 0;
   for (std::size_t i = 1; i < n; ++i) {
     const double di = d[i] - d[0];
     const double step = di - prevD;
     t.v1 += step * (h[i] + h[i - 1]);
     t.v2 += step * (h[i] * (2 * di + prevD) + h[i - 1] * (di + 2 * prevD));
-    if (i + 1 < n) {
-      const double above = h[i] - (hts * (total - di) + hrs * di) / total;
-      t.hObs = std::max(t.hObs, above);
+    prevD = di;
+    if (i + 1 == n)
+      break;
+    const double above = h[i] - (hts + slope * di);
+    t.hObs = std::max(t.hObs, above);
+    // The angles count only when some point is above the line (hObs > 0),
+    // and then only such points can give them: one below it is passed
+    // without its two divisions.
+    if (above > 0) {
       t.alphaObt = std::max(t.alphaObt, above / di);
       t.alphaObr = std::max(t.alphaObr, above / (total - di));
     }
-    prevD = di;
   }
   return t;
 }
