@@ -617,8 +617,8 @@ TEST_P(CoverageOutputTest, KmzHoldsOverlayLegendAndSites) {
   EXPECT_EQ(legend->GetRasterCount(), 4);
 }
 
-// The contours as OGR reads them: valid polygons in WGS84 with their levels;
-// a cell's centre lies in the band of its level.
+// The contours as OGR reads them: valid polygons in WGS84 with their levels,
+// holding exactly the cells of their band.
 TEST_P(CoverageOutputTest, ContoursAreValidPolygonsWithTheirLevels) {
   const Map map = WholeRun(MakeGrid(GetParam()));
   const std::string file = dir / "map.geojson";
@@ -668,21 +668,18 @@ TEST_P(CoverageOutputTest, ContoursAreValidPolygonsWithTheirLevels) {
   for (int row = 0; row < 40; ++row)
     for (int col = 0; col < 50; ++col) {
       const float level = LevelAt(map, col, row);
-      // Away from the levels, where the interpolation cannot move an edge
-      // past the centre.
-      if (level == kNoData || std::abs(level + 100) < 1.5 ||
-          std::abs(level + 90) < 1.5)
-        continue;
       double x = gt[0] + (col + 0.5) * gt[1], y = gt[3] + (row + 0.5) * gt[5];
       ASSERT_TRUE(toWgs84->Transform(1, &x, &y));
       const OGRPoint centre(x, y);
-      const int band = level < -100 ? -1 : level < -90 ? 0 : 1;
+      const int band = level == kNoData || level < -100 ? -1
+                       : level < -90                    ? 0
+                                                        : 1;
       for (int i = 0; i < 2; ++i)
         EXPECT_EQ(bands[std::size_t(i)].area->Contains(&centre), i == band)
             << col << "," << row << " at " << level << " dBm";
       ++checked;
     }
-  EXPECT_GT(checked, 1000);
+  EXPECT_EQ(checked, 50 * 40);
 }
 
 // A file size limit stands in for a full disk: writes past it fail with
