@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 
 namespace cli {
 
@@ -158,18 +159,19 @@ void SplitFields(const std::string &line, SplitLine &split) {
 
 namespace {
 
-// A header's column that is not a figure, passed on under its name.
+// A header's column that is not a figure, passed on under its name, which
+// `named` holds from then on.
 void PassOn(BatchColumns &columns, std::size_t column, std::string name,
-            const std::vector<std::string> &taken) {
+            const std::vector<std::string> &taken,
+            std::unordered_set<std::string> &named) {
   ReplaceBrokenUtf8(name);
   if (name.empty())
     return;
   // Records name their columns as C strings: a NUL would cut the name.
   if (name.find('\0') != std::string::npos)
     throw UsageError("batch header: a column name holds a NUL byte");
-  for (const std::string &other : columns.passedOnNames)
-    if (other == name)
-      throw UsageError("batch header: " + name + " is named twice");
+  if (!named.insert(name).second)
+    throw UsageError("batch header: " + name + " is named twice");
   for (const std::string &output : taken)
     if (output == name)
       throw UsageError("batch header: column " + name +
@@ -205,8 +207,9 @@ std::optional<BatchColumns> ReadHeader(const SplitLine &line,
     if (!named[i])
       throw UsageError(std::string("batch header: no column for ") +
                        kFigures[i].option);
+  std::unordered_set<std::string> passedOn;
   for (const std::size_t c : others)
-    PassOn(columns, c, Trimmed(line.fields[c]), taken);
+    PassOn(columns, c, Trimmed(line.fields[c]), taken, passedOn);
   return columns;
 }
 
