@@ -11,6 +11,7 @@
 #include <cstring>
 
 int main(int argc, char **argv) {
+  cli::HoldStandardDescriptors();
   // The terrain path needs GDAL: its module is loaded for it alone.
   if (argc > 1 && std::strcmp(argv[1], "path") == 0) {
     std::string error;

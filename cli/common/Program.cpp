@@ -2,7 +2,10 @@
 
 #include "Text.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace cli {
 
@@ -10,6 +13,17 @@ void Report(const std::string &message) {
   const std::string line =
       std::string(kProgramName) + ": " + EscapedLine(message) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void HoldStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    // The lowest free number: fd itself, as the ones below it are open.
+    const int held = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (held != fd && held >= 0)
+      close(held);
+  }
 }
 
 int UsageFailure(const std::string &message) {

@@ -19,6 +19,12 @@ struct UsageError : std::runtime_error {
 // characters escaped and bytes that are not UTF-8 replaced.
 void Report(const std::string &message);
 
+// Puts /dev/null on each of descriptors 0 to 2 that is closed, before the
+// program opens anything that would take its number (a DEM read as
+// standard input): standard input for writing alone and the outputs for
+// reading alone, so that using one fails as the closed descriptor would.
+void HoldStandardDescriptors();
+
 // Reports a usage error with the pointer to --help; returns exit code 2.
 int UsageFailure(const std::string &message);
 
