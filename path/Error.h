@@ -11,8 +11,9 @@ class Error : public std::runtime_error {
 public:
   // Request: the request itself is wrong (a front end's usage error);
   // Terrain: the data could not answer it; Output: a file could not be
-  // written.
-  enum class Cause { Request, Terrain, Output };
+  // written; Result: a figure worked out is not a finite number (figures
+  // each in range whose sum overflows).
+  enum class Cause { Request, Terrain, Output, Result };
   explicit Error(const std::string &message, Cause cause = Cause::Request)
       : std::runtime_error(message), cause_(cause) {}
   Cause cause() const { return cause_; }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace path {
 
@@ -55,12 +56,14 @@ const char *Name(Clearance clearance) {
 void Validate(const Request &q) {
   CheckSite(q.from, "transmitter");
   CheckSite(q.to, "receiver");
-  if (!(q.txHeightM >= 0))
-    throw Error("transmitter height " + Number(q.txHeightM) + " m is negative");
-  if (!(q.rxHeightM >= 0))
-    throw Error("receiver height " + Number(q.rxHeightM) + " m is negative");
-  if (!(q.kFactor > 0) || !std::isfinite(q.kFactor))
-    throw Error("k-factor " + Number(q.kFactor) + " is not above 0");
+  for (const auto &[height, which] :
+       {std::pair{q.txHeightM, "transmitter"}, {q.rxHeightM, "receiver"}})
+    if (!(height >= 0 && height <= kMaxAntennaHeightM))
+      throw Error(std::string(which) + " height " + Number(height) +
+                  " m is outside 0.." + Number(kMaxAntennaHeightM) + " m");
+  if (!(q.kFactor >= kMinKFactor && q.kFactor <= kMaxKFactor))
+    throw Error("k-factor " + Number(q.kFactor) + " is outside " +
+                Number(kMinKFactor) + ".." + Number(kMaxKFactor));
   if (!(q.clearance >= 0) || !std::isfinite(q.clearance))
     throw Error("clearance fraction " + Number(q.clearance) + " is negative");
   if (q.stepM != 0 && !(q.stepM >= 1))
@@ -91,6 +94,39 @@ GeographicLib::GeodesicLine PathLine(const Request &q) {
   return line;
 }
 
+// Samples at 0, s, 2s, ... below the length, and at the length.
+double SampleCount(double step, double total) {
+  return std::ceil(total / step) + 1;
+}
+
+// Metres to the centimetre, as the records print them.
+std::string Metres(double value) {
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%.2f", value);
+  return n > 0 && n < int(sizeof text) ? text : "?";
+}
+
+// A step that leaves `least` samples along the path, or the reason it does
+// not, naming the largest step to 0.01 m that does.
+void CheckSampleCount(double step, double total, std::size_t least) {
+  const auto wanted = static_cast<double>(least);
+  const double count = SampleCount(step, total);
+  if (count >= wanted)
+    return;
+  // The count falls as the step grows: step down from the bound where it
+  // would be wanted - 1.
+  double hundredths = std::floor(total / (wanted - 2) * 100);
+  while (hundredths >= 100 && SampleCount(hundredths / 100, total) < wanted)
+    --hundredths;
+  throw Error("step " + Number(step) + " m leaves " + Number(count) +
+              " samples along the " + Metres(total) + " m path; " +
+              (hundredths >= 100
+                   ? "the largest step that leaves " + Number(wanted) + " is " +
+                         Metres(hundredths / 100) + " m"
+                   : "no step of 1 m or more leaves " + Number(wanted) +
+                         " on a path this short"));
+}
+
 // The request's step, else the DEM's pixel along the path at its middle.
 double SampleStep(const Request &q, const GeographicLib::GeodesicLine &line,
                   Terrain &terrain) {
@@ -99,6 +135,8 @@ double SampleStep(const Request &q, const GeographicLib::GeodesicLine &line,
     if (!(q.stepM < total))
       throw Error("step " + Number(q.stepM) +
                   " m is not below the path length " + Number(total) + " m");
+    if (q.minSamples > 0)
+      CheckSampleCount(q.stepM, total, q.minSamples);
     return q.stepM;
   }
   double midLat, midLon, midAzimuth;
@@ -140,11 +178,14 @@ GroundSamples SampleGround(const Request &q,
   g.lon[0] = q.from.lon;
   terrain.Heights(g.lat.data(), g.lon.data(), n, g.ground.data());
   for (std::size_t i = 0; i < n; ++i)
-    if (std::isnan(g.ground[i]))
-      throw Error("no ground height at " + Number(std::round(g.distance[i])) +
-                      " m from the transmitter (" + Number(g.lat[i]) + "," +
-                      Number(g.lon[i]) + "): no DEM has a value there",
-                  Error::Cause::Terrain);
+    if (!std::isfinite(g.ground[i]))
+      throw Error(
+          (std::isnan(g.ground[i]) ? "no ground height at "
+                                   : "an infinite ground height at ") +
+              Number(std::round(g.distance[i])) + " m from the transmitter (" +
+              Number(g.lat[i]) + "," + Number(g.lon[i]) + ")" +
+              (std::isnan(g.ground[i]) ? ": no DEM has a value there" : ""),
+          Error::Cause::Terrain);
   return g;
 }
 
@@ -154,17 +195,16 @@ struct Link {
   double txTopM, rxTopM, wavelengthM;
 };
 
-// The line of sight, the earth's bulge and the first Fresnel zone at
-// sample i.
-Sample ProfileSample(const GroundSamples &g, std::size_t i, const Link &link,
-                     double effectiveRadius) {
-  const double total = g.distance.back();
-  const double d1 = g.distance[i], d2 = total - d1;
+// The line of sight, the earth's bulge and the first Fresnel zone at d1
+// metres of a path `total` long.
+Sample SampleAt(double d1, double total, double lat, double lon, double ground,
+                const Link &link, double effectiveRadius) {
+  const double d2 = total - d1;
   Sample s;
   s.distanceM = d1;
-  s.lat = g.lat[i];
-  s.lon = g.lon[i];
-  s.groundM = g.ground[i];
+  s.lat = lat;
+  s.lon = lon;
+  s.groundM = ground;
   s.bulgeM = d1 * d2 / (2 * effectiveRadius);
   s.losM = link.txTopM + (link.rxTopM - link.txTopM) * d1 / total;
   s.fresnelM = std::sqrt(link.wavelengthM * d1 * d2 / total);
@@ -172,9 +212,15 @@ Sample ProfileSample(const GroundSamples &g, std::size_t i, const Link &link,
   return s;
 }
 
+Sample ProfileSample(const GroundSamples &g, std::size_t i, const Link &link,
+                     double effectiveRadius) {
+  return SampleAt(g.distance[i], g.distance.back(), g.lat[i], g.lon[i],
+                  g.ground[i], link, effectiveRadius);
+}
+
 // The clearance between the ends: the least ratio of clearance to the
 // Fresnel radius and where it is, the verdict, the raise of both masts that
-// keeps the requested fraction clear, and the profile if asked for.
+// keeps the requested fraction clear.
 void RateClearance(const Request &q, const GroundSamples &g, const Link &link,
                    Result &r) {
   const std::size_t n = g.distance.size();
@@ -182,23 +228,17 @@ void RateClearance(const Request &q, const GroundSamples &g, const Link &link,
   bool obstructed = false;
   double need = -HUGE_VAL; // raise that gives the fraction at a sample
   r.worstClearanceRatio = HUGE_VAL;
-  if (q.keepProfile)
-    r.profile.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 1; i + 1 < n; ++i) {
     const Sample s = ProfileSample(g, i, link, effectiveRadius);
-    if (i != 0 && i + 1 != n) {
-      obstructed = obstructed || s.clearanceM < 0;
-      const double ratio = s.clearanceM / s.fresnelM;
-      if (ratio < r.worstClearanceRatio) {
-        r.worstClearanceRatio = ratio;
-        r.worstClearanceM = s.clearanceM;
-        r.worstDistanceM = s.distanceM;
-      }
-      // Raising both masts by h lifts the line of sight by h everywhere.
-      need = std::max(need, q.clearance * s.fresnelM - s.clearanceM);
+    obstructed = obstructed || s.clearanceM < 0;
+    const double ratio = s.clearanceM / s.fresnelM;
+    if (ratio < r.worstClearanceRatio) {
+      r.worstClearanceRatio = ratio;
+      r.worstClearanceM = s.clearanceM;
+      r.worstDistanceM = s.distanceM;
     }
-    if (q.keepProfile)
-      r.profile.push_back(s);
+    // Raising both masts by h lifts the line of sight by h everywhere.
+    need = std::max(need, q.clearance * s.fresnelM - s.clearanceM);
   }
   r.clearance = obstructed                            ? Clearance::Obstructed
                 : r.worstClearanceRatio < q.clearance ? Clearance::Marginal
@@ -229,9 +269,34 @@ void RateBudget(const Request &q, Result &r) {
   r.verdict = planning::Judge(r.marginDb, q.fadeMarginDb);
 }
 
+// Figures each in range can still sum beyond a double (1e308 dBm of power
+// plus a gain): such a path fails, rather than print a figure as "-". (The
+// azimuths are the geodesic's, or NaN where no sites are known.)
+void CheckFinite(const Result &r) {
+  const std::pair<const char *, double> figures[] = {
+      {"distance", r.distanceM},
+      {"ground at the transmitter", r.txGroundM},
+      {"ground at the receiver", r.rxGroundM},
+      {"distance of the worst clearance", r.worstDistanceM},
+      {"worst clearance", r.worstClearanceM},
+      {"worst clearance ratio", r.worstClearanceRatio},
+      {"diffraction loss", r.diffractionDb},
+      {"free-space loss", r.freeSpaceLossDb},
+      {"path loss", r.pathLossDb},
+      {"received level", r.receivedDbm},
+      {"margin", r.marginDb},
+      {"raise of both masts", r.raiseBothM},
+  };
+  for (const auto &[name, value] : figures)
+    if (!std::isfinite(value))
+      throw Error(std::string(name) + " is not a finite number (" +
+                      Number(value) + ")",
+                  Error::Cause::Result);
+}
+
 // Clearance, diffraction and budget over the samples, the wavelength from
 // the exact speed of light.
-void RatePath(const Request &q, const GroundSamples &g, Result &r) {
+void RatePath(const Request &q, GroundSamples g, Result &r) {
   r.txGroundM = g.ground.front();
   r.rxGroundM = g.ground.back();
   const Link link{r.txGroundM + q.txHeightM, r.rxGroundM + q.rxHeightM,
@@ -241,6 +306,12 @@ void RatePath(const Request &q, const GroundSamples &g, Result &r) {
   r.diffraction = Diffraction(q, g, link);
   r.diffractionDb = r.diffraction.totalDb;
   RateBudget(q, r);
+  CheckFinite(r);
+  if (q.keepProfile)
+    r.profile =
+        Profile(std::move(g.distance), std::move(g.lat), std::move(g.lon),
+                std::move(g.ground), link.txTopM, link.rxTopM, link.wavelengthM,
+                q.kFactor * kEarthRadiusM);
 }
 
 // A given profile as samples, after the checks a file reader makes too.
@@ -279,6 +350,19 @@ double ReceivedDbm(const Budget &b, double pathLossDb) {
          b.environmentLossDb;
 }
 
+Profile::Profile(std::vector<double> distanceM, std::vector<double> lat,
+                 std::vector<double> lon, std::vector<double> groundM,
+                 double txTopM, double rxTopM, double wavelengthM,
+                 double earthRadiusM)
+    : distance_(std::move(distanceM)), lat_(std::move(lat)),
+      lon_(std::move(lon)), ground_(std::move(groundM)), txTopM_(txTopM),
+      rxTopM_(rxTopM), wavelengthM_(wavelengthM), earthRadiusM_(earthRadiusM) {}
+
+Sample Profile::operator[](std::size_t i) const {
+  return SampleAt(distance_[i], distance_.back(), lat_[i], lon_[i], ground_[i],
+                  {txTopM_, rxTopM_, wavelengthM_}, earthRadiusM_);
+}
+
 Result ComputePath(const Request &q, Terrain &terrain) {
   Validate(q);
   const GeographicLib::GeodesicLine line = PathLine(q);
@@ -296,10 +380,10 @@ Result ComputePath(const Request &q, Terrain &terrain) {
 Result ComputePathAlong(const Request &q, const GivenProfile &profile,
                         bool sitesKnown) {
   Validate(q);
-  const GroundSamples g = GivenSamples(profile);
+  GroundSamples g = GivenSamples(profile);
   Result r;
   r.distanceM = g.distance.back();
-  RatePath(q, g, r);
+  RatePath(q, std::move(g), r);
   r.azimuthDeg = r.backAzimuthDeg = NAN;
   if (sitesKnown) {
     double azimuth, backAzimuth;

@@ -24,13 +24,23 @@ struct Budget {
   double rxGainDb = 0;
 };
 
+// What a request may ask for: beyond these the figures stop meaning
+// anything (a k-factor of 1e-300 bends the earth into a wall; antennas
+// 1e308 m up see past any terrain).
+constexpr double kMaxAntennaHeightM = 10'000;
+constexpr double kMinKFactor = 0.1;
+constexpr double kMaxKFactor = 100;
+
 struct Request {
   Site from, to;
-  double txHeightM = 10; // antennas above the ground
+  double txHeightM = 10; // antennas above the ground, 0 to 10 km
   double rxHeightM = 10;
-  double kFactor = 4.0 / 3;
-  double clearance = 0.6; // fraction of the first Fresnel zone kept clear
-  double stepM = 0;       // 0: the DEM's pixel along the path, else 30 m
+  double kFactor = 4.0 / 3; // kMinKFactor to kMaxKFactor
+  double clearance = 0.6;   // fraction of the first Fresnel zone kept clear
+  double stepM = 0;         // 0: the DEM's pixel along the path, else 30 m
+  // The fewest samples, ends included, a given step must leave along the
+  // path (kMinSamples where a person gives the step); 0: no rule.
+  std::size_t minSamples = 0;
   Budget budget;
   double fadeMarginDb = 10;
   bool keepProfile = false;
@@ -44,6 +54,48 @@ struct Sample {
   double losM;       // line of sight above sea level
   double fresnelM;   // first Fresnel zone radius
   double clearanceM; // line of sight over ground plus bulge
+};
+
+// The samples along a path, each worked out when it is read from the
+// ground heights the path was rated over: a long profile costs no memory
+// beyond those, and a writer can print each sample as it comes.
+class Profile {
+public:
+  Profile() = default;
+  // Ground heights (m above sea level) at distances from the transmitter
+  // (m, the last the path's length) and their coordinates; the antenna
+  // tops above sea level, the wavelength and the effective earth radius.
+  Profile(std::vector<double> distanceM, std::vector<double> lat,
+          std::vector<double> lon, std::vector<double> groundM, double txTopM,
+          double rxTopM, double wavelengthM, double earthRadiusM);
+
+  std::size_t size() const { return distance_.size(); }
+  bool empty() const { return distance_.empty(); }
+  Sample operator[](std::size_t i) const;
+  Sample front() const { return (*this)[0]; }
+  Sample back() const { return (*this)[size() - 1]; }
+
+  class Iterator {
+  public:
+    Iterator(const Profile &profile, std::size_t i)
+        : profile_(&profile), i_(i) {}
+    Sample operator*() const { return (*profile_)[i_]; }
+    Iterator &operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const Iterator &other) const { return i_ != other.i_; }
+
+  private:
+    const Profile *profile_;
+    std::size_t i_;
+  };
+  Iterator begin() const { return {*this, 0}; }
+  Iterator end() const { return {*this, size()}; }
+
+private:
+  std::vector<double> distance_, lat_, lon_, ground_;
+  double txTopM_ = 0, rxTopM_ = 0, wavelengthM_ = 0, earthRadiusM_ = 0;
 };
 
 enum class Clearance { Clear, Marginal, Obstructed };
@@ -63,7 +115,7 @@ struct Result {
   double receivedDbm = 0, marginDb = 0;
   planning::Verdict verdict = planning::Verdict::Unknown;
   double raiseBothM = 0; // least equal raise of both masts for the clearance
-  std::vector<Sample> profile; // with Request::keepProfile
+  Profile profile;       // with Request::keepProfile
 };
 
 // The earth's mean radius; Request::kFactor scales it.
@@ -81,18 +133,24 @@ constexpr double kMaxFrequencyMHz = 50'000;
 // recommendation's own examples use 2.998e8 (from P.452-17) or 3e8.
 constexpr double kSpeedOfLight = 299'792'458;
 
-// Checks the request alone (coordinates, heights, k, clearance, figures);
-// throws path::Error with the reason.
+// The fewest samples, ends included, a step a person gives should leave
+// along a path: fewer leave the terrain between the sites unseen.
+constexpr std::size_t kMinSamples = 10;
+
+// Checks the request alone (coordinates, heights, k, clearance, figures,
+// each within its range); throws path::Error with the reason.
 void Validate(const Request &request);
 
 // The level the budget's figures give at the receiver over a path that
 // loses pathLossDb.
 double ReceivedDbm(const Budget &budget, double pathLossDb);
 
-// The path's profile, clearance, diffraction and budget over the terrain.
-// Throws path::Error for a bad request, a path over 1,000 km, a step below
-// 1 m or not below the path, and a sample no raster has a height for
-// (naming its distance and coordinates).
+// The path's profile, clearance, diffraction and budget over the terrain;
+// every figure of the result is finite. Throws path::Error for a bad
+// request, a path over 1,000 km, a step below 1 m or one that leaves fewer
+// than Request::minSamples (naming the largest that leaves that many), a sample
+// no raster has a height for (naming its distance and coordinates), and figures
+// too large for a double (Cause::Result).
 Result ComputePath(const Request &request, Terrain &terrain);
 
 // A profile given in place of the DEM and the geodesic: distances from the
