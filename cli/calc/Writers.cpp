@@ -1,15 +1,13 @@
 #include "Writers.h"
 
+#include "cli/common/Fields.h"
 #include "cli/common/Figures.h"
 #include "cli/common/Program.h"
 #include "cli/common/Text.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <iterator>
-#include <nlohmann/json.hpp>
 
 namespace cli {
 
@@ -209,23 +207,6 @@ private:
 
 // --- CSV (RFC 4180 quoting) and TSV (backslash escapes, no tab in a field)
 
-void PutCsv(Output &out, std::string_view field) {
-  bool quote = false;
-  for (const char c : field)
-    quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
-  if (!quote) {
-    out.Put(field);
-    return;
-  }
-  out.Put('"');
-  for (const char c : field) {
-    if (c == '"')
-      out.Put('"');
-    out.Put(c);
-  }
-  out.Put('"');
-}
-
 // The TSV escape of a character, or nullptr when it stands as it is.
 const char *TsvEscape(char c) {
   switch (c) {
@@ -321,115 +302,6 @@ private:
 // --- JSON Lines: one object a record, written as the JSON library writes
 // one: no spaces, control characters escaped, the rest of the (valid) UTF-8
 // as it is.
-
-// Writes to Output, or to a string through StringOut.
-template <typename Out> void PutJsonString(Out &out, std::string_view text) {
-  out.Put('"');
-  std::size_t plain = 0; // the start of characters not yet put
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\')
-      continue;
-    out.Put(text.substr(plain, i - plain));
-    plain = i + 1;
-    out.Put('\\');
-    switch (byte) {
-    case '"':
-    case '\\':
-      out.Put(static_cast<char>(byte));
-      break;
-    case '\b':
-      out.Put('b');
-      break;
-    case '\t':
-      out.Put('t');
-      break;
-    case '\n':
-      out.Put('n');
-      break;
-    case '\f':
-      out.Put('f');
-      break;
-    case '\r':
-      out.Put('r');
-      break;
-    default: {
-      static const char kHex[] = "0123456789abcdef";
-      const char escape[] = {'u', '0', '0', kHex[byte >> 4], kHex[byte & 15]};
-      out.Put(std::string_view(escape, sizeof escape));
-    }
-    }
-  }
-  out.Put(text.substr(plain));
-  out.Put('"');
-}
-
-struct StringOut {
-  std::string &text;
-  void Put(char c) { text.push_back(c); }
-  void Put(std::string_view more) { text.append(more); }
-};
-
-// Reads "[-]D.D" of at most 15 digits as from_chars would, only sooner: the
-// digits as a whole number and the power of ten of the fraction are exact
-// doubles, so their quotient is the correctly rounded value, and it cannot
-// be a tie (a tie would be exact). False for any other text.
-bool ReadShortDecimal(std::string_view text, double &value) {
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3, 1e4,  1e5,
-                                       1e6,  1e7,  1e8,  1e9, 1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15};
-  constexpr int kMaxDigits = 15;
-  const bool negative = !text.empty() && text[0] == '-';
-  long long digits = 0;
-  int count = 0;
-  int fraction = -1; // digits after the point; -1 before it
-  for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.' && fraction < 0) {
-      fraction = 0;
-    } else if (c >= '0' && c <= '9' && count < kMaxDigits) {
-      digits = digits * 10 + (c - '0');
-      ++count;
-      fraction += fraction >= 0 ? 1 : 0;
-    } else {
-      return false;
-    }
-  }
-  if (fraction <= 0 || count == fraction) // no fraction, or no whole part
-    return false;
-  const double magnitude = static_cast<double>(digits) / kPowers[fraction];
-  value = negative ? -magnitude : magnitude;
-  return true;
-}
-
-// A number cell as the JSON library writes the number its text reads as: a
-// whole number as an integer, else the double in the library's own shortest
-// form ("5.5" for "5.50", "100.0" for "100.00"), null for text that is
-// neither.
-void PutJsonNumber(Output &out, std::string_view text) {
-  const char *end = text.data() + text.size();
-  long long integer = 0;
-  const auto whole = std::from_chars(text.data(), end, integer);
-  char digits[64];
-  if (whole.ec == std::errc() && whole.ptr == end) {
-    const auto written = std::to_chars(digits, std::end(digits), integer);
-    out.Put(std::string_view(digits,
-                             static_cast<std::size_t>(written.ptr - digits)));
-    return;
-  }
-  double real = 0;
-  if (!ReadShortDecimal(text, real)) {
-    const auto fraction = std::from_chars(text.data(), end, real);
-    if (fraction.ec != std::errc() || fraction.ptr != end ||
-        !std::isfinite(real)) {
-      out.Put("null");
-      return;
-    }
-  }
-  const char *written =
-      nlohmann::detail::to_chars(digits, std::end(digits), real);
-  out.Put(std::string_view(digits, static_cast<std::size_t>(written - digits)));
-}
 
 // Writes the cells of one object. Its keys, with the '{' or ',' before
 // them, were written once for the layout, in the order the cells come.

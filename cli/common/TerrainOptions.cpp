@@ -16,8 +16,8 @@ std::optional<double> Number(const std::string &text) {
     return std::nullopt;
   const std::size_t last = text.find_last_not_of(' ') + 1;
   const char *begin = text.data() + first, *end = text.data() + last;
-  if (*begin == '+')
-    ++begin;
+  if (*begin == '+' && ++begin != end && *begin == '-')
+    return std::nullopt;
   double value = 0;
   const auto [ptr, ec] = std::from_chars(begin, end, value);
   if (ec != std::errc() || ptr != end || !std::isfinite(value))
@@ -63,27 +63,58 @@ CLI::Validator Within(double low, double high, const char *range) {
       "");
 }
 
+std::optional<double> Fraction(const std::string &text) {
+  const std::size_t slash = text.find('/');
+  const std::optional<double> top = Number(text.substr(0, slash));
+  const std::optional<double> bottom =
+      slash == std::string::npos ? 1.0 : Number(text.substr(slash + 1));
+  if (!top || !bottom || *bottom == 0)
+    return std::nullopt;
+  return *top / *bottom;
+}
+
+CLI::Validator HeightCheck() {
+  return Within(0, path::kMaxAntennaHeightM, "from 0 to 10000 m");
+}
+
 CLI::Validator FractionTransform() {
   return CLI::Validator(
       [](std::string &text) {
-        const std::size_t slash = text.find('/');
-        const std::optional<double> top = Number(text.substr(0, slash));
-        const std::optional<double> bottom =
-            slash == std::string::npos ? 1.0 : Number(text.substr(slash + 1));
-        if (!top || !bottom || *bottom == 0)
+        const std::optional<double> k = Fraction(text);
+        if (!k)
           return "'" + text + "' is not a number or a fraction";
-        if (!(*top / *bottom > 0))
-          return std::string("must be above 0");
+        // Names what was given: the quotient of "1e300/1e-300" is inf.
+        if (!(*k >= path::kMinKFactor && *k <= path::kMaxKFactor))
+          return text + " is outside 0.1..100";
         // In full: the quotient read back is the same double.
         char quotient[32];
         const auto [end, ec] =
-            std::to_chars(quotient, quotient + sizeof quotient, *top / *bottom);
+            std::to_chars(quotient, quotient + sizeof quotient, *k);
         if (ec != std::errc())
           return "'" + text + "' is out of range";
         text.assign(quotient, end);
         return std::string();
       },
       "");
+}
+
+CLI::Option *AddNumber(CLI::App &app, const std::string &name, double &into,
+                       const std::string &description,
+                       const CLI::Validator &check) {
+  return app
+      .add_option_function<std::string>(
+          name, [&into](const std::string &text) { into = *Number(text); },
+          description)
+      ->check(check);
+}
+
+CLI::Option *AddKFactor(CLI::App &app, double &into) {
+  return app
+      .add_option_function<std::string>(
+          "--k-factor",
+          [&into](const std::string &text) { into = *Fraction(text); },
+          "effective earth radius factor")
+      ->check(FractionTransform());
 }
 
 double &FigureOf(path::Budget &budget, std::size_t index) {

@@ -18,8 +18,12 @@
 namespace cli {
 
 // A decimal number with "." whatever the locale, all of the text but
-// blanks around it.
+// blanks around it, with one sign at most: the one syntax of sites,
+// heights, k and the batch's columns.
 std::optional<double> Number(const std::string &text);
+
+// A decimal or a fraction such as "4/3", each side as Number reads it.
+std::optional<double> Fraction(const std::string &text);
 
 // "LAT,LON" in range into `site`; returns "" or why not.
 std::string ParseSite(const std::string &text, path::Site &site);
@@ -30,8 +34,22 @@ CLI::Validator SiteCheck();
 // A number in [low, high]; `range` says so in the message ("must be ...").
 CLI::Validator Within(double low, double high, const char *range);
 
-// "4/3" as well as decimals, above 0, turned into the quotient in full.
+// An antenna height: from 0 to path::kMaxAntennaHeightM.
+CLI::Validator HeightCheck();
+
+// The k-factor: "4/3" as well as decimals, from path::kMinKFactor to
+// path::kMaxKFactor, turned into the quotient in full.
 CLI::Validator FractionTransform();
+
+// An option read by Number once `check` has passed its text: CLI11's own
+// conversion would refuse the blanks Number allows, and read through long
+// double.
+CLI::Option *AddNumber(CLI::App &app, const std::string &name, double &into,
+                       const std::string &description,
+                       const CLI::Validator &check);
+
+// --k-factor, checked as FractionTransform checks it, read by Fraction.
+CLI::Option *AddKFactor(CLI::App &app, double &into);
 
 // The figure in field order of the budget.
 double &FigureOf(path::Budget &budget, std::size_t index);

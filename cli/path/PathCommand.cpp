@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -71,17 +73,16 @@ void DeclareSiteOptions(CLI::App &app, Parsed &p, Settings &s) {
   path::Request &q = s.request;
   app.add_option("--from", p.from, "transmitter site")->check(cli::SiteCheck());
   app.add_option("--to", p.to, "receiver site")->check(cli::SiteCheck());
-  app.add_option("--tx-height", q.txHeightM, "transmit antenna height")
-      ->check(cli::Within(0, HUGE_VAL, "0 m or more"));
-  app.add_option("--rx-height", q.rxHeightM, "receive antenna height")
-      ->check(cli::Within(0, HUGE_VAL, "0 m or more"));
+  cli::AddNumber(app, "--tx-height", q.txHeightM, "transmit antenna height",
+                 cli::HeightCheck());
+  cli::AddNumber(app, "--rx-height", q.rxHeightM, "receive antenna height",
+                 cli::HeightCheck());
   app.add_option("--dem", s.dems, "elevation raster")->allow_extra_args(false);
-  app.add_option("--k-factor", q.kFactor, "effective earth radius factor")
-      ->transform(cli::FractionTransform());
-  app.add_option("--clearance", q.clearance, "Fresnel zone fraction")
-      ->check(cli::Within(0, 1, "from 0 to 1"));
-  app.add_option("--step", q.stepM, "metres between samples")
-      ->check(cli::Within(1, path::kMaxPathM, "from 1 to 1000000 m"));
+  cli::AddKFactor(app, q.kFactor);
+  cli::AddNumber(app, "--clearance", q.clearance, "Fresnel zone fraction",
+                 cli::Within(0, 1, "from 0 to 1"));
+  cli::AddNumber(app, "--step", q.stepM, "metres between samples",
+                 cli::Within(1, path::kMaxPathM, "from 1 to 1000000 m"));
   app.add_option("--profile-in", s.profileIn, "profile CSV");
 }
 
@@ -91,8 +92,9 @@ void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
   DeclareSiteOptions(app, p, s);
   cli::DeclareDiffractionOptions(app, s.request.diffraction);
   p.figures.Declare(app);
-  app.add_option("--fade-margin", s.request.fadeMarginDb, "margin asked for")
-      ->check(cli::Within(-1000, 1000, "from -1000 to 1000 dB"));
+  cli::AddNumber(app, "--fade-margin", s.request.fadeMarginDb,
+                 "margin asked for",
+                 cli::Within(-1000, 1000, "from -1000 to 1000 dB"));
   app.add_option("--format", p.format, "text, csv or json")
       ->check(CLI::Validator(
           [](std::string &name) -> std::string {
@@ -209,10 +211,13 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
   } catch (const path::Error &e) {
     if (e.cause() == path::Error::Cause::Request)
       return UsageFailure(e.what());
-    if (s.format != cli::PathFormat::Text)
+    if (s.format != cli::PathFormat::Text) {
+      writer.Begin();
       writer.Write({0, {}, nullptr, e.what()});
+    }
     return Failure(e.what());
   }
+  writer.Begin();
   writer.Write({0, {}, &result, ""});
   int code = writer.Ok() ? 0 : Failure(writer.WriteError());
   if (drawing) {
@@ -236,7 +241,8 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
 
 // The batch's columns: where each input of a link comes from.
 struct Columns {
-  std::vector<std::string> names; // as the header gives them, in UTF-8
+  std::vector<std::string> names;    // as the header gives them, in UTF-8
+  std::vector<std::size_t> passedOn; // the named columns
   int fromLat = -1, fromLon = -1, toLat = -1, toLon = -1;
   int txHeight = -1, rxHeight = -1;
   std::array<int, cli::kFigureCount> figure{-1, -1, -1, -1, -1, -1};
@@ -269,22 +275,24 @@ int *SlotOf(Columns &c, const std::string &name) {
 
 Columns ReadHeader(const cli::SplitLine &split, const Settings &s) {
   Columns c;
+  std::unordered_set<std::string> seen;
   for (std::size_t i = 0; i < split.fields.size(); ++i) {
     std::string name = split.fields[i];
     name.erase(0, name.find_first_not_of(' '));
     name.erase(name.find_last_not_of(' ') + 1);
     cli::ReplaceBrokenUtf8(name);
-    int *slot = SlotOf(c, name);
-    bool twice = slot && *slot >= 0;
-    for (const std::string &earlier : c.names)
-      twice = twice || earlier == name;
-    if (twice)
-      throw UsageError("batch header: " + name + " is named twice");
-    if (cli::IsPathRecordName(name))
-      throw UsageError("batch header: column " + name +
-                       " would pass on under the name of a result");
-    if (slot)
-      *slot = static_cast<int>(i);
+    // A column without a name is not passed on, as in the plain batch.
+    if (!name.empty()) {
+      int *slot = SlotOf(c, name);
+      if ((slot && *slot >= 0) || !seen.insert(name).second)
+        throw UsageError("batch header: " + name + " is named twice");
+      if (cli::IsPathRecordName(name))
+        throw UsageError("batch header: column " + name +
+                         " would pass on under the name of a result");
+      if (slot)
+        *slot = static_cast<int>(i);
+      c.passedOn.push_back(i);
+    }
     c.names.push_back(std::move(name));
   }
   for (const auto &[name, slot] :
@@ -353,6 +361,7 @@ int RunBatch(const Settings &s, path::Terrain &terrain,
   std::optional<Columns> columns;
   bool failed = false;
   cli::SplitLine split;
+  cli::PathRecord record;
   for (long number = 1;; ++number) {
     const cli::LineReader::Result read = reader.Next(line);
     if (read == cli::LineReader::Result::End)
@@ -373,13 +382,20 @@ int RunBatch(const Settings &s, path::Terrain &terrain,
         throw UsageError("batch header: longer than " +
                          std::to_string(cli::kMaxLineBytes) + " bytes");
       columns = ReadHeader(split, s);
+      std::vector<std::string> names;
+      for (const std::size_t i : columns->passedOn)
+        names.push_back(columns->names[i]);
+      writer.Begin(std::move(names));
       continue;
     }
-    cli::PathRecord record;
     record.line = number;
-    for (std::size_t i = 0; i < columns->names.size(); ++i)
-      record.columns.emplace_back(
-          columns->names[i], i < split.fields.size() ? split.fields[i] : "");
+    record.result = nullptr;
+    record.error.clear();
+    record.passedOn.clear();
+    for (const std::size_t i : columns->passedOn)
+      record.passedOn.emplace_back(i < split.fields.size()
+                                       ? std::string_view(split.fields[i])
+                                       : std::string_view());
     path::Result result;
     try {
       if (tooLong)

@@ -20,19 +20,22 @@ margin left, and how much higher both masts must be.
 Sites and terrain:
       --from=LAT,LON          transmitter site, WGS84 decimal degrees
       --to=LAT,LON            receiver site; at most 1000 km from --from
-      --tx-height=M           transmit antenna above the ground (default 10)
-      --rx-height=M           receive antenna above the ground (default 10)
+      --tx-height=M           transmit antenna above the ground, 0 to 10000
+                                (default 10)
+      --rx-height=M           receive antenna above the ground, 0 to 10000
+                                (default 10)
       --dem=FILE              elevation raster GDAL opens (GeoTIFF, SRTM
                                 .hgt, a VRT mosaic; any CRS); give it again
                                 for more rasters: the first with a value at
                                 a point wins. Without --dem the ground is a
                                 smooth earth at 0 m
-      --k-factor=K            effective earth radius factor, above 0: a
+      --k-factor=K            effective earth radius factor, 0.1 to 100: a
                                 decimal or a fraction (default 4/3)
       --clearance=FRACTION    part of the first Fresnel zone that must stay
                                 clear, 0 to 1 (default 0.6)
-      --step=METRES           between samples, at least 1 and below the
-                                path length (default: the first DEM's pixel
+      --step=METRES           between samples, at least 1, and small enough
+                                to leave 10 samples along the path, ends
+                                included (default: the first DEM's pixel
                                 along the path, 30 without a DEM)
       --profile-in=FILE       take the ground from a CSV profile instead of
                                 a DEM; see Profile in. --from and --to are
@@ -117,10 +120,12 @@ Lines are split as in the plain batch: at tabs, or at commas with RFC 4180
 quotes. A header line names the columns, in any case, with '-' or '_':
 from_lat, from_lon, to_lat and to_lon are required; tx_height, rx_height
 and the six figures (tx_power, ...) are optional and take the place of the
-options. Every column is copied into the records with 'line', the input
-line, so results join back. A byte order mark at the start is ignored and
-blank lines are skipped. The DEMs are opened once; a failed link is an
-error record and the run goes on.
+options. Every named column is copied into the records with 'line', the
+input line, so results join back; columns without a name are left out. A
+byte order mark at the start is ignored and blank lines are skipped. The
+DEMs are opened once; a failed link (a value out of its range, figures
+whose sum overflows) is an error record and the run goes on. Numbers of
+sites, heights and k, here and in the options, take one sign at most.
 
 Profile in:
 
@@ -134,9 +139,10 @@ usage error naming the file and the line.
 
 Exit status:
   0  every path worked out
-  1  a path failed (a sample no DEM has a value for), or standard input,
-     standard output, the plot or the KML file failed (a file that fails
-     is not left behind, whole or in part)
+  1  a path failed (a sample no DEM has a value for, figures whose sum
+     overflows a double), or standard input, standard output, the plot or
+     the KML file failed (a file that fails is not left behind, whole or in
+     part)
   2  bad usage: an unknown option, a bad site, height, k-factor, clearance,
      step or frequency, a missing figure, a bad batch header, a DEM GDAL
      cannot open, a bad --profile-in file

@@ -1,14 +1,12 @@
 #include "PathRecords.h"
 
+#include "cli/common/Fields.h"
 #include "cli/common/Text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
 namespace cli {
@@ -137,63 +135,31 @@ const SampleColumn kSample[] = {
 
 // As the main records print their figures (Text.h's Fixed2), to as many
 // decimals as the figure needs: lat and lon 7, the clearance ratio 3.
-// "" for a value that is not finite.
-std::string Fixed(double value, int decimals) {
+// Empty for a value that is not finite.
+std::string_view Fixed(double value, int decimals, NumberBuffer &buffer) {
   if (decimals == 2)
-    return Fixed2(value);
+    return Fixed2(value, buffer);
   if (!std::isfinite(value))
-    return "";
-  char text[std::numeric_limits<double>::max_exponent10 + 16];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value,
-                                       std::chars_format::fixed, decimals);
+    return {};
+  const auto [end, ec] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                    std::chars_format::fixed, decimals);
   if (ec != std::errc())
-    return "";
-  std::string printed(text, end);
+    return {};
+  std::string_view printed(buffer.data(),
+                           static_cast<std::size_t>(end - buffer.data()));
   // "-0" and "0" would read as different results.
   if (printed.size() > 1 && printed[0] == '-' &&
-      printed.find_first_not_of("0.", 1) == std::string::npos)
-    printed.erase(0, 1);
+      printed.find_first_not_of("0.", 1) == std::string_view::npos)
+    printed.remove_prefix(1);
   return printed;
 }
 
 // A figure in text, where "-" stands for one that cannot be worked out.
 std::string Shown(double value, int decimals) {
-  const std::string text = Fixed(value, decimals);
-  return text.empty() ? "-" : text;
-}
-
-// The JSON number of a figure as CSV prints it, so both formats agree to
-// the last digit; null when it cannot be printed.
-nlohmann::ordered_json JsonNumber(double value, int decimals) {
-  const std::string text = Fixed(value, decimals);
-  double number = 0;
-  const char *end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, number);
-  if (text.empty() || ec != std::errc() || ptr != end)
-    return nullptr;
-  return number;
-}
-
-std::string CsvField(std::string text) {
-  ReplaceBrokenUtf8(text);
-  if (text.find_first_of(",\"\r\n") == std::string::npos)
-    return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"')
-      quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
-std::string CellText(const Cell &cell) {
-  return cell.word ? cell.word : Fixed(cell.number, cell.decimals);
-}
-
-std::string Utf8(std::string text) {
-  ReplaceBrokenUtf8(text);
-  return text;
+  NumberBuffer buffer;
+  const std::string_view text = Fixed(value, decimals, buffer);
+  return text.empty() ? "-" : std::string(text);
 }
 
 // The text table of samples: columns of fixed width, so that a row fits
@@ -215,10 +181,20 @@ const TextColumn kTextSample[] = {
     {"clearance_m", &path::Sample::clearanceM, 2, 11},
 };
 
-std::string Padded(const std::string &text, int width) {
-  const auto size = static_cast<int>(text.size());
-  return std::string(static_cast<std::size_t>(std::max(width - size, 0)), ' ') +
-         text;
+void PutPadded(Output &out, std::string_view text, int width) {
+  for (auto pad = width - static_cast<int>(text.size()); pad > 0; --pad)
+    out.Put(' ');
+  out.Put(text);
+}
+
+// A summary figure in JSON: its number as CSV prints it, so that both
+// formats agree to the last digit, a word, or null.
+void PutJsonCell(Output &out, const Cell &cell) {
+  NumberBuffer buffer;
+  if (cell.word)
+    PutJsonString(out, cell.word);
+  else
+    PutJsonNumber(out, Fixed(cell.number, cell.decimals, buffer));
 }
 
 } // namespace
@@ -236,19 +212,76 @@ bool IsPathRecordName(const std::string &name) {
   return false;
 }
 
-void PathWriter::Put(const std::string &text) {
-  if (ok_ && std::fwrite(text.data(), 1, text.size(), out_) != text.size())
-    Fail();
+void PutSampleHeader(Output &out, PathFormat format) {
+  for (const SampleColumn &c : kSample) {
+    if (format == PathFormat::Text) {
+      const auto i = static_cast<std::size_t>(&c - kSample);
+      PutPadded(out, c.name, kTextSample[i].width);
+      out.Put(i + 1 == std::size(kSample) ? '\n' : ' ');
+    } else {
+      out.Put(c.name);
+      if (&c != &kSample[std::size(kSample) - 1])
+        out.Put(',');
+    }
+  }
 }
 
-void PathWriter::Fail() {
-  if (ok_)
-    errno_ = errno != 0 ? errno : EIO;
-  ok_ = false;
+void PutSample(Output &out, PathFormat format, const path::Sample &s) {
+  NumberBuffer buffer;
+  switch (format) {
+  case PathFormat::Text:
+    for (const TextColumn &c : kTextSample) {
+      const std::string_view text = Fixed(s.*c.field, c.decimals, buffer);
+      PutPadded(out, text.empty() ? "-" : text, c.width);
+      out.Put(&c == &kTextSample[std::size(kTextSample) - 1] ? '\n' : ' ');
+    }
+    break;
+  case PathFormat::Csv:
+    for (const SampleColumn &c : kSample) {
+      if (&c != kSample)
+        out.Put(',');
+      out.Put(Fixed(s.*c.field, c.decimals, buffer));
+    }
+    break;
+  case PathFormat::Json:
+    for (const SampleColumn &c : kSample) {
+      out.Put(&c == kSample ? "{\"" : ",\"");
+      out.Put(c.name);
+      out.Put("\":");
+      PutJsonNumber(out, Fixed(s.*c.field, c.decimals, buffer));
+    }
+    out.Put('}');
+    break;
+  }
+}
+
+void PathWriter::Begin(std::vector<std::string> passedOn) {
+  passedOn_ = std::move(passedOn);
+  if (format_ != PathFormat::Csv)
+    return;
+  if (batch_) {
+    out_.Put("line,");
+    for (const std::string &name : passedOn_) {
+      PutCsv(out_, name);
+      out_.Put(',');
+    }
+  }
+  if (profile_) {
+    PutSampleHeader(out_, format_);
+    out_.Put(',');
+  } else {
+    for (const SummaryColumn &c : kSummary) {
+      out_.Put(c.name);
+      out_.Put(',');
+    }
+  }
+  out_.Put("status,error\n");
+  out_.Flush();
 }
 
 std::string PathWriter::WriteError() const {
-  return std::string("error writing standard output: ") + std::strerror(errno_);
+  return std::string("error writing standard output: ") +
+         std::strerror(out_.Errno());
 }
 
 void PathWriter::Write(const PathRecord &record) {
@@ -263,25 +296,31 @@ void PathWriter::Write(const PathRecord &record) {
     Json(record);
     break;
   }
-  if (std::fflush(out_) != 0)
-    Fail();
+  out_.Flush();
 }
 
 void PathWriter::Text(const PathRecord &record) {
   const path::Result *r = record.result;
-  std::string text;
-  if (batch_)
-    text = "line " + std::to_string(record.line) + "\n";
+  if (batch_) {
+    out_.Put("line ");
+    out_.Put(std::to_string(record.line));
+    out_.Put('\n');
+  }
   if (!r) {
     // A single path's failure goes to standard error alone.
-    if (batch_)
-      Put(text + "error: " + EscapedLine(record.error) + "\n");
+    if (batch_) {
+      out_.Put("error: ");
+      out_.Put(EscapedLine(record.error));
+      out_.Put('\n');
+    }
     return;
   }
-  const auto line = [&text](const char *name, const std::string &value) {
-    text += name;
-    text.append(18 - std::string(name).size(), ' ');
-    text += value + "\n";
+  const auto line = [this](const char *name, const std::string &value) {
+    out_.Put(name);
+    for (std::size_t pad = std::strlen(name); pad < 18; ++pad)
+      out_.Put(' ');
+    out_.Put(value);
+    out_.Put('\n');
   };
   line("distance", Shown(r->distanceM, 2) + " m");
   line("azimuth", Shown(r->azimuthDeg, 2) + " deg (back " +
@@ -302,95 +341,110 @@ void PathWriter::Text(const PathRecord &record) {
                        " dB: " + planning::VerdictName(r->verdict));
   line("raise both masts", Shown(r->raiseBothM, 2) + " m");
   if (profile_) {
-    for (const TextColumn &c : kTextSample)
-      text += Padded(c.name, c.width) + (&c == &kTextSample[7] ? "\n" : " ");
+    PutSampleHeader(out_, PathFormat::Text);
     for (const path::Sample &s : r->profile)
-      for (const TextColumn &c : kTextSample)
-        text += Padded(Shown(s.*c.field, c.decimals), c.width) +
-                (&c == &kTextSample[7] ? "\n" : " ");
+      PutSample(out_, PathFormat::Text, s);
   }
-  Put(text);
+}
+
+// The line and the columns passed on, each followed by a comma.
+void PathWriter::CsvLead(const PathRecord &record) {
+  if (!batch_)
+    return;
+  out_.Put(std::to_string(record.line));
+  out_.Put(',');
+  for (std::size_t i = 0; i < passedOn_.size(); ++i) {
+    PutCsv(out_, ValidUtf8(i < record.passedOn.size() ? record.passedOn[i]
+                                                      : std::string_view(),
+                           repaired_));
+    out_.Put(',');
+  }
 }
 
 void PathWriter::Csv(const PathRecord &record) {
-  std::string row;
-  if (!headerWritten_) {
-    headerWritten_ = true;
-    if (batch_) {
-      row += "line,";
-      for (const auto &column : record.columns)
-        row += CsvField(column.first) + ",";
-    }
-    if (profile_)
-      for (const SampleColumn &c : kSample)
-        row += std::string(c.name) + ",";
-    else
-      for (const SummaryColumn &c : kSummary)
-        row += std::string(c.name) + ",";
-    row += "status,error\n";
-  }
-  std::string lead;
-  if (batch_) {
-    lead = std::to_string(record.line) + ",";
-    for (const auto &column : record.columns)
-      lead += CsvField(column.second) + ",";
-  }
   const path::Result *r = record.result;
-  const std::string tail =
-      r ? std::string("ok,\n") : "error," + CsvField(record.error) + "\n";
+  const auto tail = [this, r, &record] {
+    if (r) {
+      out_.Put("ok,\n");
+    } else {
+      out_.Put("error,");
+      PutCsv(out_, ValidUtf8(record.error, repaired_));
+      out_.Put('\n');
+    }
+  };
   if (!profile_) {
-    row += lead;
-    for (const SummaryColumn &c : kSummary)
-      row += (r ? CellText(c.get(*r)) : "") + ",";
-    row += tail;
+    CsvLead(record);
+    NumberBuffer buffer;
+    for (const SummaryColumn &c : kSummary) {
+      if (r) {
+        const Cell cell = c.get(*r);
+        out_.Put(cell.word ? std::string_view(cell.word)
+                           : Fixed(cell.number, cell.decimals, buffer));
+      }
+      out_.Put(',');
+    }
+    tail();
   } else if (!r) {
-    row += lead + std::string(std::size(kSample), ',') + tail;
+    CsvLead(record);
+    out_.Put(std::string(std::size(kSample), ','));
+    tail();
   } else {
     for (const path::Sample &s : r->profile) {
-      row += lead;
-      for (const SampleColumn &c : kSample)
-        row += Fixed(s.*c.field, c.decimals) + ",";
-      row += tail;
+      CsvLead(record);
+      PutSample(out_, PathFormat::Csv, s);
+      out_.Put(',');
+      tail();
     }
   }
-  Put(row);
 }
 
 void PathWriter::Json(const PathRecord &record) {
-  nlohmann::ordered_json object;
+  char next = '{'; // before each key
+  const auto key = [this, &next](std::string_view name) {
+    out_.Put(next);
+    next = ',';
+    PutJsonString(out_, name);
+    out_.Put(':');
+  };
   if (batch_) {
-    object["line"] = record.line;
-    for (const auto &column : record.columns)
-      object[Utf8(column.first)] = Utf8(column.second);
+    key("line");
+    out_.Put(std::to_string(record.line));
+    for (std::size_t i = 0; i < passedOn_.size(); ++i) {
+      key(passedOn_[i]);
+      PutJsonString(out_,
+                    ValidUtf8(i < record.passedOn.size() ? record.passedOn[i]
+                                                         : std::string_view(),
+                              repaired_));
+    }
   }
   const path::Result *r = record.result;
   for (const SummaryColumn &c : kSummary) {
-    if (!r) {
-      object[c.name] = nullptr;
-      continue;
-    }
-    const Cell cell = c.get(*r);
-    if (cell.word)
-      object[c.name] = cell.word;
+    key(c.name);
+    if (r)
+      PutJsonCell(out_, c.get(*r));
     else
-      object[c.name] = JsonNumber(cell.number, cell.decimals);
+      out_.Put("null");
   }
-  object["status"] = r ? "ok" : "error";
+  key("status");
+  out_.Put(r ? "\"ok\"" : "\"error\"");
+  key("error");
   if (r)
-    object["error"] = nullptr;
+    out_.Put("null");
   else
-    object["error"] = Utf8(record.error);
+    PutJsonString(out_, ValidUtf8(record.error, repaired_));
   if (r && profile_) {
-    nlohmann::ordered_json samples = nlohmann::ordered_json::array();
+    key("profile");
+    out_.Put('[');
+    bool first = true;
     for (const path::Sample &s : r->profile) {
-      nlohmann::ordered_json sample;
-      for (const SampleColumn &c : kSample)
-        sample[c.name] = JsonNumber(s.*c.field, c.decimals);
-      samples.push_back(std::move(sample));
+      if (!first)
+        out_.Put(',');
+      first = false;
+      PutSample(out_, PathFormat::Json, s);
     }
-    object["profile"] = std::move(samples);
+    out_.Put(']');
   }
-  Put(object.dump() + "\n");
+  out_.Put("}\n");
 }
 
 } // namespace cli

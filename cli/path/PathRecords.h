@@ -1,10 +1,11 @@
 #pragma once
 
+#include "cli/common/Output.h"
 #include "path/Path.h"
 
 #include <cstdio>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -12,11 +13,11 @@ namespace cli {
 enum class PathFormat { Text, Csv, Json };
 
 // One path's outcome as it is printed: the result, or the reason it failed,
-// and in a batch its line and the input's columns.
+// and in a batch its line and the values of the input's columns passed on.
 struct PathRecord {
-  long line = 0;                                            // 0 outside a batch
-  std::vector<std::pair<std::string, std::string>> columns; // copied through
-  const path::Result *result = nullptr; // nullptr when it failed
+  long line = 0;                          // 0 outside a batch
+  std::vector<std::string_view> passedOn; // as PathWriter::Begin names them
+  const path::Result *result = nullptr;   // nullptr when it failed
   std::string error;
 };
 
@@ -25,15 +26,25 @@ struct PathRecord {
 // under it.
 bool IsPathRecordName(const std::string &name);
 
-// Writes records in one format. CSV has one header: a summary row per path,
-// or with the profile one row per sample. JSON has one object a line.
+// A sample's fields: in CSV its cells between commas, in JSON an object, in
+// text a row of the fixed-width table; no line end but the table's.
+void PutSample(Output &out, PathFormat format, const path::Sample &sample);
+// The names of a sample's fields, laid out as PutSample lays out a sample.
+void PutSampleHeader(Output &out, PathFormat format);
+
+// Writes records in one format, each as it is made, the samples one by one.
+// CSV has one header: a summary row per path, or with the profile one row
+// per sample. JSON has one object a line.
 class PathWriter {
 public:
   PathWriter(std::FILE *out, PathFormat format, bool profile, bool batch)
       : out_(out), format_(format), profile_(profile), batch_(batch) {}
+  // Names the columns a batch passes on; writes the CSV header. Once, before
+  // the first record.
+  void Begin(std::vector<std::string> passedOn = {});
   void Write(const PathRecord &record);
   // Whether every write so far reached the stream.
-  bool Ok() const { return ok_; }
+  bool Ok() const { return !out_.Failed(); }
   // What the first failed write says, e.g. "error writing standard output:
   // No space left on device".
   std::string WriteError() const;
@@ -41,16 +52,14 @@ public:
 private:
   void Text(const PathRecord &record);
   void Csv(const PathRecord &record);
+  void CsvLead(const PathRecord &record);
   void Json(const PathRecord &record);
-  void Put(const std::string &text);
-  void Fail();
 
-  std::FILE *out_;
+  Output out_;
   PathFormat format_;
   bool profile_, batch_;
-  bool headerWritten_ = false;
-  bool ok_ = true;
-  int errno_ = 0;
+  std::vector<std::string> passedOn_;
+  std::string repaired_; // a value's UTF-8 repair, reused
 };
 
 } // namespace cli
