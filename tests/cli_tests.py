@@ -240,6 +240,11 @@ class Invocations(unittest.TestCase):
                               capture_output=True)
         self.assertEqual(done.returncode, 1)
         self.assertIn(b"error reading standard input", done.stderr)
+        done = subprocess.run([CLI, "--batch"], capture_output=True,
+                              preexec_fn=lambda: os.close(0))
+        self.assertEqual((done.stderr, done.returncode),
+                         (b"linkbudget-cli: error reading standard input: "
+                          b"Bad file descriptor\n", 1))
 
     def test_an_over_long_line_fails_alone(self):
         line = b"2" * (1 << 20) + b"0,-100,2400,-20,0,0\n"

@@ -180,15 +180,40 @@ class PathCommand(unittest.TestCase):
             ("same point", ["--from", "1,1", "--to", "1,1", *FIGURES],
              "the transmitter and the receiver are the same point"),
             ("negative height", [*EQUATOR, "--tx-height=-1", *FIGURES],
-             "--tx-height: must be 0 m or more"),
+             "--tx-height: must be from 0 to 10000 m"),
+            ("height past 10 km", [*EQUATOR, "--rx-height=10000.01",
+                                   *FIGURES],
+             "--rx-height: must be from 0 to 10000 m"),
             ("k", [*EQUATOR, "--k-factor", "0", *FIGURES],
-             "--k-factor: must be above 0"),
+             "--k-factor: 0 is outside 0.1..100"),
             ("k fraction", [*EQUATOR, "--k-factor", "-4/3", *FIGURES],
-             "--k-factor: must be above 0"),
+             "--k-factor: -4/3 is outside 0.1..100"),
+            ("k below 0.1", [*EQUATOR, "--k-factor=0.0999", *FIGURES],
+             "--k-factor: 0.0999 is outside 0.1..100"),
+            # Once named as "inf".
+            ("k far past 100", [*EQUATOR, "--k-factor=1e300", *FIGURES],
+             "--k-factor: 1e300 is outside 0.1..100"),
+            ("frequency past 50 GHz",
+             [*EQUATOR, "20", "-100", "50000.01", "0", "0", "0"],
+             "frequency 50000.01 MHz is outside 100..50000 MHz"),
             ("small step", [*EQUATOR, "--step", "0.5", *FIGURES],
              "--step: must be from 1 to 1000000 m"),
             ("step over the path", [*EQUATOR, "--step", "30000", *FIGURES],
              "step 30000 m is not below the path length 20037.50834 m"),
+            # 20037.51 / 2504.69 is just under 8: 0, 8 steps and the end.
+            ("step leaving 9 samples", [*EQUATOR, "--step", "2504.69",
+                                        *FIGURES],
+             "step 2504.69 m leaves 9 samples along the 20037.51 m path; "
+             "the largest step that leaves 10 is 2504.68 m"),
+            ("one sign at most in a site", ["--from=+-0.01,+-0.01", "--to",
+                                            "0,0.19", *FIGURES],
+             "--from: '+-0.01,+-0.01' is not LAT,LON in decimal degrees"),
+            ("one sign at most in a height", [*EQUATOR, "--tx-height=+-5",
+                                              *FIGURES],
+             "--tx-height: '+-5' is not a number"),
+            ("one sign at most in k", [*EQUATOR, "--k-factor=4/+-3",
+                                       *FIGURES],
+             "--k-factor: '4/+-3' is not a number or a fraction"),
             ("clearance", [*EQUATOR, "--clearance=1.5", *FIGURES],
              "--clearance: must be from 0 to 1"),
             ("figures", [*EQUATOR, "20", "-100"],
@@ -235,6 +260,41 @@ class PathCommand(unittest.TestCase):
                 self.assertEqual(run(args), ("", "linkbudget-cli: path: " +
                                              message + "\n" + TRY, 2))
 
+    def test_ranges_at_their_limits_give_finite_figures(self):
+        # At each limit the record is ok and every figure is a number; past
+        # a limit of the budget's own sum, the path is an error record.
+        cases = [
+            ("antennas at 0 m", ["--tx-height=0", "--rx-height=0"], FIGURES),
+            ("antennas at 10 km", ["--tx-height=10000", "--rx-height=10000"],
+             FIGURES),
+            ("k at 0.1", ["--k-factor=0.1"], FIGURES),
+            ("k at 100", ["--k-factor=100"], FIGURES),
+            ("100 MHz", [], ["20", "-100", "100", "0", "0", "0"]),
+            ("50 GHz", [], ["20", "-100", "50000", "0", "0", "0"]),
+            ("the largest step that leaves 10 samples", ["--step=2504.68"],
+             FIGURES),
+            ("heights as the batch reads them", ["--tx-height", " 5 "],
+             FIGURES),
+        ]
+        for why, options, figures in cases:
+            with self.subTest(why):
+                out, err, code = run([*EQUATOR, *options, "--format=json",
+                                      *figures])
+                self.assertEqual((err, code), ("", 0))
+                record = json.loads(out)
+                self.assertEqual(record["status"], "ok")
+                numbers = {k: v for k, v in record.items()
+                           if k not in ("clearance_verdict", "verdict",
+                                        "status", "error")}
+                self.assertEqual([k for k, v in numbers.items()
+                                  if not isinstance(v, (int, float))], [])
+        out, err, code = run([*EQUATOR, "--format=json", "1e308", "-100",
+                              "2400", "0", "1e308", "0"])
+        self.assertEqual(code, 1)
+        self.assertEqual(json.loads(out)["status"], "error")
+        self.assertEqual(err, "linkbudget-cli: path: received level is not a "
+                         "finite number (inf)\n")
+
     def test_batch_usage_errors(self):
         cases = [
             ("sites", b"from_lat,from_lon,to_lat\n0,0,1\n",
@@ -253,6 +313,41 @@ class PathCommand(unittest.TestCase):
                 self.assertEqual(run(["--batch", *FIGURES], stdin),
                                  ("", "linkbudget-cli: path: " + message +
                                   "\n" + TRY, 2))
+
+    def test_batch_columns_checked_as_the_options(self):
+        # Two unnamed columns are left out as the plain batch leaves them;
+        # a value out of range or with two signs fails its link alone.
+        links = (" ,name,from_lat,from_lon,to_lat,to_lon,tx_height,\n"
+                 "x,ok,0,0.01,0,0.19,10000,y\n"
+                 "x,high,0,0.01,0,0.19,10000.5,y\n"
+                 "x,signs,+-0,0.01,0,0.19,10,y\n")
+        out, err, code = run(["--batch", "--format=csv", *FIGURES],
+                             links.encode())
+        self.assertEqual((err, code), ("", 1))
+        self.assertEqual(out.splitlines()[0].split(",")[:7],
+                         ["line", "name", "from_lat", "from_lon", "to_lat",
+                          "to_lon", "tx_height"])
+        self.assertEqual(
+            [(r["name"], r["status"], r["error"])
+             for r in csv.DictReader(io.StringIO(out))],
+            [("ok", "ok", ""),
+             ("high", "error", "transmitter height 10000.5 m is outside "
+              "0..10000 m"),
+             ("signs", "error", "from_lat: '+-0' is not a number")])
+        # Only a header: CSV still has its header line, as the plain batch.
+        out, err, code = run(["--batch", "--format=csv", *FIGURES],
+                             links.splitlines()[0].encode())
+        self.assertEqual((out.split(",")[:3], err, code),
+                         (["line", "name", "from_lat"], "", 0))
+
+    def test_a_closed_standard_input_is_a_read_error(self):
+        # The DEM must not be opened as descriptor 0 and read as the batch.
+        done = subprocess.run([CLI, "path", "--batch", "--dem", self.plane,
+                               *FIGURES], capture_output=True,
+                              preexec_fn=lambda: os.close(0), timeout=60)
+        self.assertEqual((done.stdout, done.stderr, done.returncode),
+                         (b"", b"linkbudget-cli: path: error reading "
+                          b"standard input: Bad file descriptor\n", 1))
 
     def test_a_path_off_the_dem_fails(self):
         out, err, code = run(["--from", "0,0.2", "--to", "0,0.4", "--dem",
@@ -365,6 +460,7 @@ class PathCommand(unittest.TestCase):
                      "--rx-sensitivity=", "--frequency=",
                      "--environment-loss=", "--tx-gain=", "--rx-gain=",
                      "--fade-margin=", "--batch", "--format=", "--profile",
+                     "0 to 10000", "0.1 to 100", "100 to 50000",
                      "--plot=", "--kml=", "FILE.kml or FILE.kmz", "--name=",
                      "--help", "--profile-in=",
                      "--diffraction=", "--sea-fraction=", "--polarization=",

@@ -444,9 +444,13 @@ TEST_F(PathTest, BadRequestsAndDems) {
       {"too long", [](path::Request &q) { q.to.lon = 9.1; },
        "the path is 1013 km long; at most 1000 km"},
       {"height", [](path::Request &q) { q.rxHeightM = -1; },
-       "receiver height -1 m is negative"},
+       "receiver height -1 m is outside 0..10000 m"},
+      {"height past 10 km", [](path::Request &q) { q.txHeightM = 10000.5; },
+       "transmitter height 10000.5 m is outside 0..10000 m"},
       {"k", [](path::Request &q) { q.kFactor = 0; },
-       "k-factor 0 is not above 0"},
+       "k-factor 0 is outside 0.1..100"},
+      {"k past 100", [](path::Request &q) { q.kFactor = 1e300; },
+       "k-factor 1e+300 is outside 0.1..100"},
       {"small step", [](path::Request &q) { q.stepM = 0.5; },
        "step 0.5 m is below 1 m"},
       {"long step", [](path::Request &q) { q.stepM = 2e6; },
@@ -458,6 +462,15 @@ TEST_F(PathTest, BadRequestsAndDems) {
        "frequency 50001 MHz is outside 100..50000 MHz"},
       {"sea fraction", [](path::Request &q) { q.diffraction.seaFraction = 2; },
        "sea fraction 2 is outside 0..1"},
+      // 11131.95 m / 1400 m is 7.95: samples at 0 to 7 steps and the end.
+      {"step leaving 9 samples", [](path::Request &q) { q.stepM = 1400; },
+       "step 1400 m leaves 9 samples along the 11131.95 m path; the largest "
+       "step that leaves 10 is 1391.49 m"},
+      {"a budget beyond a double",
+       [](path::Request &q) {
+         q.budget.txPowerDbm = q.budget.txGainDb = 1e308;
+       },
+       "received level is not a finite number (inf)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.why);
