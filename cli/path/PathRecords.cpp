@@ -213,16 +213,22 @@ bool IsPathRecordName(const std::string &name) {
 }
 
 void PutSampleHeader(Output &out, PathFormat format) {
-  for (const SampleColumn &c : kSample) {
-    if (format == PathFormat::Text) {
-      const auto i = static_cast<std::size_t>(&c - kSample);
-      PutPadded(out, c.name, kTextSample[i].width);
-      out.Put(i + 1 == std::size(kSample) ? '\n' : ' ');
-    } else {
-      out.Put(c.name);
-      if (&c != &kSample[std::size(kSample) - 1])
-        out.Put(',');
+  switch (format) {
+  case PathFormat::Text:
+    for (const TextColumn &c : kTextSample) {
+      PutPadded(out, c.name, c.width);
+      out.Put(&c == &kTextSample[std::size(kTextSample) - 1] ? '\n' : ' ');
     }
+    break;
+  case PathFormat::Csv:
+    for (const SampleColumn &c : kSample) {
+      if (&c != kSample)
+        out.Put(',');
+      out.Put(c.name);
+    }
+    break;
+  case PathFormat::Json: // each sample names its fields
+    break;
   }
 }
 

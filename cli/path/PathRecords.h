@@ -29,7 +29,8 @@ bool IsPathRecordName(const std::string &name);
 // A sample's fields: in CSV its cells between commas, in JSON an object, in
 // text a row of the fixed-width table; no line end but the table's.
 void PutSample(Output &out, PathFormat format, const path::Sample &sample);
-// The names of a sample's fields, laid out as PutSample lays out a sample.
+// The names of a sample's fields, laid out as PutSample lays out a sample;
+// nothing in JSON, where each sample names its own.
 void PutSampleHeader(Output &out, PathFormat format);
 
 // Writes records in one format, each as it is made, the samples one by one.
