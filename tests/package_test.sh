@@ -45,16 +45,25 @@ out=$(desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1)
 check test -z "$out" || echo "$out"
 check appstreamcli validate --no-net --pedantic \
   "$root/usr/share/metainfo/$id.metainfo.xml"
-for page in linkbudget linkbudget-cli; do
-  text=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/$page.1.gz" 2>"$work/man.err")
-  check grep -q '^NAME' <<<"$text"
-  for section in FILES AUTHOR "REPORTING BUGS" "SEE ALSO"; do
-    check grep -q "^$section" <<<"$text"
+# The pages read the same, without a warning, in UTF-8 (which every Debian
+# has as C.UTF-8) and in the C locale of a container without LANG, where man
+# formats for ASCII and the window's Chinese button names give way to their
+# English ones.
+man1=$root/usr/share/man/man1
+for locale in C.UTF-8 C; do
+  for page in linkbudget linkbudget-cli; do
+    text=$(LC_ALL=$locale MANWIDTH=80 man -l "$man1/$page.1.gz" 2>"$work/man.err")
+    check grep -q '^NAME' <<<"$text"
+    for section in FILES AUTHOR "REPORTING BUGS" "SEE ALSO"; do
+      check grep -q "^$section" <<<"$text"
+    done
+    check test ! -s "$work/man.err" || cat "$work/man.err"
   done
-  check test ! -s "$work/man.err" || cat "$work/man.err"
+  check grep -q -- '--sweep' < <(LC_ALL=$locale man -l "$man1/linkbudget-cli.1.gz" 2>/dev/null)
+  check grep -q '^OPTIONS' < <(LC_ALL=$locale man -l "$man1/linkbudget.1.gz" 2>/dev/null)
 done
-check grep -q -- '--sweep' < <(man -l "$root/usr/share/man/man1/linkbudget-cli.1.gz" 2>/dev/null)
-check grep -q '^OPTIONS' < <(man -l "$root/usr/share/man/man1/linkbudget.1.gz" 2>/dev/null)
+check grep -Eq 'press +计算 +\(Calculate\)' < <(LC_ALL=C.UTF-8 man -l "$man1/linkbudget.1.gz" 2>/dev/null)
+check grep -Eq 'press +Calculate +to' < <(LC_ALL=C man -l "$man1/linkbudget.1.gz" 2>/dev/null)
 
 # The programs run from the package and carry no build path.
 check test "$("$root/usr/bin/linkbudget-cli" 20 -100 2400 -20 0 0)" = "9949 995"

@@ -5,9 +5,18 @@
 # usage: reproducible_test.sh <source folder>
 set -euo pipefail
 source=$1
+command -v git >/dev/null || { echo "SKIP: git is not installed"; exit 77; }
+# Sources unpacked from an archive have no commit to clone (even inside
+# another repository's folder).
+top=$(git -C "$source" rev-parse --show-toplevel 2>/dev/null) || top=
+if [ "$top" != "$(cd "$source" && pwd -P)" ]; then
+  echo "SKIP: $source is not a git checkout (sources from an archive?):" \
+    "the test builds two clones of its commit"
+  exit 77
+fi
+commit=$(git -C "$source" rev-parse HEAD)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-commit=$(git -C "$source" rev-parse HEAD)
 for place in first/linkbudget second-place/src; do
   git clone -q "$source" "$work/$place"
   git -C "$work/$place" checkout -q "$commit"
