@@ -354,6 +354,27 @@ std::string FieldCountError(const cli::SplitLine &split, std::size_t wanted) {
          ", got " + std::to_string(split.fields.size());
 }
 
+std::vector<std::string> PassedOnNames(const Columns &c) {
+  std::vector<std::string> names;
+  for (const std::size_t i : c.passedOn)
+    names.push_back(c.names[i]);
+  return names;
+}
+
+// The record of a line before its link is worked out: the values passed on
+// (views of the split line's fields).
+void StartRecord(const Columns &c, const cli::SplitLine &split, long number,
+                 cli::PathRecord &record) {
+  record.line = number;
+  record.result = nullptr;
+  record.error.clear();
+  record.passedOn.clear();
+  for (const std::size_t i : c.passedOn)
+    record.passedOn.emplace_back(i < split.fields.size()
+                                     ? std::string_view(split.fields[i])
+                                     : std::string_view());
+}
+
 int RunBatch(const Settings &s, path::Terrain &terrain,
              cli::PathWriter &writer) {
   cli::LineReader reader(stdin);
@@ -382,20 +403,10 @@ int RunBatch(const Settings &s, path::Terrain &terrain,
         throw UsageError("batch header: longer than " +
                          std::to_string(cli::kMaxLineBytes) + " bytes");
       columns = ReadHeader(split, s);
-      std::vector<std::string> names;
-      for (const std::size_t i : columns->passedOn)
-        names.push_back(columns->names[i]);
-      writer.Begin(std::move(names));
+      writer.Begin(PassedOnNames(*columns));
       continue;
     }
-    record.line = number;
-    record.result = nullptr;
-    record.error.clear();
-    record.passedOn.clear();
-    for (const std::size_t i : columns->passedOn)
-      record.passedOn.emplace_back(i < split.fields.size()
-                                       ? std::string_view(split.fields[i])
-                                       : std::string_view());
+    StartRecord(*columns, split, number, record);
     path::Result result;
     try {
       if (tooLong)
