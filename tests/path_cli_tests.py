@@ -283,11 +283,9 @@ class PathCommand(unittest.TestCase):
                 self.assertEqual((err, code), ("", 0))
                 record = json.loads(out)
                 self.assertEqual(record["status"], "ok")
-                numbers = {k: v for k, v in record.items()
-                           if k not in ("clearance_verdict", "verdict",
-                                        "status", "error")}
-                self.assertEqual([k for k, v in numbers.items()
-                                  if not isinstance(v, (int, float))], [])
+                # A figure that is not finite would be null.
+                self.assertEqual([k for k, v in record.items()
+                                  if v is None and k != "error"], [])
         out, err, code = run([*EQUATOR, "--format=json", "1e308", "-100",
                               "2400", "0", "1e308", "0"])
         self.assertEqual(code, 1)

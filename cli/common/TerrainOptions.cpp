@@ -218,9 +218,8 @@ void DeclareDiffractionOptions(CLI::App &app,
       {{"delta-bullington", path::DiffractionModel::DeltaBullington},
        {"bullington", path::DiffractionModel::Bullington}},
       settings.model);
-  app.add_option("--sea-fraction", settings.seaFraction,
-                 "share of the path over sea")
-      ->check(Within(0, 1, "from 0 to 1"));
+  AddNumber(app, "--sea-fraction", settings.seaFraction,
+            "share of the path over sea", Within(0, 1, "from 0 to 1"));
   AddChoice<path::Polarization>(app, "--polarization", "polarization",
                                 {{"horizontal", path::Polarization::Horizontal},
                                  {"vertical", path::Polarization::Vertical}},
