@@ -4,6 +4,8 @@
 #include "Terrain.h"
 #include "planning/Planning.h"
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,16 +77,52 @@ public:
   Sample front() const { return (*this)[0]; }
   Sample back() const { return (*this)[size() - 1]; }
 
+  // Random access, each sample by value.
   class Iterator {
   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Sample;
+    using difference_type = std::ptrdiff_t;
+    using reference = Sample;
+    struct pointer {
+      Sample sample;
+      const Sample *operator->() const { return &sample; }
+    };
+
     Iterator(const Profile &profile, std::size_t i)
         : profile_(&profile), i_(i) {}
     Sample operator*() const { return (*profile_)[i_]; }
-    Iterator &operator++() {
-      ++i_;
+    pointer operator->() const { return {**this}; }
+    Sample operator[](difference_type n) const { return *(*this + n); }
+    Iterator &operator+=(difference_type n) {
+      i_ = static_cast<std::size_t>(static_cast<difference_type>(i_) + n);
       return *this;
     }
+    Iterator &operator-=(difference_type n) { return *this += -n; }
+    Iterator &operator++() { return *this += 1; }
+    Iterator &operator--() { return *this -= 1; }
+    Iterator operator++(int) {
+      const Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    Iterator operator--(int) {
+      const Iterator before = *this;
+      --*this;
+      return before;
+    }
+    Iterator operator+(difference_type n) const { return Iterator(*this) += n; }
+    Iterator operator-(difference_type n) const { return Iterator(*this) -= n; }
+    difference_type operator-(const Iterator &other) const {
+      return static_cast<difference_type>(i_) -
+             static_cast<difference_type>(other.i_);
+    }
+    bool operator==(const Iterator &other) const { return i_ == other.i_; }
     bool operator!=(const Iterator &other) const { return i_ != other.i_; }
+    bool operator<(const Iterator &other) const { return i_ < other.i_; }
+    bool operator>(const Iterator &other) const { return i_ > other.i_; }
+    bool operator<=(const Iterator &other) const { return i_ <= other.i_; }
+    bool operator>=(const Iterator &other) const { return i_ >= other.i_; }
 
   private:
     const Profile *profile_;

@@ -463,7 +463,11 @@ TEST_F(PathTest, BadRequestsAndDems) {
       {"sea fraction", [](path::Request &q) { q.diffraction.seaFraction = 2; },
        "sea fraction 2 is outside 0..1"},
       // 11131.95 m / 1400 m is 7.95: samples at 0 to 7 steps and the end.
-      {"step leaving 9 samples", [](path::Request &q) { q.stepM = 1400; },
+      {"step leaving 9 samples",
+       [](path::Request &q) {
+         q.stepM = 1400;
+         q.minSamples = path::kMinSamples;
+       },
        "step 1400 m leaves 9 samples along the 11131.95 m path; the largest "
        "step that leaves 10 is 1391.49 m"},
       {"a budget beyond a double",
@@ -483,6 +487,10 @@ TEST_F(PathTest, BadRequestsAndDems) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
     }
   }
+  // Without the rule (a coverage cell near its site) the step stands.
+  path::Request coarse = EquatorRequest(0, 0.1, 10, 10);
+  coarse.stepM = 1400;
+  EXPECT_NO_THROW(path::ComputePath(coarse, smooth));
   const std::string missing = dir / "missing.tif";
   try {
     path::Terrain terrain({missing});

@@ -187,6 +187,7 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   // rest.
   s.figureGiven = p.figures.Read(s.request.budget);
   ReadSites(p, s);
+  s.request.minSamples = path::kMinSamples;
   return std::nullopt;
 }
 
