@@ -67,7 +67,10 @@ cases=(
   "999635 samples, JSON profile|/dev/null|${long_path[*]} --format=json --profile"
 )
 printf '%-36s' case
-for build in "${builds[@]}"; do printf ' %-25s' "$(basename "$build")"; done
+for build in "${builds[@]}"; do
+  dir=$(cd "$build" && pwd)
+  printf ' %-25s' "$(basename "$(dirname "$dir")")/$(basename "$dir")"
+done
 echo
 for c in "${cases[@]}"; do
   IFS='|' read -r name input args <<<"$c"
