@@ -4,6 +4,7 @@
 #include "Terrain.h"
 #include "planning/Planning.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -49,20 +50,40 @@ struct Sample {
 enum class Clearance { Clear, Marginal, Obstructed };
 const char *Name(Clearance clearance);
 
+// A run of neighbouring interior samples whose clearance is below the
+// requested fraction of the first Fresnel zone, told by its worst sample.
+struct Obstacle {
+  double startM, endM; // the first and last sample of the run
+  double distanceM, lat, lon;
+  double groundM;
+  double clearanceM, clearanceRatio; // to the first Fresnel radius
+};
+
 struct Result {
   double distanceM = 0;
   double azimuthDeg = 0;     // at the transmitter towards the receiver
   double backAzimuthDeg = 0; // at the receiver towards the transmitter
   double txGroundM = 0, rxGroundM = 0;
+  // The line of sight at each antenna, above (+) or below (-) its
+  // horizontal, over a sphere of radius k * 6371 km.
+  double txElevationDeg = 0, rxElevationDeg = 0;
+  std::size_t samples = 0; // both ends included
+  double stepM = 0;        // between samples; the last one may be shorter
+  // The worst point: the least ratio of clearance to the Fresnel radius.
   double worstDistanceM = 0, worstClearanceM = 0, worstClearanceRatio = 0;
+  double leastClearanceM = 0, leastClearanceDistanceM = 0; // in metres
   Clearance clearance = Clearance::Clear;
+  std::vector<Obstacle> obstacles; // along the path; none when clear
   double diffractionDb = 0;
   DiffractionModel diffractionModel = DiffractionModel::DeltaBullington;
   DiffractionParts diffraction; // diffractionDb's terms
   double freeSpaceLossDb = 0, pathLossDb = 0;
   double receivedDbm = 0, marginDb = 0;
   planning::Verdict verdict = planning::Verdict::Unknown;
-  double raiseBothM = 0; // least equal raise of both masts for the clearance
+  // The least raise that gives the requested clearance, up to the next
+  // centimetre: of both masts alike, of the transmitter's alone, of the
+  // receiver's alone.
+  double raiseBothM = 0, raiseTxM = 0, raiseRxM = 0;
   std::vector<Sample> profile; // with Request::keepProfile
 };
 
