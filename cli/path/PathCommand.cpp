@@ -58,6 +58,8 @@ struct Settings {
   std::string plot, kml, name;
   std::string profileIn; // a profile in place of the DEM and the geodesic
   bool sitesGiven = false;
+  bool profileOnOutput = false; // --profile: the samples in the records
+  std::string profileFile;      // --profile=FILE: the samples' own file
 };
 
 // What the command line gives before it is checked as a whole.
@@ -85,6 +87,31 @@ void DeclareSiteOptions(CLI::App &app, Parsed &p, Settings &s) {
   app.add_option("--profile-in", s.profileIn, "profile CSV");
 }
 
+// "--profile=FILE" is taken out before CLI11 sees the arguments: as an
+// option with an optional value, CLI11 would take the figure after a bare
+// "--profile" for its file. Throws UsageError.
+std::vector<std::string> TakeProfileFile(int argc, char **argv, Settings &s) {
+  std::vector<std::string> args;
+  bool options = true;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    options = options && arg != "--";
+    if (!options || i == 0 || arg.rfind("--profile=", 0) != 0) {
+      args.push_back(arg);
+      continue;
+    }
+    if (!s.profileFile.empty())
+      throw UsageError("--profile: give one file");
+    s.profileFile = arg.substr(std::strlen("--profile="));
+    if (s.profileFile.empty())
+      throw UsageError("--profile: empty value");
+    if (cli::ProfileFormatOf(s.profileFile) == cli::ProfileFormat::Unknown)
+      throw UsageError("--profile: the file name must end in .csv, .jsonl "
+                       "or .json");
+  }
+  return args;
+}
+
 void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
   app.set_help_flag();
   app.add_flag("--help", p.help, "display the help")->disable_flag_override();
@@ -101,7 +128,7 @@ void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
                        : "'" + name + "' is not one of text, csv, json";
           },
           ""));
-  app.add_flag("--profile", s.request.keepProfile, "add the samples")
+  app.add_flag("--profile", s.profileOnOutput, "add the samples")
       ->disable_flag_override();
   app.add_option("--plot", s.plot, "FILE.svg or FILE.png")
       ->check(CLI::Validator(
@@ -175,7 +202,12 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   CLI::App app;
   Parsed p;
   DeclareOptions(app, p, s);
-  cli::ParseArguments(app, argc, argv);
+  std::vector<std::string> split = TakeProfileFile(argc, argv, s);
+  std::vector<char *> splitArgv;
+  for (std::string &arg : split)
+    splitArgv.push_back(arg.data());
+  cli::ParseArguments(app, static_cast<int>(splitArgv.size()),
+                      splitArgv.data());
   if (p.help)
     return PrintHelp();
   s.format = p.format == "csv"    ? cli::PathFormat::Csv
@@ -185,6 +217,9 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   // rest.
   s.figureGiven = p.figures.Read(s.request.budget);
   ReadSites(p, s);
+  if (s.profileOnOutput && !s.profileFile.empty())
+    throw UsageError("give --profile or --profile=FILE, not both");
+  s.request.keepProfile = s.profileOnOutput || !s.profileFile.empty();
   return std::nullopt;
 }
 
@@ -192,7 +227,8 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
   path::Request &q = s.request;
   for (const auto &[option, file] :
        {std::pair<const char *, std::string>{"--plot", s.plot},
-        {"--kml", s.kml}}) {
+        {"--kml", s.kml},
+        {"--profile", s.profileFile}}) {
     const std::string error =
         file.empty() ? "" : cli::CheckWritable(option, file);
     if (!error.empty())
@@ -200,7 +236,16 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
   }
   const bool drawing = !s.plot.empty();
   q.keepProfile = q.keepProfile || drawing;
+  std::optional<cli::ProfileFile> profile;
   path::Result result;
+  cli::PathRecord record;
+  record.request = &q;
+  try {
+    if (!s.profileFile.empty())
+      profile.emplace(s.profileFile, false);
+  } catch (const path::Error &e) {
+    return Failure(e.what());
+  }
   try {
     result = s.profileIn.empty()
                  ? path::ComputePath(q, terrain)
@@ -209,12 +254,22 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
   } catch (const path::Error &e) {
     if (e.cause() == path::Error::Cause::Request)
       return UsageFailure(e.what());
+    record.error = e.what();
     if (s.format != cli::PathFormat::Text)
-      writer.Write({0, {}, nullptr, e.what()});
+      writer.Write(record);
     return Failure(e.what());
   }
-  writer.Write({0, {}, &result, ""});
+  record.result = &result;
+  writer.Write(record);
   int code = writer.Ok() ? 0 : Failure(writer.WriteError());
+  if (profile) {
+    try {
+      profile->Write(record);
+      profile->Commit();
+    } catch (const path::Error &e) {
+      code = Failure(e.what());
+    }
+  }
   if (drawing) {
     std::string error;
     auto *draw = cli::ModuleFunction<cli::ProfilePlotFunction>(
@@ -236,7 +291,8 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
 
 // The batch's columns: where each input of a link comes from.
 struct Columns {
-  std::vector<std::string> names; // as the header gives them, in UTF-8
+  std::vector<std::string> names;    // as the header gives them, in UTF-8
+  std::vector<std::size_t> passedOn; // the columns no input is read from
   int fromLat = -1, fromLon = -1, toLat = -1, toLon = -1;
   int txHeight = -1, rxHeight = -1;
   std::array<int, cli::kFigureCount> figure{-1, -1, -1, -1, -1, -1};
@@ -285,6 +341,8 @@ Columns ReadHeader(const cli::SplitLine &split, const Settings &s) {
                        " would pass on under the name of a result");
     if (slot)
       *slot = static_cast<int>(i);
+    else
+      c.passedOn.push_back(i);
     c.names.push_back(std::move(name));
   }
   for (const auto &[name, slot] :
@@ -346,8 +404,17 @@ std::string FieldCountError(const cli::SplitLine &split, std::size_t wanted) {
          ", got " + std::to_string(split.fields.size());
 }
 
+// Throws path::Error when the profile file fails.
 int RunBatch(const Settings &s, path::Terrain &terrain,
              cli::PathWriter &writer) {
+  if (!s.profileFile.empty()) {
+    const std::string error = cli::CheckWritable("--profile", s.profileFile);
+    if (!error.empty())
+      return Failure(error);
+  }
+  std::optional<cli::ProfileFile> profile;
+  if (!s.profileFile.empty())
+    profile.emplace(s.profileFile, true);
   cli::LineReader reader(stdin);
   std::string line;
   std::optional<Columns> columns;
@@ -373,6 +440,7 @@ int RunBatch(const Settings &s, path::Terrain &terrain,
         throw UsageError("batch header: longer than " +
                          std::to_string(cli::kMaxLineBytes) + " bytes");
       columns = ReadHeader(split, s);
+      writer.SetHeading(columns->passedOn);
       continue;
     }
     cli::PathRecord record;
@@ -380,6 +448,7 @@ int RunBatch(const Settings &s, path::Terrain &terrain,
     for (std::size_t i = 0; i < columns->names.size(); ++i)
       record.columns.emplace_back(
           columns->names[i], i < split.fields.size() ? split.fields[i] : "");
+    path::Request request;
     path::Result result;
     try {
       if (tooLong)
@@ -387,8 +456,9 @@ int RunBatch(const Settings &s, path::Terrain &terrain,
                           std::to_string(cli::kMaxLineBytes) + " bytes");
       if (split.fields.size() != columns->names.size())
         throw path::Error(FieldCountError(split, columns->names.size()));
-      result = path::ComputePath(LinkRequest(*columns, split.fields, s.request),
-                                 terrain);
+      request = LinkRequest(*columns, split.fields, s.request);
+      record.request = &request;
+      result = path::ComputePath(request, terrain);
       record.result = &result;
     } catch (const path::Error &e) {
       record.error = e.what();
@@ -397,9 +467,13 @@ int RunBatch(const Settings &s, path::Terrain &terrain,
     writer.Write(record);
     if (!writer.Ok())
       return Failure(writer.WriteError());
+    if (profile)
+      profile->Write(record);
   }
   if (!columns)
     throw UsageError("batch: no header line on standard input");
+  if (profile)
+    profile->Commit();
   return failed ? 1 : 0;
 }
 
@@ -421,12 +495,17 @@ int Main(int argc, char **argv) {
   } catch (const path::Error &e) {
     return UsageFailure(e.what());
   }
-  cli::PathWriter writer(stdout, s.format, s.request.keepProfile, s.batch);
+  cli::PathWriter writer(stdout, s.format, s.profileOnOutput, s.batch);
+  writer.SetTerrain(s.profileIn.empty()
+                        ? s.dems
+                        : std::vector<std::string>{"profile " + s.profileIn});
   try {
     return s.batch ? RunBatch(s, *terrain, writer)
                    : RunOne(s, *terrain, writer);
   } catch (const UsageError &e) {
     return UsageFailure(e.what());
+  } catch (const path::Error &e) {
+    return Failure(e.what());
   }
 }
 

@@ -1,14 +1,17 @@
 #include "PathRecords.h"
 
 #include "cli/common/Text.h"
+#include "path/Error.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <strings.h>
 #include <system_error>
 
 namespace cli {
@@ -116,6 +119,60 @@ const SummaryColumn kSummary[] = {
                        : NAN,
                    2, nullptr};
      }},
+    {"raise_tx_m",
+     [](const path::Result &r) {
+       return Cell{r.raiseTxM, 2, nullptr};
+     }},
+    {"raise_rx_m",
+     [](const path::Result &r) {
+       return Cell{r.raiseRxM, 2, nullptr};
+     }},
+    {"least_clearance_m",
+     [](const path::Result &r) {
+       return Cell{r.leastClearanceM, 2, nullptr};
+     }},
+    {"least_clearance_distance_m",
+     [](const path::Result &r) {
+       return Cell{r.leastClearanceDistanceM, 2, nullptr};
+     }},
+    {"tx_elevation_deg",
+     [](const path::Result &r) {
+       return Cell{r.txElevationDeg, 3, nullptr};
+     }},
+    {"rx_elevation_deg",
+     [](const path::Result &r) {
+       return Cell{r.rxElevationDeg, 3, nullptr};
+     }},
+    {"samples",
+     [](const path::Result &r) {
+       return Cell{static_cast<double>(r.samples), 0, nullptr};
+     }},
+    {"step_m",
+     [](const path::Result &r) {
+       return Cell{r.stepM, 2, nullptr};
+     }},
+    {"obstacle_count",
+     [](const path::Result &r) {
+       return Cell{static_cast<double>(r.obstacles.size()), 0, nullptr};
+     }},
+};
+
+// An obstacle in JSON, its members in this order.
+struct ObstacleColumn {
+  const char *name;
+  double path::Obstacle::*field;
+  int decimals;
+};
+
+const ObstacleColumn kObstacle[] = {
+    {"start_m", &path::Obstacle::startM, 2},
+    {"end_m", &path::Obstacle::endM, 2},
+    {"distance_m", &path::Obstacle::distanceM, 2},
+    {"lat", &path::Obstacle::lat, 7},
+    {"lon", &path::Obstacle::lon, 7},
+    {"ground_m", &path::Obstacle::groundM, 2},
+    {"clearance_m", &path::Obstacle::clearanceM, 2},
+    {"clearance_ratio", &path::Obstacle::clearanceRatio, 3},
 };
 
 struct SampleColumn {
@@ -171,7 +228,29 @@ nlohmann::ordered_json JsonNumber(double value, int decimals) {
   const auto [ptr, ec] = std::from_chars(text.data(), end, number);
   if (text.empty() || ec != std::errc() || ptr != end)
     return nullptr;
+  if (decimals == 0)
+    return static_cast<std::int64_t>(number);
   return number;
+}
+
+// The same as JSON text: shortest, with ".0" on a whole number as the
+// summary's numbers are written; "null" when it cannot be printed.
+std::string JsonNumberText(double value, int decimals) {
+  const std::string text = Fixed(value, decimals);
+  double number = 0;
+  const char *end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, number);
+  if (text.empty() || ec != std::errc() || ptr != end)
+    return "null";
+  char shortest[64];
+  const auto [last, error] =
+      std::to_chars(shortest, shortest + sizeof shortest, number);
+  if (error != std::errc())
+    return "null";
+  std::string printed(shortest, last);
+  if (printed.find_first_of(".e") == std::string::npos)
+    printed += ".0";
+  return printed;
 }
 
 std::string CsvField(std::string text) {
@@ -194,6 +273,10 @@ std::string CellText(const Cell &cell) {
 std::string Utf8(std::string text) {
   ReplaceBrokenUtf8(text);
   return text;
+}
+
+std::string JsonString(const std::string &text) {
+  return nlohmann::json(Utf8(text)).dump();
 }
 
 // The text table of samples: columns of fixed width, so that a row fits
@@ -221,10 +304,92 @@ std::string Padded(const std::string &text, int width) {
          text;
 }
 
+enum class SampleStyle { Text, Csv, Json };
+
+// One sample: a row of the text table; a CSV row after `lead` (fields
+// ending in a comma) and before `tail`; a JSON object whose members follow
+// `lead` (members ending in a comma), then `tail`. Every sample anywhere is
+// written here.
+void AppendSample(std::string &out, SampleStyle style, const std::string &lead,
+                  const path::Sample &s, const char *tail) {
+  switch (style) {
+  case SampleStyle::Text:
+    for (const TextColumn &c : kTextSample)
+      out += Padded(Shown(s.*c.field, c.decimals), c.width) +
+             (&c == &kTextSample[std::size(kTextSample) - 1] ? "\n" : " ");
+    return;
+  case SampleStyle::Csv:
+    out += lead;
+    for (const SampleColumn &c : kSample)
+      out += Fixed(s.*c.field, c.decimals) + ",";
+    out.pop_back();
+    out += tail;
+    return;
+  case SampleStyle::Json:
+    out += "{" + lead;
+    for (const SampleColumn &c : kSample)
+      out += std::string("\"") + c.name +
+             "\":" + JsonNumberText(s.*c.field, c.decimals) + ",";
+    out.back() = '}';
+    out += tail;
+    return;
+  }
+}
+
+// What leads each row of a batch's records: the input's line and columns.
+std::string CsvLead(const PathRecord &record) {
+  std::string lead = std::to_string(record.line) + ",";
+  for (const auto &column : record.columns)
+    lead += CsvField(column.second) + ",";
+  return lead;
+}
+
+std::string JsonLead(const PathRecord &record) {
+  std::string lead = "\"line\":" + std::to_string(record.line) + ",";
+  for (const auto &column : record.columns)
+    lead += JsonString(column.first) + ":" + JsonString(column.second) + ",";
+  return lead;
+}
+
+std::string CsvHeader(const PathRecord &record, bool batch) {
+  std::string header;
+  if (batch) {
+    header += "line,";
+    for (const auto &column : record.columns)
+      header += CsvField(column.first) + ",";
+  }
+  return header;
+}
+
+// A number in text as the echo shows a setting: as given, to 4 figures.
+std::string Setting(double value) {
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%.4g", value);
+  return n > 0 && n < int(sizeof text) ? text : "?";
+}
+
+// The fade-margin verdict in words that cannot be read as the clearance's.
+std::string FadeMarginText(planning::Verdict verdict) {
+  switch (verdict) {
+  case planning::Verdict::Clear:
+    return "met";
+  case planning::Verdict::Marginal:
+    return "not met (marginal: the margin is 0 dB or more)";
+  case planning::Verdict::Fails:
+    return "not met (fails: the margin is below 0 dB)";
+  case planning::Verdict::Unknown:
+    break;
+  }
+  return "unknown";
+}
+
+// How many obstacles the text lists, the worst first.
+constexpr std::size_t kTextObstacles = 3;
+
 } // namespace
 
 bool IsPathRecordName(const std::string &name) {
-  for (const char *taken : {"line", "status", "error", "profile"})
+  for (const char *taken : {"line", "status", "error", "profile", "obstacles"})
     if (name == taken)
       return true;
   for (const SummaryColumn &c : kSummary)
@@ -270,8 +435,14 @@ void PathWriter::Write(const PathRecord &record) {
 void PathWriter::Text(const PathRecord &record) {
   const path::Result *r = record.result;
   std::string text;
-  if (batch_)
-    text = "line " + std::to_string(record.line) + "\n";
+  if (batch_) {
+    text = "line " + std::to_string(record.line);
+    for (const std::size_t i : heading_)
+      if (i < record.columns.size() && !record.columns[i].first.empty())
+        text += "  " + EscapedLine(record.columns[i].first) + "=" +
+                EscapedLine(record.columns[i].second);
+    text += "\n";
+  }
   if (!r) {
     // A single path's failure goes to standard error alone.
     if (batch_)
@@ -283,31 +454,76 @@ void PathWriter::Text(const PathRecord &record) {
     text.append(18 - std::string(name).size(), ' ');
     text += value + "\n";
   };
+  if (const path::Request *q = record.request) {
+    line("frequency", Setting(q->budget.frequencyMHz) + " MHz");
+    line("antenna heights", Shown(q->txHeightM, 2) + " m at TX, " +
+                                Shown(q->rxHeightM, 2) + " m at RX");
+    line("k-factor", Setting(q->kFactor));
+    line("clearance asked",
+         Setting(q->clearance) + " of the first Fresnel zone");
+  }
+  line("samples",
+       std::to_string(r->samples) + ", every " + Shown(r->stepM, 2) + " m");
+  if (dems_.empty())
+    line("terrain", "smooth earth at 0 m");
+  for (std::size_t i = 0; i < dems_.size(); ++i)
+    line(i == 0 ? "terrain" : "", EscapedLine(dems_[i]));
+  line("diffraction model", path::Title(r->diffractionModel));
   line("distance", Shown(r->distanceM, 2) + " m");
   line("azimuth", Shown(r->azimuthDeg, 2) + " deg (back " +
                       Shown(r->backAzimuthDeg, 2) + " deg)");
+  line("elevation", Shown(r->txElevationDeg, 3) + " deg at TX, " +
+                        Shown(r->rxElevationDeg, 3) + " deg at RX");
   line("ground", Shown(r->txGroundM, 2) + " m at TX, " +
                      Shown(r->rxGroundM, 2) + " m at RX");
-  line("clearance", std::string(path::Name(r->clearance)) + ": least " +
-                        Shown(r->worstClearanceRatio, 3) +
-                        " of the first Fresnel zone");
-  line("least clearance", Shown(r->worstClearanceM, 2) + " m at " +
-                              Shown(r->worstDistanceM, 2) + " m");
+  line("Fresnel clearance", std::string(path::Name(r->clearance)) + ": " +
+                                Shown(r->worstClearanceRatio, 3) +
+                                " of the first zone at the worst point");
+  line("worst point", "at " + Shown(r->worstDistanceM, 2) + " m, clearance " +
+                          Shown(r->worstClearanceM, 2) + " m");
+  line("least clearance", Shown(r->leastClearanceM, 2) + " m at " +
+                              Shown(r->leastClearanceDistanceM, 2) + " m");
+  const std::size_t count = r->obstacles.size();
+  if (count == 0) {
+    line("obstacles", "none");
+  } else {
+    std::vector<const path::Obstacle *> worst;
+    for (const path::Obstacle &o : r->obstacles)
+      worst.push_back(&o);
+    const std::size_t shown = std::min(count, kTextObstacles);
+    std::partial_sort(worst.begin(), worst.begin() + std::ptrdiff_t(shown),
+                      worst.end(), [](const auto *a, const auto *b) {
+                        return a->clearanceRatio < b->clearanceRatio;
+                      });
+    line("obstacles",
+         std::to_string(count) +
+             (count > shown ? ", the worst " + std::to_string(shown) + ":"
+                            : ", the worst first:"));
+    for (std::size_t i = 0; i < shown; ++i) {
+      const path::Obstacle &o = *worst[i];
+      text += "  at " + Shown(o.distanceM, 2) + " m (" + Shown(o.lat, 5) + "," +
+              Shown(o.lon, 5) + "), ground " + Shown(o.groundM, 2) +
+              " m, clearance " + Shown(o.clearanceM, 2) + " m\n";
+    }
+  }
   line("diffraction", Shown(r->diffractionDb, 2) + " dB (" +
                           path::Title(r->diffractionModel) + ")");
   line("path loss", Shown(r->pathLossDb, 2) + " dB (free space " +
                         Shown(r->freeSpaceLossDb, 2) + " dB)");
   line("received", Shown(r->receivedDbm, 2) + " dBm, margin " +
-                       Shown(r->marginDb, 2) +
-                       " dB: " + planning::VerdictName(r->verdict));
+                       Shown(r->marginDb, 2) + " dB");
+  if (const path::Request *q = record.request)
+    line("fade margin",
+         Shown(q->fadeMarginDb, 2) + " dB: " + FadeMarginText(r->verdict));
   line("raise both masts", Shown(r->raiseBothM, 2) + " m");
+  line("raise TX alone", Shown(r->raiseTxM, 2) + " m");
+  line("raise RX alone", Shown(r->raiseRxM, 2) + " m");
   if (profile_) {
     for (const TextColumn &c : kTextSample)
-      text += Padded(c.name, c.width) + (&c == &kTextSample[7] ? "\n" : " ");
+      text += Padded(c.name, c.width) +
+              (&c == &kTextSample[std::size(kTextSample) - 1] ? "\n" : " ");
     for (const path::Sample &s : r->profile)
-      for (const TextColumn &c : kTextSample)
-        text += Padded(Shown(s.*c.field, c.decimals), c.width) +
-                (&c == &kTextSample[7] ? "\n" : " ");
+      AppendSample(text, SampleStyle::Text, "", s, "");
   }
   Put(text);
 }
@@ -316,11 +532,7 @@ void PathWriter::Csv(const PathRecord &record) {
   std::string row;
   if (!headerWritten_) {
     headerWritten_ = true;
-    if (batch_) {
-      row += "line,";
-      for (const auto &column : record.columns)
-        row += CsvField(column.first) + ",";
-    }
+    row += CsvHeader(record, batch_);
     if (profile_)
       for (const SampleColumn &c : kSample)
         row += std::string(c.name) + ",";
@@ -329,12 +541,7 @@ void PathWriter::Csv(const PathRecord &record) {
         row += std::string(c.name) + ",";
     row += "status,error\n";
   }
-  std::string lead;
-  if (batch_) {
-    lead = std::to_string(record.line) + ",";
-    for (const auto &column : record.columns)
-      lead += CsvField(column.second) + ",";
-  }
+  const std::string lead = batch_ ? CsvLead(record) : "";
   const path::Result *r = record.result;
   const std::string tail =
       r ? std::string("ok,\n") : "error," + CsvField(record.error) + "\n";
@@ -346,12 +553,9 @@ void PathWriter::Csv(const PathRecord &record) {
   } else if (!r) {
     row += lead + std::string(std::size(kSample), ',') + tail;
   } else {
-    for (const path::Sample &s : r->profile) {
-      row += lead;
-      for (const SampleColumn &c : kSample)
-        row += Fixed(s.*c.field, c.decimals) + ",";
-      row += tail;
-    }
+    const std::string okTail = "," + tail;
+    for (const path::Sample &s : r->profile)
+      AppendSample(row, SampleStyle::Csv, lead, s, okTail.c_str());
   }
   Put(row);
 }
@@ -380,17 +584,107 @@ void PathWriter::Json(const PathRecord &record) {
     object["error"] = nullptr;
   else
     object["error"] = Utf8(record.error);
-  if (r && profile_) {
-    nlohmann::ordered_json samples = nlohmann::ordered_json::array();
-    for (const path::Sample &s : r->profile) {
-      nlohmann::ordered_json sample;
-      for (const SampleColumn &c : kSample)
-        sample[c.name] = JsonNumber(s.*c.field, c.decimals);
-      samples.push_back(std::move(sample));
+  std::string text = object.dump();
+  text.pop_back(); // the closing brace, for the arrays
+  text += ",\"obstacles\":";
+  if (!r) {
+    text += "null";
+  } else {
+    text += "[";
+    for (const path::Obstacle &o : r->obstacles) {
+      text += "{";
+      for (const ObstacleColumn &c : kObstacle)
+        text += std::string("\"") + c.name +
+                "\":" + JsonNumberText(o.*c.field, c.decimals) + ",";
+      text.back() = '}';
+      text += ",";
     }
-    object["profile"] = std::move(samples);
+    if (text.back() == ',')
+      text.pop_back();
+    text += "]";
   }
-  Put(object.dump() + "\n");
+  if (r && profile_) {
+    text += ",\"profile\":[";
+    for (const path::Sample &s : r->profile)
+      AppendSample(text, SampleStyle::Json, "", s, ",");
+    if (text.back() == ',')
+      text.pop_back();
+    text += "]";
+  }
+  Put(text + "}\n");
+}
+
+namespace {
+
+path::Error OutputError(const std::string &file, int error) {
+  return path::Error(file + ": " + std::strerror(error != 0 ? error : EIO),
+                     path::Error::Cause::Output);
+}
+
+} // namespace
+
+ProfileFormat ProfileFormatOf(const std::string &file) {
+  const auto endsWith = [&file](const char *suffix) {
+    const std::size_t n = std::strlen(suffix);
+    return file.size() > n &&
+           strcasecmp(file.c_str() + file.size() - n, suffix) == 0;
+  };
+  if (endsWith(".csv"))
+    return ProfileFormat::Csv;
+  if (endsWith(".jsonl") || endsWith(".ndjson") || endsWith(".json"))
+    return ProfileFormat::JsonLines;
+  return ProfileFormat::Unknown;
+}
+
+ProfileFile::ProfileFile(const std::string &file, bool batch)
+    : output_(file), format_(ProfileFormatOf(file)), batch_(batch) {
+  file_ = std::fopen(output_.TemporaryPath().c_str(), "wbe");
+  if (!file_)
+    throw OutputError(file, errno);
+}
+
+ProfileFile::~ProfileFile() {
+  if (file_)
+    std::fclose(file_);
+}
+
+void ProfileFile::Write(const PathRecord &record) {
+  std::string text;
+  if (!headerWritten_ && format_ == ProfileFormat::Csv) {
+    text = CsvHeader(record, batch_);
+    for (const SampleColumn &c : kSample)
+      text += std::string(c.name) + ",";
+    text.back() = '\n';
+  }
+  headerWritten_ = true;
+  const bool csv = format_ == ProfileFormat::Csv;
+  const std::string lead = !batch_ ? ""
+                           : csv   ? CsvLead(record)
+                                   : JsonLead(record);
+  const auto flush = [this, &text] {
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+      throw OutputError(output_.Target(), errno);
+    text.clear();
+  };
+  if (record.result)
+    for (const path::Sample &s : record.result->profile) {
+      AppendSample(text, csv ? SampleStyle::Csv : SampleStyle::Json, lead, s,
+                   "\n");
+      if (text.size() >= (std::size_t(1) << 16))
+        flush();
+    }
+  flush();
+}
+
+void ProfileFile::Commit() {
+  std::FILE *file = file_;
+  file_ = nullptr;
+  errno = 0;
+  const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+  const int error = errno;
+  if (std::fclose(file) != 0 || !flushed)
+    throw OutputError(output_.Target(), flushed ? errno : error);
+  output_.Commit();
 }
 
 } // namespace cli

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "path/OutputFile.h"
 #include "path/Path.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,8 +18,41 @@ enum class PathFormat { Text, Csv, Json };
 struct PathRecord {
   long line = 0;                                            // 0 outside a batch
   std::vector<std::pair<std::string, std::string>> columns; // copied through
-  const path::Result *result = nullptr; // nullptr when it failed
+  const path::Request *request = nullptr; // what the path was worked for
+  const path::Result *result = nullptr;   // nullptr when it failed
   std::string error;
+};
+
+// The files a profile goes to alone, by their name's ending in any case:
+// .csv, or JSON Lines (.jsonl, .ndjson, .json).
+enum class ProfileFormat { Csv, JsonLines, Unknown };
+ProfileFormat ProfileFormatOf(const std::string &file);
+
+// The samples of every path in a file of their own, one CSV row or JSON
+// object a sample; in a batch each leads with the input's line and columns,
+// as the summary records do. The file appears when Commit() succeeds, else
+// not at all.
+class ProfileFile {
+public:
+  // Throws path::Error naming the file when its folder cannot take it.
+  ProfileFile(const std::string &file, bool batch);
+  ~ProfileFile();
+  ProfileFile(const ProfileFile &) = delete;
+  ProfileFile &operator=(const ProfileFile &) = delete;
+
+  // The samples of a path that worked out; nothing for one that failed.
+  // Throws path::Error naming the file when a write fails.
+  void Write(const PathRecord &record);
+  // Closes and renames the file into place; throws path::Error naming the
+  // file and the reason.
+  void Commit();
+
+private:
+  path::OutputFile output_;
+  std::FILE *file_ = nullptr;
+  ProfileFormat format_;
+  bool batch_;
+  bool headerWritten_ = false;
 };
 
 // Whether a name is taken by the records themselves (a result, a sample
@@ -32,6 +67,14 @@ public:
   PathWriter(std::FILE *out, PathFormat format, bool profile, bool batch)
       : out_(out), format_(format), profile_(profile), batch_(batch) {}
   void Write(const PathRecord &record);
+  // The terrain as the text echoes it, a line each: the rasters' names or
+  // the given profile; none for a smooth earth.
+  void SetTerrain(std::vector<std::string> dems) { dems_ = std::move(dems); }
+  // The columns, by their index in a record, that head a path in text (a
+  // batch's columns that are passed on, not read).
+  void SetHeading(std::vector<std::size_t> columns) {
+    heading_ = std::move(columns);
+  }
   // Whether every write so far reached the stream.
   bool Ok() const { return ok_; }
   // What the first failed write says, e.g. "error writing standard output:
@@ -48,6 +91,8 @@ private:
   std::FILE *out_;
   PathFormat format_;
   bool profile_, batch_;
+  std::vector<std::string> dems_;
+  std::vector<std::size_t> heading_;
   bool headerWritten_ = false;
   bool ok_ = true;
   int errno_ = 0;
