@@ -53,6 +53,20 @@ const char *Name(Clearance clearance) {
   return "";
 }
 
+double ElevationDeg(double fromTopM, double toTopM, double distanceM,
+                    double radiusM) {
+  if (std::isinf(radiusM))
+    return std::atan2(toTopM - fromTopM, distanceM) * 180 / kPi;
+  // The other top seen from this one, in this one's horizontal frame:
+  // (R + h2) (sin t, cos t) - (0, R + h1), with R (1 - cos t) written as
+  // 2 R sin^2(t/2) so that a short path loses no digits.
+  const double t = distanceM / radiusM;
+  const double half = std::sin(t / 2);
+  const double up = toTopM * std::cos(t) - fromTopM - 2 * radiusM * half * half;
+  const double along = (radiusM + toTopM) * std::sin(t);
+  return std::atan2(up, along) * 180 / kPi;
+}
+
 void Validate(const Request &q) {
   CheckSite(q.from, "transmitter");
   CheckSite(q.to, "receiver");
@@ -171,23 +185,6 @@ Sample ProfileSample(const GroundSamples &g, std::size_t i, const Link &link,
   s.fresnelM = std::sqrt(link.wavelengthM * d1 * d2 / total);
   s.clearanceM = s.losM - (s.groundM + s.bulgeM);
   return s;
-}
-
-// The line of sight's angle to the horizontal at a mast top `fromTopM` above
-// sea level towards one `toTopM` high, `distanceM` away along a sphere of
-// radius `radiusM` (infinite: a plane), in degrees.
-double ElevationDeg(double fromTopM, double toTopM, double distanceM,
-                    double radiusM) {
-  if (std::isinf(radiusM))
-    return std::atan2(toTopM - fromTopM, distanceM) * 180 / kPi;
-  // The other top seen from this one, in this one's horizontal frame:
-  // (R + h2) (sin t, cos t) - (0, R + h1), with R (1 - cos t) written as
-  // 2 R sin^2(t/2) so that a short path loses no digits.
-  const double t = distanceM / radiusM;
-  const double half = std::sin(t / 2);
-  const double up = toTopM * std::cos(t) - fromTopM - 2 * radiusM * half * half;
-  const double along = (radiusM + toTopM) * std::sin(t);
-  return std::atan2(up, along) * 180 / kPi;
 }
 
 // Up to the next centimetre, so that the raised path is clear after

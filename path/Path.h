@@ -102,6 +102,13 @@ constexpr double kMaxFrequencyMHz = 50'000;
 // recommendation's own examples use 2.998e8 (from P.452-17) or 3e8.
 constexpr double kSpeedOfLight = 299'792'458;
 
+// The angle of the line of sight to the horizontal, in degrees, at an
+// antenna `fromTopM` above sea level towards one `toTopM` high,
+// `distanceM` away along a sphere of radius `radiusM`: negative below the
+// horizontal. An infinite radius is a plane.
+double ElevationDeg(double fromTopM, double toTopM, double distanceM,
+                    double radiusM);
+
 // Checks the request alone (coordinates, heights, k, clearance, figures);
 // throws path::Error with the reason.
 void Validate(const Request &request);
