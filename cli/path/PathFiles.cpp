@@ -21,11 +21,15 @@ std::string Printed(const char *format, double value) {
 ProfilePlotData ProfilePlotOf(const path::Request &q, const path::Result &r,
                               const std::string &name) {
   ProfilePlotData data;
+  const char *fadeMargin = r.verdict == planning::Verdict::Clear ? "met"
+                           : r.verdict == planning::Verdict::Unknown
+                               ? "unknown"
+                               : "not met";
   data.title = (name.empty() ? "Path " : name + ": ") +
-               Printed("%.2f km", r.distanceM / 1000) + ", clearance " +
-               path::Name(r.clearance) + ", margin " +
-               Printed("%.1f dB", r.marginDb) + " (" +
-               planning::VerdictName(r.verdict) + ")";
+               Printed("%.2f km", r.distanceM / 1000) +
+               ", Fresnel clearance " + path::Name(r.clearance) + ", margin " +
+               Printed("%.1f dB", r.marginDb) + " (fade margin " +
+               Printed("%g dB", q.fadeMarginDb) + " " + fadeMargin + ")";
   data.subtitle = Printed("%g MHz", q.budget.frequencyMHz) + ", k-factor " +
                   Printed("%.4g", q.kFactor) + ", antennas " +
                   Printed("%g m", q.txHeightM) + " (TX) and " +
