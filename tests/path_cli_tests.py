@@ -191,7 +191,7 @@ class PathCommand(unittest.TestCase):
               "clearance asked   0.6 of the first Fresnel zone",
               "samples           361, every 55.66 m",
               "terrain           " + self.plane,
-              "diffraction model Bullington"],
+              "diffraction model delta-Bullington"],
              # Worst mid-path, 24.09 m clear, 0.963 of r1 = 25.01 m: the
              # zone is clear, but 20 dBm over 20 km at 2400 MHz leaves
              # -6.08 dB.
@@ -202,7 +202,7 @@ class PathCommand(unittest.TestCase):
             ("smooth earth and every setting given",
              [*EQUATOR, "--rx-height=12.5", "--k-factor=1",
               "--clearance=0.8", "--step=500", "--fade-margin=-10", "-f",
-              "433.5"],
+              "433.5", "--diffraction=bullington"],
              ["frequency         433.5 MHz",
               "antenna heights   10.00 m at TX, 12.50 m at RX",
               "k-factor          1",
@@ -719,16 +719,29 @@ class PathCommand(unittest.TestCase):
                 self.assertEqual((err, code), ("", 0))
                 again = json.loads(out)
                 for key, value in record.items():
+                    # Raising one mast alone lifts the line of sight by
+                    # d2 / d (or d1 / d) of the raise: the ground's 0.005 m
+                    # rounding next to the other end counts about 360
+                    # times over 55.66 m samples on a 20 km path.
+                    delta = 2 if key in ("raise_tx_m", "raise_rx_m") \
+                        else 0.011
                     if why == "without them" and "azimuth" in key:
                         self.assertIsNone(again[key])
+                    elif key == "obstacles":
+                        self.assertEqual(len(again[key]), len(value))
+                        for a, b in zip(again[key], value):
+                            for member in a:
+                                self.assertAlmostEqual(
+                                    a[member], b[member], delta=0.011,
+                                    msg=member)
                     elif isinstance(value, float):
-                        self.assertAlmostEqual(again[key], value, delta=0.011,
-                                               msg=key)
+                        self.assertAlmostEqual(again[key], value,
+                                               delta=delta, msg=key)
                     else:
                         self.assertEqual(again[key], value, key)
-        self.assertEqual(run(["--profile-in", profile, *FIGURES])[0]
-                         .splitlines()[1], "azimuth           - deg (back - "
-                         "deg)")
+        text = run(["--profile-in", profile, *FIGURES])[0].splitlines()
+        self.assertIn("azimuth           - deg (back - deg)", text)
+        self.assertIn("terrain           profile " + profile, text)
 
     def test_bad_profile_files(self):
         def write(name, text):
