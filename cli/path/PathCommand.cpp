@@ -204,6 +204,7 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   DeclareOptions(app, p, s);
   std::vector<std::string> split = TakeProfileFile(argc, argv, s);
   std::vector<char *> splitArgv;
+  splitArgv.reserve(split.size());
   for (std::string &arg : split)
     splitArgv.push_back(arg.data());
   cli::ParseArguments(app, static_cast<int>(splitArgv.size()),
@@ -223,12 +224,20 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   return std::nullopt;
 }
 
-int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
+// The terrain as the text names it: the DEMs, the given profile, or none
+// for a smooth earth.
+std::vector<std::string> TerrainLines(const Settings &s) {
+  return s.profileIn.empty()
+             ? s.dems
+             : std::vector<std::string>{"profile " + s.profileIn};
+}
+
+int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
+           cli::ProfileFile *profile) {
   path::Request &q = s.request;
   for (const auto &[option, file] :
        {std::pair<const char *, std::string>{"--plot", s.plot},
-        {"--kml", s.kml},
-        {"--profile", s.profileFile}}) {
+        {"--kml", s.kml}}) {
     const std::string error =
         file.empty() ? "" : cli::CheckWritable(option, file);
     if (!error.empty())
@@ -236,16 +245,9 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
   }
   const bool drawing = !s.plot.empty();
   q.keepProfile = q.keepProfile || drawing;
-  std::optional<cli::ProfileFile> profile;
   path::Result result;
   cli::PathRecord record;
   record.request = &q;
-  try {
-    if (!s.profileFile.empty())
-      profile.emplace(s.profileFile, false);
-  } catch (const path::Error &e) {
-    return Failure(e.what());
-  }
   try {
     result = s.profileIn.empty()
                  ? path::ComputePath(q, terrain)
@@ -267,7 +269,7 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
       profile->Write(record);
       profile->Commit();
     } catch (const path::Error &e) {
-      code = Failure(e.what());
+      code = Failure(std::string("--profile: ") + e.what());
     }
   }
   if (drawing) {
@@ -281,7 +283,8 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
   }
   if (!s.kml.empty()) {
     try {
-      path::WriteKml(s.kml, q, result, cli::KmlTextOf(result, s.name));
+      path::WriteKml(s.kml, q, result,
+                     cli::KmlTextOf(record, TerrainLines(s), s.name));
     } catch (const path::Error &e) {
       code = Failure(std::string("--kml: ") + e.what());
     }
@@ -404,17 +407,43 @@ std::string FieldCountError(const cli::SplitLine &split, std::size_t wanted) {
          ", got " + std::to_string(split.fields.size());
 }
 
-// Throws path::Error when the profile file fails.
-int RunBatch(const Settings &s, path::Terrain &terrain,
-             cli::PathWriter &writer) {
-  if (!s.profileFile.empty()) {
-    const std::string error = cli::CheckWritable("--profile", s.profileFile);
-    if (!error.empty())
-      return Failure(error);
+// A link of a batch as it is printed; the record points into it.
+struct BatchLink {
+  path::Request request;
+  path::Result result;
+  cli::PathRecord record;
+};
+
+// The link on a batch line worked out into `link`: its result, or why it
+// failed (then returns false).
+bool WorkOutLink(const Columns &columns, const cli::SplitLine &split,
+                 bool tooLong, long number, const Settings &s,
+                 path::Terrain &terrain, BatchLink &link) {
+  cli::PathRecord &record = link.record;
+  record.line = number;
+  for (std::size_t i = 0; i < columns.names.size(); ++i)
+    record.columns.emplace_back(columns.names[i],
+                                i < split.fields.size() ? split.fields[i] : "");
+  try {
+    if (tooLong)
+      throw path::Error("line longer than " +
+                        std::to_string(cli::kMaxLineBytes) + " bytes");
+    if (split.fields.size() != columns.names.size())
+      throw path::Error(FieldCountError(split, columns.names.size()));
+    link.request = LinkRequest(columns, split.fields, s.request);
+    record.request = &link.request;
+    link.result = path::ComputePath(link.request, terrain);
+    record.result = &link.result;
+  } catch (const path::Error &e) {
+    record.error = e.what();
+    return false;
   }
-  std::optional<cli::ProfileFile> profile;
-  if (!s.profileFile.empty())
-    profile.emplace(s.profileFile, true);
+  return true;
+}
+
+// Throws path::Error when the samples' file fails.
+int RunBatch(const Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
+             cli::ProfileFile *profile) {
   cli::LineReader reader(stdin);
   std::string line;
   std::optional<Columns> columns;
@@ -443,27 +472,10 @@ int RunBatch(const Settings &s, path::Terrain &terrain,
       writer.SetHeading(columns->passedOn);
       continue;
     }
-    cli::PathRecord record;
-    record.line = number;
-    for (std::size_t i = 0; i < columns->names.size(); ++i)
-      record.columns.emplace_back(
-          columns->names[i], i < split.fields.size() ? split.fields[i] : "");
-    path::Request request;
-    path::Result result;
-    try {
-      if (tooLong)
-        throw path::Error("line longer than " +
-                          std::to_string(cli::kMaxLineBytes) + " bytes");
-      if (split.fields.size() != columns->names.size())
-        throw path::Error(FieldCountError(split, columns->names.size()));
-      request = LinkRequest(*columns, split.fields, s.request);
-      record.request = &request;
-      result = path::ComputePath(request, terrain);
-      record.result = &result;
-    } catch (const path::Error &e) {
-      record.error = e.what();
-      failed = true;
-    }
+    BatchLink link;
+    failed = !WorkOutLink(*columns, split, tooLong, number, s, terrain, link) ||
+             failed;
+    const cli::PathRecord &record = link.record;
     writer.Write(record);
     if (!writer.Ok())
       return Failure(writer.WriteError());
@@ -496,16 +508,22 @@ int Main(int argc, char **argv) {
     return UsageFailure(e.what());
   }
   cli::PathWriter writer(stdout, s.format, s.profileOnOutput, s.batch);
-  writer.SetTerrain(s.profileIn.empty()
-                        ? s.dems
-                        : std::vector<std::string>{"profile " + s.profileIn});
+  writer.SetTerrain(TerrainLines(s));
+  std::optional<cli::ProfileFile> profile;
   try {
-    return s.batch ? RunBatch(s, *terrain, writer)
-                   : RunOne(s, *terrain, writer);
+    if (!s.profileFile.empty()) {
+      const std::string error = cli::CheckWritable("--profile", s.profileFile);
+      if (!error.empty())
+        return Failure(error);
+      profile.emplace(s.profileFile, s.batch);
+    }
+    cli::ProfileFile *samples = profile ? &*profile : nullptr;
+    return s.batch ? RunBatch(s, *terrain, writer, samples)
+                   : RunOne(s, *terrain, writer, samples);
   } catch (const UsageError &e) {
     return UsageFailure(e.what());
   } catch (const path::Error &e) {
-    return Failure(e.what());
+    return Failure(std::string("--profile: ") + e.what());
   }
 }
 

@@ -432,6 +432,67 @@ void PathWriter::Write(const PathRecord &record) {
     Fail();
 }
 
+namespace {
+
+// A line of the text: its name in a column of 18, then the value.
+void Line(std::string &text, const char *name, const std::string &value) {
+  text += name;
+  text.append(18 - std::strlen(name), ' ');
+  text += value + "\n";
+}
+
+// What the figures depend on, a line each.
+void Echo(std::string &text, const path::Request *q, const path::Result &r,
+          const std::vector<std::string> &terrain) {
+  if (q) {
+    Line(text, "frequency", Setting(q->budget.frequencyMHz) + " MHz");
+    Line(text, "antenna heights",
+         Shown(q->txHeightM, 2) + " m at TX, " + Shown(q->rxHeightM, 2) +
+             " m at RX");
+    Line(text, "k-factor", Setting(q->kFactor));
+    Line(text, "clearance asked",
+         Setting(q->clearance) + " of the first Fresnel zone");
+  }
+  Line(text, "samples",
+       std::to_string(r.samples) + ", every " + Shown(r.stepM, 2) + " m");
+  if (terrain.empty())
+    Line(text, "terrain", "smooth earth at 0 m");
+  for (std::size_t i = 0; i < terrain.size(); ++i)
+    Line(text, i == 0 ? "terrain" : "", EscapedLine(terrain[i]));
+  Line(text, "diffraction model", path::Title(r.diffractionModel));
+}
+
+// How many obstacles there are, and the worst few (by their clearance
+// ratio) a line each.
+void Obstacles(std::string &text, const path::Result &r) {
+  const std::size_t count = r.obstacles.size();
+  if (count == 0) {
+    Line(text, "obstacles", "none");
+    return;
+  }
+  std::vector<const path::Obstacle *> worst;
+  worst.reserve(count);
+  for (const path::Obstacle &o : r.obstacles)
+    worst.push_back(&o);
+  const std::size_t shown = std::min(count, kTextObstacles);
+  std::partial_sort(worst.begin(), worst.begin() + std::ptrdiff_t(shown),
+                    worst.end(), [](const auto *a, const auto *b) {
+                      return a->clearanceRatio < b->clearanceRatio;
+                    });
+  Line(text, "obstacles",
+       std::to_string(count) +
+           (count > shown ? ", the worst " + std::to_string(shown) + ":"
+                          : ", the worst first:"));
+  for (std::size_t i = 0; i < shown; ++i) {
+    const path::Obstacle &o = *worst[i];
+    text += "  at " + Shown(o.distanceM, 2) + " m (" + Shown(o.lat, 5) + "," +
+            Shown(o.lon, 5) + "), ground " + Shown(o.groundM, 2) +
+            " m, clearance " + Shown(o.clearanceM, 2) + " m\n";
+  }
+}
+
+} // namespace
+
 void PathWriter::Text(const PathRecord &record) {
   const path::Result *r = record.result;
   std::string text;
@@ -449,75 +510,43 @@ void PathWriter::Text(const PathRecord &record) {
       Put(text + "error: " + EscapedLine(record.error) + "\n");
     return;
   }
-  const auto line = [&text](const char *name, const std::string &value) {
-    text += name;
-    text.append(18 - std::string(name).size(), ' ');
-    text += value + "\n";
-  };
-  if (const path::Request *q = record.request) {
-    line("frequency", Setting(q->budget.frequencyMHz) + " MHz");
-    line("antenna heights", Shown(q->txHeightM, 2) + " m at TX, " +
-                                Shown(q->rxHeightM, 2) + " m at RX");
-    line("k-factor", Setting(q->kFactor));
-    line("clearance asked",
-         Setting(q->clearance) + " of the first Fresnel zone");
-  }
-  line("samples",
-       std::to_string(r->samples) + ", every " + Shown(r->stepM, 2) + " m");
-  if (dems_.empty())
-    line("terrain", "smooth earth at 0 m");
-  for (std::size_t i = 0; i < dems_.size(); ++i)
-    line(i == 0 ? "terrain" : "", EscapedLine(dems_[i]));
-  line("diffraction model", path::Title(r->diffractionModel));
-  line("distance", Shown(r->distanceM, 2) + " m");
-  line("azimuth", Shown(r->azimuthDeg, 2) + " deg (back " +
-                      Shown(r->backAzimuthDeg, 2) + " deg)");
-  line("elevation", Shown(r->txElevationDeg, 3) + " deg at TX, " +
-                        Shown(r->rxElevationDeg, 3) + " deg at RX");
-  line("ground", Shown(r->txGroundM, 2) + " m at TX, " +
-                     Shown(r->rxGroundM, 2) + " m at RX");
-  line("Fresnel clearance", std::string(path::Name(r->clearance)) + ": " +
-                                Shown(r->worstClearanceRatio, 3) +
-                                " of the first zone at the worst point");
-  line("worst point", "at " + Shown(r->worstDistanceM, 2) + " m, clearance " +
-                          Shown(r->worstClearanceM, 2) + " m");
-  line("least clearance", Shown(r->leastClearanceM, 2) + " m at " +
-                              Shown(r->leastClearanceDistanceM, 2) + " m");
-  const std::size_t count = r->obstacles.size();
-  if (count == 0) {
-    line("obstacles", "none");
-  } else {
-    std::vector<const path::Obstacle *> worst;
-    for (const path::Obstacle &o : r->obstacles)
-      worst.push_back(&o);
-    const std::size_t shown = std::min(count, kTextObstacles);
-    std::partial_sort(worst.begin(), worst.begin() + std::ptrdiff_t(shown),
-                      worst.end(), [](const auto *a, const auto *b) {
-                        return a->clearanceRatio < b->clearanceRatio;
-                      });
-    line("obstacles",
-         std::to_string(count) +
-             (count > shown ? ", the worst " + std::to_string(shown) + ":"
-                            : ", the worst first:"));
-    for (std::size_t i = 0; i < shown; ++i) {
-      const path::Obstacle &o = *worst[i];
-      text += "  at " + Shown(o.distanceM, 2) + " m (" + Shown(o.lat, 5) + "," +
-              Shown(o.lon, 5) + "), ground " + Shown(o.groundM, 2) +
-              " m, clearance " + Shown(o.clearanceM, 2) + " m\n";
-    }
-  }
-  line("diffraction", Shown(r->diffractionDb, 2) + " dB (" +
-                          path::Title(r->diffractionModel) + ")");
-  line("path loss", Shown(r->pathLossDb, 2) + " dB (free space " +
-                        Shown(r->freeSpaceLossDb, 2) + " dB)");
-  line("received", Shown(r->receivedDbm, 2) + " dBm, margin " +
-                       Shown(r->marginDb, 2) + " dB");
+  Echo(text, record.request, *r, dems_);
+  Line(text, "distance", Shown(r->distanceM, 2) + " m");
+  Line(text, "azimuth",
+       Shown(r->azimuthDeg, 2) + " deg (back " + Shown(r->backAzimuthDeg, 2) +
+           " deg)");
+  Line(text, "elevation",
+       Shown(r->txElevationDeg, 3) + " deg at TX, " +
+           Shown(r->rxElevationDeg, 3) + " deg at RX");
+  Line(text, "ground",
+       Shown(r->txGroundM, 2) + " m at TX, " + Shown(r->rxGroundM, 2) +
+           " m at RX");
+  Line(text, "Fresnel clearance",
+       std::string(path::Name(r->clearance)) + ": " +
+           Shown(r->worstClearanceRatio, 3) +
+           " of the first zone at the worst point");
+  Line(text, "worst point",
+       "at " + Shown(r->worstDistanceM, 2) + " m, clearance " +
+           Shown(r->worstClearanceM, 2) + " m");
+  Line(text, "least clearance",
+       Shown(r->leastClearanceM, 2) + " m at " +
+           Shown(r->leastClearanceDistanceM, 2) + " m");
+  Obstacles(text, *r);
+  Line(text, "diffraction",
+       Shown(r->diffractionDb, 2) + " dB (" + path::Title(r->diffractionModel) +
+           ")");
+  Line(text, "path loss",
+       Shown(r->pathLossDb, 2) + " dB (free space " +
+           Shown(r->freeSpaceLossDb, 2) + " dB)");
+  Line(text, "received",
+       Shown(r->receivedDbm, 2) + " dBm, margin " + Shown(r->marginDb, 2) +
+           " dB");
   if (const path::Request *q = record.request)
-    line("fade margin",
+    Line(text, "fade margin",
          Shown(q->fadeMarginDb, 2) + " dB: " + FadeMarginText(r->verdict));
-  line("raise both masts", Shown(r->raiseBothM, 2) + " m");
-  line("raise TX alone", Shown(r->raiseTxM, 2) + " m");
-  line("raise RX alone", Shown(r->raiseRxM, 2) + " m");
+  Line(text, "raise both masts", Shown(r->raiseBothM, 2) + " m");
+  Line(text, "raise TX alone", Shown(r->raiseTxM, 2) + " m");
+  Line(text, "raise RX alone", Shown(r->raiseRxM, 2) + " m");
   if (profile_) {
     for (const TextColumn &c : kTextSample)
       text += Padded(c.name, c.width) +
