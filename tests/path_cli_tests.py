@@ -475,8 +475,8 @@ class PathCommand(unittest.TestCase):
         # as markup); the worst point carries its clearance.
         texts = [t.strip() for t in ET.parse(svg).getroot().itertext()
                  if t.strip()]
-        self.assertIn("North <& South>: 20.04 km, clearance clear, margin "
-                      "-6.1 dB (fails)", texts)
+        self.assertIn("North <& South>: 20.04 km, Fresnel clearance clear, "
+                      "margin -6.1 dB (fade margin 10 dB not met)", texts)
         self.assertIn("2400 MHz, k-factor 1.5, antennas 30 m (TX) and 20 m "
                       "(RX) above the ground", texts)
         record = json.loads(run([*EQUATOR, "--dem", self.plane,

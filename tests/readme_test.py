@@ -135,13 +135,13 @@ class Readme(unittest.TestCase):
                 lines = output.splitlines()
                 if shown is None:
                     self.assertEqual(code, 0, output)
-                    continue
-                if "..." in shown:
-                    shown = shown[:shown.index("...")]
-                    lines = lines[:len(shown)]
-                self.assertEqual(lines, shown, "\n" + "\n".join(
-                    difflib.unified_diff(shown, lines, "README", "now",
-                                         lineterm="")))
+                else:
+                    if "..." in shown:
+                        shown = shown[:shown.index("...")]
+                        lines = lines[:len(shown)]
+                    self.assertEqual(lines, shown, "\n" + "\n".join(
+                        difflib.unified_diff(shown, lines, "README", "now",
+                                             lineterm="")))
                 for picture in pictures(args):
                     self.assertTrue(
                         same_pixels(os.path.join(self.dir, picture),

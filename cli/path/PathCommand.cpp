@@ -105,7 +105,7 @@ std::vector<std::string> TakeProfileFile(int argc, char **argv, Settings &s) {
     s.profileFile = arg.substr(std::strlen("--profile="));
     if (s.profileFile.empty())
       throw UsageError("--profile: empty value");
-    if (cli::ProfileFormatOf(s.profileFile) == cli::ProfileFormat::Unknown)
+    if (cli::SamplesFormatOf(s.profileFile) == cli::SamplesFormat::Unknown)
       throw UsageError("--profile: the file name must end in .csv, .jsonl "
                        "or .json");
   }
@@ -233,7 +233,7 @@ std::vector<std::string> TerrainLines(const Settings &s) {
 }
 
 int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
-           cli::ProfileFile *profile) {
+           cli::SamplesFile *profile) {
   path::Request &q = s.request;
   for (const auto &[option, file] :
        {std::pair<const char *, std::string>{"--plot", s.plot},
@@ -443,7 +443,7 @@ bool WorkOutLink(const Columns &columns, const cli::SplitLine &split,
 
 // Throws path::Error when the samples' file fails.
 int RunBatch(const Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
-             cli::ProfileFile *profile) {
+             cli::SamplesFile *profile) {
   cli::LineReader reader(stdin);
   std::string line;
   std::optional<Columns> columns;
@@ -509,7 +509,7 @@ int Main(int argc, char **argv) {
   }
   cli::PathWriter writer(stdout, s.format, s.profileOnOutput, s.batch);
   writer.SetTerrain(TerrainLines(s));
-  std::optional<cli::ProfileFile> profile;
+  std::optional<cli::SamplesFile> profile;
   try {
     if (!s.profileFile.empty()) {
       const std::string error = cli::CheckWritable("--profile", s.profileFile);
@@ -517,7 +517,7 @@ int Main(int argc, char **argv) {
         return Failure(error);
       profile.emplace(s.profileFile, s.batch);
     }
-    cli::ProfileFile *samples = profile ? &*profile : nullptr;
+    cli::SamplesFile *samples = profile ? &*profile : nullptr;
     return s.batch ? RunBatch(s, *terrain, writer, samples)
                    : RunOne(s, *terrain, writer, samples);
   } catch (const UsageError &e) {

@@ -652,41 +652,41 @@ path::Error OutputError(const std::string &file, int error) {
 
 } // namespace
 
-ProfileFormat ProfileFormatOf(const std::string &file) {
+SamplesFormat SamplesFormatOf(const std::string &file) {
   const auto endsWith = [&file](const char *suffix) {
     const std::size_t n = std::strlen(suffix);
     return file.size() > n &&
            strcasecmp(file.c_str() + file.size() - n, suffix) == 0;
   };
   if (endsWith(".csv"))
-    return ProfileFormat::Csv;
+    return SamplesFormat::Csv;
   if (endsWith(".jsonl") || endsWith(".ndjson") || endsWith(".json"))
-    return ProfileFormat::JsonLines;
-  return ProfileFormat::Unknown;
+    return SamplesFormat::JsonLines;
+  return SamplesFormat::Unknown;
 }
 
-ProfileFile::ProfileFile(const std::string &file, bool batch)
-    : output_(file), format_(ProfileFormatOf(file)), batch_(batch) {
+SamplesFile::SamplesFile(const std::string &file, bool batch)
+    : output_(file), format_(SamplesFormatOf(file)), batch_(batch) {
   file_ = std::fopen(output_.TemporaryPath().c_str(), "wbe");
   if (!file_)
     throw OutputError(file, errno);
 }
 
-ProfileFile::~ProfileFile() {
+SamplesFile::~SamplesFile() {
   if (file_)
     std::fclose(file_);
 }
 
-void ProfileFile::Write(const PathRecord &record) {
+void SamplesFile::Write(const PathRecord &record) {
   std::string text;
-  if (!headerWritten_ && format_ == ProfileFormat::Csv) {
+  if (!headerWritten_ && format_ == SamplesFormat::Csv) {
     text = CsvHeader(record, batch_);
     for (const SampleColumn &c : kSample)
       text += std::string(c.name) + ",";
     text.back() = '\n';
   }
   headerWritten_ = true;
-  const bool csv = format_ == ProfileFormat::Csv;
+  const bool csv = format_ == SamplesFormat::Csv;
   const std::string lead = !batch_ ? ""
                            : csv   ? CsvLead(record)
                                    : JsonLead(record);
@@ -705,7 +705,7 @@ void ProfileFile::Write(const PathRecord &record) {
   flush();
 }
 
-void ProfileFile::Commit() {
+void SamplesFile::Commit() {
   std::FILE *file = file_;
   file_ = nullptr;
   errno = 0;

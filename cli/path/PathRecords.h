@@ -25,20 +25,20 @@ struct PathRecord {
 
 // The files a profile goes to alone, by their name's ending in any case:
 // .csv, or JSON Lines (.jsonl, .ndjson, .json).
-enum class ProfileFormat { Csv, JsonLines, Unknown };
-ProfileFormat ProfileFormatOf(const std::string &file);
+enum class SamplesFormat { Csv, JsonLines, Unknown };
+SamplesFormat SamplesFormatOf(const std::string &file);
 
 // The samples of every path in a file of their own, one CSV row or JSON
 // object a sample; in a batch each leads with the input's line and columns,
 // as the summary records do. The file appears when Commit() succeeds, else
 // not at all.
-class ProfileFile {
+class SamplesFile {
 public:
   // Throws path::Error naming the file when its folder cannot take it.
-  ProfileFile(const std::string &file, bool batch);
-  ~ProfileFile();
-  ProfileFile(const ProfileFile &) = delete;
-  ProfileFile &operator=(const ProfileFile &) = delete;
+  SamplesFile(const std::string &file, bool batch);
+  ~SamplesFile();
+  SamplesFile(const SamplesFile &) = delete;
+  SamplesFile &operator=(const SamplesFile &) = delete;
 
   // The samples of a path that worked out; nothing for one that failed.
   // Throws path::Error naming the file when a write fails.
@@ -50,7 +50,7 @@ public:
 private:
   path::OutputFile output_;
   std::FILE *file_ = nullptr;
-  ProfileFormat format_;
+  SamplesFormat format_;
   bool batch_;
   bool headerWritten_ = false;
 };
