@@ -7,6 +7,7 @@
 # The DEMs (about 2.3 GB) are made in WORK_DIR (default: a temporary folder,
 # removed at the end); nothing is committed.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: $0 BUILD_DIR [WORK_DIR]}" && pwd)
 cli=$build/linkbudget-cli
 core=${CORE:-1}
@@ -110,12 +111,11 @@ for dem in small big; do
   done
 done
 
-# One path over the same 1 arc-second tile: ours reads the .hgt, splat-hd
-# the .sdf its own srtm2sdf-hd made from it. splat takes West longitudes.
+# One path over a 1 arc-second tile of the same terrain (the README's): ours
+# reads the .hgt, splat-hd the .sdf its own srtm2sdf-hd made from it. splat
+# takes West longitudes.
 if [ ! -f N46E007.hgt ]; then
-  gdal_translate -q -of SRTMHGT -r bilinear \
-    -projwin 6.999861111 47.000138889 8.000138889 45.999861111 \
-    -outsize 3601 3601 small.tif N46E007.hgt 2>/dev/null
+  $py "$here/make_tile.py" N46E007.hgt
   mkdir -p sdf
   (cd sdf && srtm2sdf-hd ../N46E007.hgt >/dev/null)
 fi

@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace path {
 
@@ -32,19 +31,11 @@ std::string NameOf(const std::string &file) {
   return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
-// The folder and whatever a writer left in it (it makes no subfolders).
+// The folder and whatever a writer left in it; a failure here must not
+// mask the error that is already on its way.
 void RemoveFolder(const std::string &folder) {
-  if (DIR *dir = opendir(folder.c_str())) {
-    std::vector<std::string> names;
-    while (const dirent *entry = readdir(dir))
-      if (std::strcmp(entry->d_name, ".") != 0 &&
-          std::strcmp(entry->d_name, "..") != 0)
-        names.emplace_back(entry->d_name);
-    closedir(dir);
-    for (const std::string &name : names)
-      unlink((folder + "/" + name).c_str());
-  }
-  rmdir(folder.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 // Data and metadata on disk before the rename, so a crash cannot leave a

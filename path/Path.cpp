@@ -14,6 +14,7 @@ namespace path {
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
 // The free-space constant --at uses: d in km, f in MHz.
 constexpr double kDefaultStepM = 30;
 
@@ -51,6 +52,20 @@ const char *Name(Clearance clearance) {
     return "obstructed";
   }
   return "";
+}
+
+double ElevationDeg(double fromTopM, double toTopM, double distanceM,
+                    double radiusM) {
+  if (std::isinf(radiusM))
+    return std::atan2(toTopM - fromTopM, distanceM) * 180 / kPi;
+  // The other top seen from this one, in this one's horizontal frame:
+  // (R + h2) (sin t, cos t) - (0, R + h1), with R (1 - cos t) written as
+  // 2 R sin^2(t/2) so that a short path loses no digits.
+  const double t = distanceM / radiusM;
+  const double half = std::sin(t / 2);
+  const double up = toTopM * std::cos(t) - fromTopM - 2 * radiusM * half * half;
+  const double along = (radiusM + toTopM) * std::sin(t);
+  return std::atan2(up, along) * 180 / kPi;
 }
 
 void Validate(const Request &q) {
@@ -218,16 +233,44 @@ Sample ProfileSample(const GroundSamples &g, std::size_t i, const Link &link,
                   g.ground[i], link, effectiveRadius);
 }
 
+// Up to the next centimetre, so that the raised path is clear after
+// rounding and one centimetre less is not.
+double RaiseToCentimetre(double need) {
+  return need > 0 ? std::ceil(need * 100 + 1e-6) / 100 : 0;
+}
+
+// Grows the run of samples below the requested clearance by sample s, or
+// starts one.
+void AddToObstacle(const Sample &s, double ratio, bool continues,
+                   std::vector<Obstacle> &obstacles) {
+  if (!continues) {
+    obstacles.push_back({s.distanceM, s.distanceM, s.distanceM, s.lat, s.lon,
+                         s.groundM, s.clearanceM, ratio});
+    return;
+  }
+  Obstacle &o = obstacles.back();
+  o.endM = s.distanceM;
+  if (ratio < o.clearanceRatio)
+    o = {o.startM, o.endM,    s.distanceM,  s.lat,
+         s.lon,    s.groundM, s.clearanceM, ratio};
+}
+
 // The clearance between the ends: the least ratio of clearance to the
-// Fresnel radius and where it is, the verdict, the raise of both masts that
-// keeps the requested fraction clear.
+// Fresnel radius and where it is, the least clearance, the verdict, the
+// obstacles, the raises that keep the requested fraction clear and the
+// elevation angles.
 void RateClearance(const Request &q, const GroundSamples &g, const Link &link,
                    Result &r) {
   const std::size_t n = g.distance.size();
+  const double total = g.distance.back();
   const double effectiveRadius = q.kFactor * kEarthRadiusM;
-  bool obstructed = false;
-  double need = -HUGE_VAL; // raise that gives the fraction at a sample
-  r.worstClearanceRatio = HUGE_VAL;
+  bool obstructed = false, inObstacle = false;
+  // The raise that gives the fraction at a sample: of both masts, of the
+  // transmitter's, of the receiver's.
+  double needBoth = -HUGE_VAL, needTx = -HUGE_VAL, needRx = -HUGE_VAL;
+  r.worstClearanceRatio = r.leastClearanceM = HUGE_VAL;
+  r.samples = n;
+  r.stepM = g.distance[1] - g.distance[0];
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const Sample s = ProfileSample(g, i, link, effectiveRadius);
     obstructed = obstructed || s.clearanceM < 0;
@@ -237,14 +280,31 @@ void RateClearance(const Request &q, const GroundSamples &g, const Link &link,
       r.worstClearanceM = s.clearanceM;
       r.worstDistanceM = s.distanceM;
     }
-    // Raising both masts by h lifts the line of sight by h everywhere.
-    need = std::max(need, q.clearance * s.fresnelM - s.clearanceM);
+    if (s.clearanceM < r.leastClearanceM) {
+      r.leastClearanceM = s.clearanceM;
+      r.leastClearanceDistanceM = s.distanceM;
+    }
+    const bool below = ratio < q.clearance;
+    if (below)
+      AddToObstacle(s, ratio, inObstacle, r.obstacles);
+    inObstacle = below;
+    // Raising both masts by h lifts the line of sight by h everywhere;
+    // raising one lifts it by h times the share of the path to the other.
+    const double need = q.clearance * s.fresnelM - s.clearanceM;
+    needBoth = std::max(needBoth, need);
+    needTx = std::max(needTx, need * total / (total - s.distanceM));
+    needRx = std::max(needRx, need * total / s.distanceM);
   }
   r.clearance = obstructed                            ? Clearance::Obstructed
                 : r.worstClearanceRatio < q.clearance ? Clearance::Marginal
                                                       : Clearance::Clear;
-  // Up to the next centimetre, so the raised path is clear after rounding.
-  r.raiseBothM = need > 0 ? std::ceil(need * 100 + 1e-6) / 100 : 0;
+  r.raiseBothM = RaiseToCentimetre(needBoth);
+  r.raiseTxM = RaiseToCentimetre(needTx);
+  r.raiseRxM = RaiseToCentimetre(needRx);
+  r.txElevationDeg =
+      ElevationDeg(link.txTopM, link.rxTopM, total, effectiveRadius);
+  r.rxElevationDeg =
+      ElevationDeg(link.rxTopM, link.txTopM, total, effectiveRadius);
 }
 
 DiffractionParts Diffraction(const Request &q, const GroundSamples &g,
@@ -285,7 +345,13 @@ void CheckFinite(const Result &r) {
       {"path loss", r.pathLossDb},
       {"received level", r.receivedDbm},
       {"margin", r.marginDb},
+      {"least clearance", r.leastClearanceM},
+      {"distance of the least clearance", r.leastClearanceDistanceM},
       {"raise of both masts", r.raiseBothM},
+      {"raise of the transmitter's mast", r.raiseTxM},
+      {"raise of the receiver's mast", r.raiseRxM},
+      {"elevation at the transmitter", r.txElevationDeg},
+      {"elevation at the receiver", r.rxElevationDeg},
   };
   for (const auto &[name, value] : figures)
     if (!std::isfinite(value))

@@ -139,21 +139,41 @@ private:
 enum class Clearance { Clear, Marginal, Obstructed };
 const char *Name(Clearance clearance);
 
+// A run of neighbouring interior samples whose clearance is below the
+// requested fraction of the first Fresnel zone, told by its worst sample.
+struct Obstacle {
+  double startM, endM; // the first and last sample of the run
+  double distanceM, lat, lon;
+  double groundM;
+  double clearanceM, clearanceRatio; // to the first Fresnel radius
+};
+
 struct Result {
   double distanceM = 0;
   double azimuthDeg = 0;     // at the transmitter towards the receiver
   double backAzimuthDeg = 0; // at the receiver towards the transmitter
   double txGroundM = 0, rxGroundM = 0;
+  // The line of sight at each antenna, above (+) or below (-) its
+  // horizontal, over a sphere of radius k * 6371 km.
+  double txElevationDeg = 0, rxElevationDeg = 0;
+  std::size_t samples = 0; // both ends included
+  double stepM = 0;        // between samples; the last one may be shorter
+  // The worst point: the least ratio of clearance to the Fresnel radius.
   double worstDistanceM = 0, worstClearanceM = 0, worstClearanceRatio = 0;
+  double leastClearanceM = 0, leastClearanceDistanceM = 0; // in metres
   Clearance clearance = Clearance::Clear;
+  std::vector<Obstacle> obstacles; // along the path; none when clear
   double diffractionDb = 0;
   DiffractionModel diffractionModel = DiffractionModel::DeltaBullington;
   DiffractionParts diffraction; // diffractionDb's terms
   double freeSpaceLossDb = 0, pathLossDb = 0;
   double receivedDbm = 0, marginDb = 0;
   planning::Verdict verdict = planning::Verdict::Unknown;
-  double raiseBothM = 0; // least equal raise of both masts for the clearance
-  Profile profile;       // with Request::keepProfile
+  // The least raise that gives the requested clearance, up to the next
+  // centimetre: of both masts alike, of the transmitter's alone, of the
+  // receiver's alone.
+  double raiseBothM = 0, raiseTxM = 0, raiseRxM = 0;
+  Profile profile; // with Request::keepProfile
 };
 
 // The earth's mean radius; Request::kFactor scales it.
@@ -170,6 +190,13 @@ constexpr double kMaxFrequencyMHz = 50'000;
 // The speed of light the wavelength is worked out with (m/s), exact; the
 // recommendation's own examples use 2.998e8 (from P.452-17) or 3e8.
 constexpr double kSpeedOfLight = 299'792'458;
+
+// The angle of the line of sight to the horizontal, in degrees, at an
+// antenna `fromTopM` above sea level towards one `toTopM` high,
+// `distanceM` away along a sphere of radius `radiusM`: negative below the
+// horizontal. An infinite radius is a plane.
+double ElevationDeg(double fromTopM, double toTopM, double distanceM,
+                    double radiusM);
 
 // The fewest samples, ends included, a step a person gives should leave
 // along a path: fewer leave the terrain between the sites unseen.

@@ -36,6 +36,23 @@ def run(args, stdin=b"", env=None):
             done.stderr.decode("utf-8", "surrogateescape"), done.returncode)
 
 
+def write_ridges(path):
+    """A 100 m plane with ridges at lon 0.07 (60 m) and 0.17 (55 m), on
+    pixel centres at whole multiples of 0.0005 degrees."""
+    dem = gdal.GetDriverByName("GTiff").Create(path, 600, 200, 1,
+                                               gdal.GDT_Float32)
+    dem.SetGeoTransform([-0.00025, 0.0005, 0, 0.05025, 0, -0.0005])
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(4326)
+    dem.SetProjection(srs.ExportToWkt())
+    row = [100 + 60 * math.exp(-((x - 0.07) / 0.004) ** 2)
+           + 55 * math.exp(-((x - 0.17) / 0.004) ** 2)
+           for x in (i * 0.0005 for i in range(600))]
+    dem.GetRasterBand(1).WriteRaster(0, 0, 600, 200,
+                                     struct.pack("<600f", *row) * 200)
+    dem = None
+
+
 def write_plane(path, height):
     """A 100 m plane over lon 0..0.3, lat -0.05..0.05, 0.0005 degree pixels."""
     dem = gdal.GetDriverByName("GTiff").Create(path, 600, 200, 1,
@@ -71,21 +88,42 @@ ADDED = ["diffraction_model", "bullington_db", "smooth_bullington_db",
          "spherical_db"]
 
 
+# What the path has printed since beside the figures of before: records'
+# columns (and JSON's obstacles), and text lines by their start.
+SINCE = ["raise_tx_m", "raise_rx_m", "least_clearance_m",
+         "least_clearance_distance_m", "tx_elevation_deg",
+         "rx_elevation_deg", "samples", "step_m", "obstacle_count"]
+TEXT_SINCE = ("frequency ", "antenna heights ", "k-factor ",
+              "clearance asked ", "samples ", "terrain ",
+              "diffraction model ", "elevation ", "least clearance ",
+              "obstacles ", "  at ", "raise TX alone ", "raise RX alone ")
+
+
 def without_model(out, form):
     """A --diffraction=bullington record as the path printed it before it
-    named its model and its terms; checks what is taken away."""
+    named its model and its terms, without what it has printed since beside
+    its figures; checks what is taken away."""
     if form == "text":
-        return out.replace(" dB (Bullington)\n", " dB\n", 1)
+        return "".join(line for line in out.splitlines(True)
+                       if not line.startswith(TEXT_SINCE)).replace(
+                           " dB (Bullington)\n", " dB\n", 1)
     if form == "json":
         record = json.loads(out)
         added = [record[key] for key in ADDED]
+        assert isinstance(record["obstacles"], list)
+        assert all(isinstance(record[key], (int, float)) for key in SINCE)
         text = re.sub(r',"diffraction_model".*,"spherical_db":null', "", out)
+        text = re.sub(r',"raise_tx_m".*,"obstacle_count":\d+', "", text)
+        text = re.sub(r',"obstacles":\[.*\]}$', "}", text)
     else:
         lines = [line.split(",") for line in out.splitlines()]
         where = [lines[0].index(key) for key in ADDED]
         added = [lines[1][i] for i in where]
+        since = [lines[0].index(key) for key in SINCE]
+        assert all(lines[1][i] for i in since)
         text = "".join(",".join(c for i, c in enumerate(line)
-                                if i not in where) + "\n" for line in lines)
+                                if i not in where + since) + "\n"
+                       for line in lines)
         added[1] = float(added[1])
     diffraction = json.loads(out)["diffraction_db"] if form == "json" else \
         float(lines[1][lines[0].index("diffraction_db")])
@@ -102,6 +140,8 @@ class PathCommand(unittest.TestCase):
         write_plane(cls.plane, 100)
         cls.hills = os.path.join(cls.dir, "hills.tif")
         write_hills(cls.hills)
+        cls.ridges = os.path.join(cls.dir, "ridges.tif")
+        write_ridges(cls.ridges)
 
     @classmethod
     def tearDownClass(cls):
@@ -139,6 +179,127 @@ class PathCommand(unittest.TestCase):
         for a, b in zip(profile, profile[1:-1]):
             self.assertAlmostEqual(b["distance_m"] - a["distance_m"], 55.66,
                                    delta=0.011)
+
+    def test_text_says_what_the_figures_depend_on(self):
+        cases = [
+            ("a DEM and the defaults",
+             [*EQUATOR, "--dem", self.plane, "--tx-height=30",
+              "--rx-height=30"],
+             ["frequency         2400 MHz",
+              "antenna heights   30.00 m at TX, 30.00 m at RX",
+              "k-factor          1.333",
+              "clearance asked   0.6 of the first Fresnel zone",
+              "samples           361, every 55.66 m",
+              "terrain           " + self.plane,
+              "diffraction model delta-Bullington"],
+             # Worst mid-path, 24.09 m clear, 0.963 of r1 = 25.01 m: the
+             # zone is clear, but 20 dBm over 20 km at 2400 MHz leaves
+             # -6.08 dB.
+             ["Fresnel clearance clear: 0.963 of the first zone at the worst "
+              "point",
+              "fade margin       10.00 dB: not met (fails: the margin is "
+              "below 0 dB)"]),
+            ("smooth earth and every setting given",
+             [*EQUATOR, "--rx-height=12.5", "--k-factor=1",
+              "--clearance=0.8", "--step=500", "--fade-margin=-10", "-f",
+              "433.5", "--diffraction=bullington"],
+             ["frequency         433.5 MHz",
+              "antenna heights   10.00 m at TX, 12.50 m at RX",
+              "k-factor          1",
+              "clearance asked   0.8 of the first Fresnel zone",
+              "samples           42, every 500.00 m",
+              "terrain           smooth earth at 0 m",
+              "diffraction model Bullington"],
+             ["fade margin       -10.00 dB: met"]),
+        ]
+        for why, args, echo, verdicts in cases:
+            with self.subTest(why):
+                figures = ["-p", "20", "-s", "-100", "-e", "0", "--tx-gain",
+                           "0", "--rx-gain", "0"]
+                if "-f" not in args:
+                    figures += ["-f", "2400"]
+                out, err, code = run([*args, *figures])
+                self.assertEqual((err, code), ("", 0))
+                lines = out.splitlines()
+                self.assertEqual(lines[:len(echo)], echo)
+                for verdict in verdicts:
+                    self.assertIn(verdict, lines)
+
+    def test_obstacles_of_two_ridges(self):
+        # Masts 30 m over the 100 m plane, a sample on each crest: ridge A
+        # mid-path is the least clearance, ridge B near the receiver (where
+        # the zone is narrow) the worst point; test_path.cpp works out the
+        # figures.
+        args = [*EQUATOR, "--dem", self.ridges, "--tx-height=30",
+                "--rx-height=30", "--step=111.31949", *FIGURES]
+        record = json.loads(run([*args, "--format=json"])[0])
+        self.assertEqual(record["obstacle_count"], 2)
+        self.assertEqual([(o["distance_m"], o["lon"], o["ground_m"],
+                           o["clearance_m"], o["clearance_ratio"])
+                          for o in record["obstacles"]],
+                         [(6679.17, 0.07, 160, -35.25, -1.495),
+                          (17811.12, 0.17, 155, -27.33, -1.739)])
+        self.assertEqual((record["worst_distance_m"],
+                          record["least_clearance_distance_m"],
+                          record["least_clearance_m"]),
+                         (17811.12, 6679.17, -35.25))
+        text = run(args)[0].splitlines()
+        at = text.index("obstacles         2, the worst first:")
+        self.assertEqual(text[at + 1:at + 3], [
+            "  at 17811.12 m (0.00000,0.17000), ground 155.00 m, clearance "
+            "-27.33 m",
+            "  at 6679.17 m (0.00000,0.07000), ground 160.00 m, clearance "
+            "-35.25 m"])
+        self.assertIn("least clearance   -35.25 m at 6679.17 m", text)
+        self.assertIn("worst point       at 17811.12 m, clearance -27.33 m",
+                      text)
+
+    def test_profile_to_its_own_file(self):
+        args = [*EQUATOR, "--dem", self.plane, "--step=500", *FIGURES]
+        rows = list(csv.DictReader(io.StringIO(
+            run([*args, "--profile", "--format=csv"])[0])))
+        samples = json.loads(run([*args, "--profile",
+                                  "--format=json"])[0])["profile"]
+        summary = run([*args, "--format=csv"])[0]
+        for name in ["samples.csv", "samples.jsonl", "samples.JSON"]:
+            with self.subTest(name):
+                file = os.path.join(self.dir, name)
+                # The records keep their summary.
+                self.assertEqual(run([*args, "--format=csv",
+                                      "--profile=" + file]),
+                                 (summary, "", 0))
+                with open(file, encoding="utf-8") as f:
+                    text = f.read()
+                if name.endswith(".csv"):
+                    self.assertEqual(list(csv.DictReader(io.StringIO(text))),
+                                     [{k: v for k, v in r.items()
+                                       if k not in ("status", "error")}
+                                      for r in rows])
+                else:
+                    self.assertEqual([json.loads(l)
+                                      for l in text.splitlines()], samples)
+        # A batch's samples lead with the line and the input's columns; a
+        # failed link has none, and a run that fails leaves no file.
+        links = ("name,from_lat,from_lon,to_lat,to_lon\n"
+                 "a,0,0.01,0,0.19\nsame,0,0.1,0,0.1\nb,0,0.02,0,0.12\n")
+        file = os.path.join(self.dir, "batch.jsonl")
+        _, err, code = run(["--batch", "--dem", self.plane, "--step=1000",
+                            "--profile=" + file, *FIGURES], links.encode())
+        self.assertEqual((err, code), ("", 1))
+        with open(file, encoding="utf-8") as f:
+            records = [json.loads(l) for l in f]
+        self.assertEqual(sorted({(r["line"], r["name"]) for r in records}),
+                         [(2, "a"), (4, "b")])
+        self.assertEqual(list(records[0])[:6], ["line", "name", "from_lat",
+                                                "from_lon", "to_lat",
+                                                "to_lon"])
+        off = os.path.join(self.dir, "off.csv")
+        self.assertEqual(run(["--from", "0,0.2", "--to", "0,0.4", "--dem",
+                              self.plane, "--profile=" + off, *FIGURES])[2],
+                         1)
+        self.assertFalse(os.path.exists(off))
+        self.assertEqual([n for n in os.listdir(self.dir)
+                          if n.startswith(".")], [])
 
     def test_csv_profile_rows_are_the_json_samples(self):
         args = [*EQUATOR, "--dem", self.plane, "--profile", "--step=500",
@@ -228,8 +389,17 @@ class PathCommand(unittest.TestCase):
             ("a value that starts with '-.'",
              [*EQUATOR, "--format", "-.x", *FIGURES],
              "--format: '-.x' is not one of text, csv, json"),
-            ("flag with a value", [*EQUATOR, "--profile=no", *FIGURES],
-             "--profile: takes no value"),
+            ("profile file of no known kind",
+             [*EQUATOR, "--profile=no", *FIGURES],
+             "--profile: the file name must end in .csv, .jsonl or .json"),
+            ("profile file without a name", [*EQUATOR, "--profile=",
+                                             *FIGURES],
+             "--profile: empty value"),
+            ("samples both in the records and in a file",
+             [*EQUATOR, "--profile", "--profile=p.csv", *FIGURES],
+             "give --profile or --profile=FILE, not both"),
+            ("flag with a value", [*EQUATOR, "--batch=no", *FIGURES],
+             "--batch: takes no value"),
             # GDAL's KML driver made a folder of a name without .kml.
             ("KML without an extension", [*EQUATOR, "--kml=link", *FIGURES],
              "--kml: the file name must end in .kml or .kmz"),
@@ -398,8 +568,8 @@ class PathCommand(unittest.TestCase):
         # as markup); the worst point carries its clearance.
         texts = [t.strip() for t in ET.parse(svg).getroot().itertext()
                  if t.strip()]
-        self.assertIn("North <& South>: 20.04 km, clearance clear, margin "
-                      "-6.1 dB (fails)", texts)
+        self.assertIn("North <& South>: 20.04 km, Fresnel clearance clear, "
+                      "margin -6.1 dB (fade margin 10 dB not met)", texts)
         self.assertIn("2400 MHz, k-factor 1.5, antennas 30 m (TX) and 20 m "
                       "(RX) above the ground", texts)
         record = json.loads(run([*EQUATOR, "--dem", self.plane,
@@ -544,11 +714,14 @@ class PathCommand(unittest.TestCase):
                           (8, "odd", "FROM_LAT: '0\ufffd' is not a number")])
         text, _, _ = run([*args, "--profile"], links)
         lines = text.splitlines()
-        self.assertEqual(lines[0], "line 4")
+        # Headed by the column passed on, not read.
+        self.assertEqual(lines[0], "line 4  Name=caf\ufffd")
         self.assertEqual(lines[-6:], [
-            "line 6", "error: expected 6 comma-separated fields, got 3",
-            "line 7", "error: expected 6 tab-separated fields, got 3",
-            "line 8", "error: FROM_LAT: '0\ufffd' is not a number"])
+            "line 6  Name=short",
+            "error: expected 6 comma-separated fields, got 3",
+            "line 7  Name=tabbed",
+            "error: expected 6 tab-separated fields, got 3",
+            "line 8  Name=odd", "error: FROM_LAT: '0\ufffd' is not a number"])
         self.assertEqual([l for l in lines if len(l) > 80], [])
 
     def test_bullington_prints_the_figures_it_printed_before(self):
@@ -557,16 +730,20 @@ class PathCommand(unittest.TestCase):
         smooth = ["--from", "0,0", "--to", "0,0.27"]
         hills = [*EQUATOR, "--dem", self.hills]
         cases = [
+            # The text names the worst point and the fade margin's verdict
+            # since.
             ("smooth earth", smooth, "text",
              "distance          30056.26 m\n"
              "azimuth           90.00 deg (back 270.00 deg)\n"
              "ground            0.00 m at TX, 0.00 m at RX\n"
-             "clearance         obstructed: least -0.107 of the first "
-             "Fresnel zone\n"
-             "least clearance   -3.29 m at 15030.00 m\n"
+             "Fresnel clearance obstructed: -0.107 of the first zone at the "
+             "worst point\n"
+             "worst point       at 15030.00 m, clearance -3.29 m\n"
              "diffraction       14.98 dB\n"
              "path loss         144.58 dB (free space 129.60 dB)\n"
-             "received          -124.58 dBm, margin -24.58 dB: fails\n"
+             "received          -124.58 dBm, margin -24.58 dB\n"
+             "fade margin       10.00 dB: not met (fails: the margin is "
+             "below 0 dB)\n"
              "raise both masts  21.68 m\n"),
             ("smooth earth", smooth, "csv",
              "distance_m,azimuth_deg,back_azimuth_deg,tx_ground_m,"
@@ -636,16 +813,29 @@ class PathCommand(unittest.TestCase):
                 self.assertEqual((err, code), ("", 0))
                 again = json.loads(out)
                 for key, value in record.items():
+                    # Raising one mast alone lifts the line of sight by
+                    # d2 / d (or d1 / d) of the raise: the ground's 0.005 m
+                    # rounding next to the other end counts about 360
+                    # times over 55.66 m samples on a 20 km path.
+                    delta = 2 if key in ("raise_tx_m", "raise_rx_m") \
+                        else 0.011
                     if why == "without them" and "azimuth" in key:
                         self.assertIsNone(again[key])
+                    elif key == "obstacles":
+                        self.assertEqual(len(again[key]), len(value))
+                        for a, b in zip(again[key], value):
+                            for member in a:
+                                self.assertAlmostEqual(
+                                    a[member], b[member], delta=0.011,
+                                    msg=member)
                     elif isinstance(value, float):
-                        self.assertAlmostEqual(again[key], value, delta=0.011,
-                                               msg=key)
+                        self.assertAlmostEqual(again[key], value,
+                                               delta=delta, msg=key)
                     else:
                         self.assertEqual(again[key], value, key)
-        self.assertEqual(run(["--profile-in", profile, *FIGURES])[0]
-                         .splitlines()[1], "azimuth           - deg (back - "
-                         "deg)")
+        text = run(["--profile-in", profile, *FIGURES])[0].splitlines()
+        self.assertIn("azimuth           - deg (back - deg)", text)
+        self.assertIn("terrain           profile " + profile, text)
 
     def test_bad_profile_files(self):
         def write(name, text):
@@ -731,14 +921,15 @@ class PathCommand(unittest.TestCase):
         # writing (a full disk): one prefixed line, exit 1, and the folder as
         # it was, with no temporary file or folder left in it.
         for option, suffix in [("--plot", ".svg"), ("--plot", ".png"),
-                               ("--kml", ".kml"), ("--kml", ".kmz")]:
+                               ("--kml", ".kml"), ("--kml", ".kmz"),
+                               ("--profile", ".csv")]:
             for column in unwritable.COLUMNS:
                 with self.subTest(suffix + " in a " + column):
                     place, reason = unwritable.folder(self, column)
                     before = unwritable.listing(place)
                     path = os.path.join(place, "link" + suffix)
                     self.assertEqual(
-                        run([*EQUATOR, option, path, *FIGURES])[1:],
+                        run([*EQUATOR, option + "=" + path, *FIGURES])[1:],
                         ("linkbudget-cli: path: %s: %s: %s\n"
                          % (option, path, reason), 1))
                     self.assertEqual(unwritable.listing(place), before)

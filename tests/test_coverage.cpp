@@ -519,7 +519,7 @@ TEST_F(CoverageDemTest, BadRequests) {
          q.radiusKm = 1;
          q.sites[0].txHeightM = -1;
        },
-       "site m: transmitter height -1 m is negative"},
+       "site m: transmitter height -1 m is outside 0..10000 m"},
       {"site outside the DEM",
        [&](coverage::Request &q) {
          q.radiusKm = 1;

@@ -263,26 +263,128 @@ TEST_F(PathTest, MidPathBulgeAndFresnelRadius) {
   EXPECT_EQ(r.clearance, path::Clearance::Marginal);
 }
 
-// Raising both masts by raise_both_m clears the path; 1 cm less does not.
-TEST_F(PathTest, RaiseBothIsTheLeastThatClears) {
+// Raising the masts by the raise printed for them clears the path; 1 cm
+// less does not. Both masts alike, or either alone.
+TEST_F(PathTest, RaisesAreTheLeastThatClear) {
   path::Terrain smooth;
-  for (double km : {20.0, 28.0, 40.0}) {
-    SCOPED_TRACE(km);
-    path::Request q =
-        EquatorRequest(0, km * 1000 / kMetresPerDegreeOnEquator, 10, 10);
-    const path::Result before = path::ComputePath(q, smooth);
-    ASSERT_NE(before.clearance, path::Clearance::Clear);
-    ASSERT_GT(before.raiseBothM, 0);
-    q.txHeightM += before.raiseBothM;
-    q.rxHeightM += before.raiseBothM;
-    const path::Result raised = path::ComputePath(q, smooth);
-    EXPECT_EQ(raised.clearance, path::Clearance::Clear);
-    EXPECT_EQ(raised.raiseBothM, 0);
-    q.txHeightM -= 0.01;
-    q.rxHeightM -= 0.01;
-    EXPECT_EQ(path::ComputePath(q, smooth).clearance,
-              path::Clearance::Marginal);
+  const struct {
+    const char *masts;
+    double path::Result::*raise;
+    double tx, rx; // how much of the raise each mast takes
+  } masts[] = {
+      {"both", &path::Result::raiseBothM, 1, 1},
+      {"TX alone", &path::Result::raiseTxM, 1, 0},
+      {"RX alone", &path::Result::raiseRxM, 0, 1},
+  };
+  const struct {
+    double km, txM, rxM;
+  } paths[] = {
+      {20, 10, 10},
+      {28, 10, 10},
+      {40, 10, 10},
+      {30, 40, 5}, // uneven masts: each end's raise is its own
+  };
+  for (const auto &p : paths)
+    for (const auto &m : masts) {
+      SCOPED_TRACE(std::to_string(p.km) + " km, " + m.masts);
+      path::Request q = EquatorRequest(
+          0, p.km * 1000 / kMetresPerDegreeOnEquator, p.txM, p.rxM);
+      const path::Result before = path::ComputePath(q, smooth);
+      ASSERT_NE(before.clearance, path::Clearance::Clear);
+      const double raise = before.*m.raise;
+      ASSERT_GT(raise, 0);
+      q.txHeightM += m.tx * raise;
+      q.rxHeightM += m.rx * raise;
+      const path::Result raised = path::ComputePath(q, smooth);
+      EXPECT_EQ(raised.clearance, path::Clearance::Clear);
+      EXPECT_EQ(raised.*m.raise, 0);
+      EXPECT_TRUE(raised.obstacles.empty());
+      q.txHeightM -= m.tx * 0.01;
+      q.rxHeightM -= m.rx * 0.01;
+      EXPECT_EQ(path::ComputePath(q, smooth).clearance,
+                path::Clearance::Marginal);
+    }
+}
+
+// The elevation angle at each antenna. On a plane it is atan(rise / run).
+// Over a sphere of radius R = k * 6371 km, in each antenna's horizontal
+// frame, the other top is at (R + h2) (sin t, cos t) - (0, R + h1) with
+// t = d / R; about (h2 - h1) / d - d / (2R) radians, and the two angles
+// add up to -t exactly. Figures from that geometry, worked apart:
+//   k 4/3, tops 30 m and 10 m, d 0.18 deg of the equator (20037.508 m):
+//     -0.1247640 and -0.0103873 deg
+//   k 1, tops 300 m and 50 m, d 0.9 deg (100187.542 m):
+//     -0.5934683 and -0.3075400 deg
+TEST(Elevation, PlaneAndSmoothEarth) {
+  EXPECT_NEAR(path::ElevationDeg(100, 120, 1000, INFINITY), 1.1457628, 1e-6);
+  EXPECT_NEAR(path::ElevationDeg(120, 100, 1000, INFINITY), -1.1457628, 1e-6);
+  const struct {
+    double k, txM, rxM, lonDeg, txDeg, rxDeg;
+  } cases[] = {
+      {4.0 / 3, 30, 10, 0.18, -0.1247640, -0.0103873},
+      {1, 300, 50, 0.9, -0.5934683, -0.3075400},
+  };
+  path::Terrain smooth;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.k);
+    path::Request q = EquatorRequest(0, c.lonDeg, c.txM, c.rxM);
+    q.kFactor = c.k;
+    const path::Result r = path::ComputePath(q, smooth);
+    EXPECT_NEAR(r.txElevationDeg, c.txDeg, 1e-6);
+    EXPECT_NEAR(r.rxElevationDeg, c.rxDeg, 1e-6);
+    EXPECT_NEAR(r.txElevationDeg + r.rxElevationDeg,
+                -r.distanceM / (c.k * 6371000) * 180 / kPi, 1e-9);
   }
+}
+
+// Two ridges across a 100 m plane, masts 30 m: ridge A at lon 0.07, 60 m
+// high, mid-path; ridge B at lon 0.17, 55 m, near the receiver. With
+// lambda = 0.12491352 m, R = 8494.667 km, D = 20037.508 m:
+//   A: d1 6679.169, bulge 5.2517, clearance 130 - 160 - 5.2517 = -35.2517,
+//      r1 = sqrt(lambda d1 d2 / D) = 23.5842, ratio -1.4947
+//   B: d1 17811.119, bulge 2.3341, clearance -27.3341, r1 15.7228,
+//      ratio -1.7385
+// B is the worst point, A the least clearance; between them and beyond the
+// clearance keeps 0.6 of the zone, so they are two obstacles.
+TEST_F(PathTest, ObstaclesOfTwoRidges) {
+  const std::string ridges = dir / "ridges.tif";
+  WriteDem(ridges, "GTiff", kEquatorGrid, [](double x, double) {
+    const auto ridge = [x](double at, double height) {
+      return height * std::exp(-std::pow((x - at) / 0.004, 2));
+    };
+    return 100 + ridge(0.07, 60) + ridge(0.17, 55);
+  });
+  path::Terrain terrain({ridges});
+  path::Request q = EquatorRequest(0.01, 0.19, 30, 30);
+  q.stepM = 0.001 * kMetresPerDegreeOnEquator; // a sample on each crest
+  const path::Result r = path::ComputePath(q, terrain);
+  EXPECT_EQ(r.clearance, path::Clearance::Obstructed);
+  ASSERT_EQ(r.obstacles.size(), 2u);
+  const struct {
+    double distanceM, lon, groundM, clearanceM, ratio;
+  } expected[] = {
+      {6679.169, 0.07, 160, -35.2517, -1.4947},
+      {17811.119, 0.17, 155, -27.3341, -1.7385},
+  };
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const path::Obstacle &o = r.obstacles[i];
+    EXPECT_NEAR(o.distanceM, expected[i].distanceM, 1e-3);
+    EXPECT_NEAR(o.lat, 0, 1e-9);
+    EXPECT_NEAR(o.lon, expected[i].lon, 1e-9);
+    EXPECT_NEAR(o.groundM, expected[i].groundM, 1e-3);
+    EXPECT_NEAR(o.clearanceM, expected[i].clearanceM, 1e-3);
+    EXPECT_NEAR(o.clearanceRatio, expected[i].ratio, 1e-4);
+    EXPECT_LT(o.startM, o.distanceM);
+    EXPECT_GT(o.endM, o.distanceM);
+  }
+  EXPECT_LT(r.obstacles[0].endM, r.obstacles[1].startM);
+  EXPECT_NEAR(r.worstDistanceM, expected[1].distanceM, 1e-3);
+  EXPECT_NEAR(r.worstClearanceRatio, expected[1].ratio, 1e-4);
+  EXPECT_NEAR(r.leastClearanceDistanceM, expected[0].distanceM, 1e-3);
+  EXPECT_NEAR(r.leastClearanceM, expected[0].clearanceM, 1e-3);
+  EXPECT_EQ(r.samples, 181u);
+  EXPECT_NEAR(r.stepM, q.stepM, 1e-9);
 }
 
 // The same smooth hill as a geographic GeoTIFF and in UTM zone 31N gives the

@@ -60,6 +60,8 @@ struct Settings {
   std::string plot, kml, name;
   std::string profileIn; // a profile in place of the DEM and the geodesic
   bool sitesGiven = false;
+  bool profileOnOutput = false; // --profile: the samples in the records
+  std::string profileFile;      // --profile=FILE: the samples' own file
 };
 
 // What the command line gives before it is checked as a whole.
@@ -86,6 +88,31 @@ void DeclareSiteOptions(CLI::App &app, Parsed &p, Settings &s) {
   app.add_option("--profile-in", s.profileIn, "profile CSV");
 }
 
+// "--profile=FILE" is taken out before CLI11 sees the arguments: as an
+// option with an optional value, CLI11 would take the figure after a bare
+// "--profile" for its file. Throws UsageError.
+std::vector<std::string> TakeProfileFile(int argc, char **argv, Settings &s) {
+  std::vector<std::string> args;
+  bool options = true;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    options = options && arg != "--";
+    if (!options || i == 0 || arg.rfind("--profile=", 0) != 0) {
+      args.push_back(arg);
+      continue;
+    }
+    if (!s.profileFile.empty())
+      throw UsageError("--profile: give one file");
+    s.profileFile = arg.substr(std::strlen("--profile="));
+    if (s.profileFile.empty())
+      throw UsageError("--profile: empty value");
+    if (cli::SamplesFormatOf(s.profileFile) == cli::SamplesFormat::Unknown)
+      throw UsageError("--profile: the file name must end in .csv, .jsonl "
+                       "or .json");
+  }
+  return args;
+}
+
 void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
   app.set_help_flag();
   app.add_flag("--help", p.help, "display the help")->disable_flag_override();
@@ -103,7 +130,7 @@ void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
                        : "'" + name + "' is not one of text, csv, json";
           },
           ""));
-  app.add_flag("--profile", s.request.keepProfile, "add the samples")
+  app.add_flag("--profile", s.profileOnOutput, "add the samples")
       ->disable_flag_override();
   app.add_option("--plot", s.plot, "FILE.svg or FILE.png")
       ->check(CLI::Validator(
@@ -177,7 +204,13 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   CLI::App app;
   Parsed p;
   DeclareOptions(app, p, s);
-  cli::ParseArguments(app, argc, argv);
+  std::vector<std::string> split = TakeProfileFile(argc, argv, s);
+  std::vector<char *> splitArgv;
+  splitArgv.reserve(split.size());
+  for (std::string &arg : split)
+    splitArgv.push_back(arg.data());
+  cli::ParseArguments(app, static_cast<int>(splitArgv.size()),
+                      splitArgv.data());
   if (p.help)
     return PrintHelp();
   s.format = p.format == "csv"    ? cli::PathFormat::Csv
@@ -188,10 +221,22 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   s.figureGiven = p.figures.Read(s.request.budget);
   ReadSites(p, s);
   s.request.minSamples = path::kMinSamples;
+  if (s.profileOnOutput && !s.profileFile.empty())
+    throw UsageError("give --profile or --profile=FILE, not both");
+  s.request.keepProfile = s.profileOnOutput || !s.profileFile.empty();
   return std::nullopt;
 }
 
-int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
+// The terrain as the text names it: the DEMs, the given profile, or none
+// for a smooth earth.
+std::vector<std::string> TerrainLines(const Settings &s) {
+  return s.profileIn.empty()
+             ? s.dems
+             : std::vector<std::string>{"profile " + s.profileIn};
+}
+
+int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
+           cli::SamplesFile *profile) {
   path::Request &q = s.request;
   for (const auto &[option, file] :
        {std::pair<const char *, std::string>{"--plot", s.plot},
@@ -204,6 +249,8 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
   const bool drawing = !s.plot.empty();
   q.keepProfile = q.keepProfile || drawing;
   path::Result result;
+  cli::PathRecord record;
+  record.request = &q;
   try {
     result = s.profileIn.empty()
                  ? path::ComputePath(q, terrain)
@@ -212,15 +259,26 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
   } catch (const path::Error &e) {
     if (e.cause() == path::Error::Cause::Request)
       return UsageFailure(e.what());
+    record.error = e.what();
     if (s.format != cli::PathFormat::Text) {
       writer.Begin();
-      writer.Write({0, {}, nullptr, e.what()});
+      writer.Write(record);
     }
     return Failure(e.what());
   }
+  record.result = &result;
   writer.Begin();
-  writer.Write({0, {}, &result, ""});
+  writer.Write(record);
   int code = writer.Ok() ? 0 : Failure(writer.WriteError());
+  if (profile) {
+    try {
+      profile->Begin();
+      profile->Write(record);
+      profile->Commit();
+    } catch (const path::Error &e) {
+      code = Failure(std::string("--profile: ") + e.what());
+    }
+  }
   if (drawing) {
     std::string error;
     auto *draw = cli::ModuleFunction<cli::ProfilePlotFunction>(
@@ -232,7 +290,8 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
   }
   if (!s.kml.empty()) {
     try {
-      path::WriteKml(s.kml, q, result, cli::KmlTextOf(result, s.name));
+      path::WriteKml(s.kml, q, result,
+                     cli::KmlTextOf(record, TerrainLines(s), s.name));
     } catch (const path::Error &e) {
       code = Failure(std::string("--kml: ") + e.what());
     }
@@ -244,6 +303,8 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer) {
 struct Columns {
   std::vector<std::string> names;    // as the header gives them, in UTF-8
   std::vector<std::size_t> passedOn; // the named columns
+  // Those of passedOn (by their index there) no input is read from.
+  std::vector<std::size_t> heading;
   int fromLat = -1, fromLon = -1, toLat = -1, toLon = -1;
   int txHeight = -1, rxHeight = -1;
   std::array<int, cli::kFigureCount> figure{-1, -1, -1, -1, -1, -1};
@@ -292,6 +353,8 @@ Columns ReadHeader(const cli::SplitLine &split, const Settings &s) {
                          " would pass on under the name of a result");
       if (slot)
         *slot = static_cast<int>(i);
+      else
+        c.heading.push_back(c.passedOn.size());
       c.passedOn.push_back(i);
     }
     c.names.push_back(std::move(name));
@@ -367,6 +430,7 @@ std::vector<std::string> PassedOnNames(const Columns &c) {
 void StartRecord(const Columns &c, const cli::SplitLine &split, long number,
                  cli::PathRecord &record) {
   record.line = number;
+  record.request = nullptr;
   record.result = nullptr;
   record.error.clear();
   record.passedOn.clear();
@@ -376,8 +440,32 @@ void StartRecord(const Columns &c, const cli::SplitLine &split, long number,
                                      : std::string_view());
 }
 
-int RunBatch(const Settings &s, path::Terrain &terrain,
-             cli::PathWriter &writer) {
+// The link of a batch line into `request` and `result`, the record
+// pointing at them; false, with the reason in the record, when it fails.
+bool WorkOutLink(const Columns &columns, const cli::SplitLine &split,
+                 bool tooLong, const Settings &s, path::Terrain &terrain,
+                 path::Request &request, path::Result &result,
+                 cli::PathRecord &record) {
+  try {
+    if (tooLong)
+      throw path::Error("line longer than " +
+                        std::to_string(cli::kMaxLineBytes) + " bytes");
+    if (split.fields.size() != columns.names.size())
+      throw path::Error(FieldCountError(split, columns.names.size()));
+    request = LinkRequest(columns, split.fields, s.request);
+    record.request = &request;
+    result = path::ComputePath(request, terrain);
+    record.result = &result;
+  } catch (const path::Error &e) {
+    record.error = e.what();
+    return false;
+  }
+  return true;
+}
+
+// Throws path::Error when the samples' file fails.
+int RunBatch(const Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
+             cli::SamplesFile *profile) {
   cli::LineReader reader(stdin);
   std::string line;
   std::optional<Columns> columns;
@@ -404,30 +492,27 @@ int RunBatch(const Settings &s, path::Terrain &terrain,
         throw UsageError("batch header: longer than " +
                          std::to_string(cli::kMaxLineBytes) + " bytes");
       columns = ReadHeader(split, s);
-      writer.Begin(PassedOnNames(*columns));
+      writer.Begin(PassedOnNames(*columns), columns->heading);
+      if (profile)
+        profile->Begin(PassedOnNames(*columns));
       continue;
     }
     StartRecord(*columns, split, number, record);
+    path::Request request;
     path::Result result;
-    try {
-      if (tooLong)
-        throw path::Error("line longer than " +
-                          std::to_string(cli::kMaxLineBytes) + " bytes");
-      if (split.fields.size() != columns->names.size())
-        throw path::Error(FieldCountError(split, columns->names.size()));
-      result = path::ComputePath(LinkRequest(*columns, split.fields, s.request),
-                                 terrain);
-      record.result = &result;
-    } catch (const path::Error &e) {
-      record.error = e.what();
-      failed = true;
-    }
+    failed = !WorkOutLink(*columns, split, tooLong, s, terrain, request, result,
+                          record) ||
+             failed;
     writer.Write(record);
     if (!writer.Ok())
       return Failure(writer.WriteError());
+    if (profile)
+      profile->Write(record);
   }
   if (!columns)
     throw UsageError("batch: no header line on standard input");
+  if (profile)
+    profile->Commit();
   return failed ? 1 : 0;
 }
 
@@ -449,12 +534,23 @@ int Main(int argc, char **argv) {
   } catch (const path::Error &e) {
     return UsageFailure(e.what());
   }
-  cli::PathWriter writer(stdout, s.format, s.request.keepProfile, s.batch);
+  cli::PathWriter writer(stdout, s.format, s.profileOnOutput, s.batch);
+  writer.SetTerrain(TerrainLines(s));
+  std::optional<cli::SamplesFile> profile;
   try {
-    return s.batch ? RunBatch(s, *terrain, writer)
-                   : RunOne(s, *terrain, writer);
+    if (!s.profileFile.empty()) {
+      const std::string error = cli::CheckWritable("--profile", s.profileFile);
+      if (!error.empty())
+        return Failure(error);
+      profile.emplace(s.profileFile, s.batch);
+    }
+    cli::SamplesFile *samples = profile ? &*profile : nullptr;
+    return s.batch ? RunBatch(s, *terrain, writer, samples)
+                   : RunOne(s, *terrain, writer, samples);
   } catch (const UsageError &e) {
     return UsageFailure(e.what());
+  } catch (const path::Error &e) {
+    return Failure(std::string("--profile: ") + e.what());
   }
 }
 

@@ -21,11 +21,15 @@ std::string Printed(const char *format, double value) {
 ProfilePlotData ProfilePlotOf(const path::Request &q, const path::Result &r,
                               const std::string &name) {
   ProfilePlotData data;
+  const char *fadeMargin = r.verdict == planning::Verdict::Clear ? "met"
+                           : r.verdict == planning::Verdict::Unknown
+                               ? "unknown"
+                               : "not met";
   data.title = (name.empty() ? "Path " : name + ": ") +
-               Printed("%.2f km", r.distanceM / 1000) + ", clearance " +
+               Printed("%.2f km", r.distanceM / 1000) + ", Fresnel clearance " +
                path::Name(r.clearance) + ", margin " +
-               Printed("%.1f dB", r.marginDb) + " (" +
-               planning::VerdictName(r.verdict) + ")";
+               Printed("%.1f dB", r.marginDb) + " (fade margin " +
+               Printed("%g dB", q.fadeMarginDb) + " " + fadeMargin + ")";
   data.subtitle = Printed("%g MHz", q.budget.frequencyMHz) + ", k-factor " +
                   Printed("%.4g", q.kFactor) + ", antennas " +
                   Printed("%g m", q.txHeightM) + " (TX) and " +
@@ -49,13 +53,16 @@ ProfilePlotData ProfilePlotOf(const path::Request &q, const path::Result &r,
   return data;
 }
 
-path::KmlText KmlTextOf(const path::Result &result, const std::string &name) {
+path::KmlText KmlTextOf(const PathRecord &record,
+                        const std::vector<std::string> &terrain,
+                        const std::string &name) {
   path::KmlText text{name, ""};
   char *buffer = nullptr;
   std::size_t size = 0;
   if (std::FILE *out = open_memstream(&buffer, &size)) {
     PathWriter writer(out, PathFormat::Text, false, false);
-    writer.Write({0, {}, &result, ""});
+    writer.SetTerrain(terrain);
+    writer.Write(record);
     std::fclose(out);
   }
   const std::unique_ptr<char, decltype(&std::free)> owned(buffer, std::free);

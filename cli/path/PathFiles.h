@@ -3,11 +3,13 @@
 // What the path subcommand puts in its files beside the records: the
 // profile plot's data and the KML's names and description.
 
+#include "PathRecords.h"
 #include "cli/plot/ProfilePlot.h"
 #include "path/Kml.h"
 #include "path/Path.h"
 
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -17,7 +19,10 @@ ProfilePlotData ProfilePlotOf(const path::Request &request,
                               const path::Result &result,
                               const std::string &name);
 
-// The link's name, and the text output's summary as the description.
-path::KmlText KmlTextOf(const path::Result &result, const std::string &name);
+// The link's name, and the text output's summary of a path that worked out
+// over this terrain (as PathWriter::SetTerrain takes it) as the description.
+path::KmlText KmlTextOf(const PathRecord &record,
+                        const std::vector<std::string> &terrain,
+                        const std::string &name);
 
 } // namespace cli

@@ -14,8 +14,9 @@ const char kHelp[] =
   or:  linkbudget-cli path --profile-in=FILE [OPTION]... FIGURES
 Tell whether a radio link between two sites works over the terrain: the
 ground between them bent by the earth's curvature, the clearance of the
-first Fresnel zone, the diffraction loss (ITU-R P.452 delta-Bullington), the
-margin left, and how much higher both masts must be.
+first Fresnel zone and the obstacles in it, the diffraction loss (ITU-R
+P.452 delta-Bullington), the margin left, how much higher the masts must be,
+and the elevation angle to aim each antenna at.
 
 Sites and terrain:
       --from=LAT,LON          transmitter site, WGS84 decimal degrees
@@ -71,7 +72,11 @@ Runs and output:
                                 Batch
       --format=FORMAT         text (the default), csv or json (JSON Lines:
                                 one object a path)
-      --profile               add the samples along the path
+      --profile               add the samples along the path to the
+                                records
+      --profile=FILE          write the samples to FILE instead, as CSV
+                                (FILE.csv) or JSON Lines (FILE.jsonl or
+                                FILE.json); the records keep their summary
       --plot=FILE             draw the profile into FILE.svg or FILE.png;
                                 needs no display
       --kml=FILE              write FILE.kml or FILE.kmz (no other name):
@@ -86,33 +91,53 @@ Runs and output:
 
 Text output:
 
-One path prints 'distance', 'azimuth' (from the transmitter, and back),
-'ground' at both ends, 'clearance' (clear; marginal when the least ratio of
-clearance to the first Fresnel radius is below --clearance; obstructed when
-the terrain cuts the line of sight), 'least clearance' (metres, and where),
-'diffraction' (with its model), 'path loss' (free space plus diffraction),
-'received' with the margin over the sensitivity and its verdict (clear when
-the margin keeps --fade-margin, marginal when it is 0 dB or more, else
-fails), and 'raise both masts': the least equal raise of both antennas that
-gives the clearance. Each with its unit. --profile adds a table of the
+One path first echoes what its figures depend on: 'frequency', 'antenna
+heights', 'k-factor', 'clearance asked' (--clearance), 'samples' (how many,
+both ends included, and the step between them), 'terrain' (the DEMs, the
+--profile-in file or a smooth earth) and 'diffraction model'. Then
+'distance', 'azimuth' (from the transmitter, and back), 'elevation' (the
+line of sight above or, negative, below the horizontal at each antenna,
+over the earth bent by k), 'ground' at both ends, 'Fresnel clearance'
+(clear; marginal when the least ratio of clearance to the first Fresnel
+radius is below --clearance; obstructed when the terrain cuts the line of
+sight) with that least ratio, 'worst point' (where that ratio is, and its
+clearance in metres), 'least clearance' (the least in metres, and where:
+not always the worst point, since the Fresnel zone is widest mid-path),
+'obstacles' (how many runs of samples are below --clearance, and the three
+worst: where, the ground, the clearance), 'diffraction' (with its model),
+'path loss' (free space plus diffraction), 'received' with the margin over
+the sensitivity, 'fade margin' (met when the margin keeps --fade-margin;
+else not met, marginal while the margin is 0 dB or more, fails below), and
+the least raise that gives the clearance: of both masts alike ('raise both
+masts'), of the transmitter's alone ('raise TX alone'), of the receiver's
+alone ('raise RX alone'). Each with its unit. --profile adds a table of the
 samples (lat and lon to 5 decimals). A batch heads each path with 'line N',
-the input line; a failed link prints 'error: ' and its message.
+the input line, and the columns it passes on as NAME=VALUE; a failed link
+prints 'error: ' and its message.
 
 Records:
 
 CSV has one header row and a summary row a path, or with --profile one row
 a sample; JSON has one object a path, with --profile a 'profile' array of
 samples. Summary: distance_m, azimuth_deg, back_azimuth_deg, tx_ground_m,
-rx_ground_m, worst_distance_m, worst_clearance_m, worst_clearance_ratio,
-clearance_verdict, diffraction_db, free_space_loss_db, path_loss_db,
-received_dbm, margin_db, verdict, raise_both_m, diffraction_model
-('delta-bullington' or 'bullington'), diffraction_db's terms: bullington_db
-(over the terrain), smooth_bullington_db and spherical_db (over the smooth
-earth; empty, null in JSON, with bullington), status ('ok' or 'error') and
-error (null in JSON when there is none). Samples: distance_m, lat, lon,
-ground_m, bulge_m, los_m, fresnel_m, clearance_m. Figures are rounded to
-0.01, the clearance ratio to 0.001, lat and lon to 0.0000001 degrees. Bytes
-that are not UTF-8 are written as U+FFFD in every format.
+rx_ground_m, worst_distance_m, worst_clearance_m, worst_clearance_ratio
+(the worst point), clearance_verdict (clear, marginal, obstructed: the
+Fresnel clearance), diffraction_db, free_space_loss_db, path_loss_db,
+received_dbm, margin_db, verdict (clear, marginal, fails: the fade margin),
+raise_both_m, diffraction_model ('delta-bullington' or 'bullington'),
+diffraction_db's terms: bullington_db (over the terrain),
+smooth_bullington_db and spherical_db (over the smooth earth; empty, null
+in JSON, with bullington), raise_tx_m, raise_rx_m, least_clearance_m,
+least_clearance_distance_m, tx_elevation_deg, rx_elevation_deg, samples,
+step_m, obstacle_count, status ('ok' or 'error') and error (null in JSON
+when there is none). JSON adds 'obstacles', an array along the path of
+start_m, end_m (the run's first and last sample), distance_m, lat, lon,
+ground_m, clearance_m and clearance_ratio (its worst sample). Samples:
+distance_m, lat, lon, ground_m, bulge_m, los_m, fresnel_m, clearance_m; in
+a --profile=FILE of a batch each leads with line and the input's columns.
+Figures are rounded to 0.01, the clearance ratio and the elevation angles
+to 0.001, lat and lon to 0.0000001 degrees. Bytes that are not UTF-8 are
+written as U+FFFD in every format.
 
 Batch:
 
@@ -140,9 +165,9 @@ usage error naming the file and the line.
 Exit status:
   0  every path worked out
   1  a path failed (a sample no DEM has a value for, figures whose sum
-     overflows a double), or standard input, standard output, the plot or
-     the KML file failed (a file that fails is not left behind, whole or in
-     part)
+     overflows a double), or standard input, standard output, the plot, the
+     KML or the profile file failed (a file that fails is not left behind,
+     whole or in part)
   2  bad usage: an unknown option, a bad site, height, k-factor, clearance,
      step or frequency, a missing figure, a bad batch header, a DEM GDAL
      cannot open, a bad --profile-in file

@@ -2,11 +2,14 @@
 
 #include "cli/common/Fields.h"
 #include "cli/common/Text.h"
+#include "path/Error.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <system_error>
 
 namespace cli {
@@ -114,6 +117,60 @@ const SummaryColumn kSummary[] = {
                        : NAN,
                    2, nullptr};
      }},
+    {"raise_tx_m",
+     [](const path::Result &r) {
+       return Cell{r.raiseTxM, 2, nullptr};
+     }},
+    {"raise_rx_m",
+     [](const path::Result &r) {
+       return Cell{r.raiseRxM, 2, nullptr};
+     }},
+    {"least_clearance_m",
+     [](const path::Result &r) {
+       return Cell{r.leastClearanceM, 2, nullptr};
+     }},
+    {"least_clearance_distance_m",
+     [](const path::Result &r) {
+       return Cell{r.leastClearanceDistanceM, 2, nullptr};
+     }},
+    {"tx_elevation_deg",
+     [](const path::Result &r) {
+       return Cell{r.txElevationDeg, 3, nullptr};
+     }},
+    {"rx_elevation_deg",
+     [](const path::Result &r) {
+       return Cell{r.rxElevationDeg, 3, nullptr};
+     }},
+    {"samples",
+     [](const path::Result &r) {
+       return Cell{static_cast<double>(r.samples), 0, nullptr};
+     }},
+    {"step_m",
+     [](const path::Result &r) {
+       return Cell{r.stepM, 2, nullptr};
+     }},
+    {"obstacle_count",
+     [](const path::Result &r) {
+       return Cell{static_cast<double>(r.obstacles.size()), 0, nullptr};
+     }},
+};
+
+// An obstacle in JSON, its members in this order.
+struct ObstacleColumn {
+  const char *name;
+  double path::Obstacle::*field;
+  int decimals;
+};
+
+const ObstacleColumn kObstacle[] = {
+    {"start_m", &path::Obstacle::startM, 2},
+    {"end_m", &path::Obstacle::endM, 2},
+    {"distance_m", &path::Obstacle::distanceM, 2},
+    {"lat", &path::Obstacle::lat, 7},
+    {"lon", &path::Obstacle::lon, 7},
+    {"ground_m", &path::Obstacle::groundM, 2},
+    {"clearance_m", &path::Obstacle::clearanceM, 2},
+    {"clearance_ratio", &path::Obstacle::clearanceRatio, 3},
 };
 
 struct SampleColumn {
@@ -197,6 +254,31 @@ void PutJsonCell(Output &out, const Cell &cell) {
     PutJsonNumber(out, Fixed(cell.number, cell.decimals, buffer));
 }
 
+// A number in text as the echo shows a setting: as given, to 4 figures.
+std::string Setting(double value) {
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%.4g", value);
+  return n > 0 && n < int(sizeof text) ? text : "?";
+}
+
+// The fade-margin verdict in words that cannot be read as the clearance's.
+std::string FadeMarginText(planning::Verdict verdict) {
+  switch (verdict) {
+  case planning::Verdict::Clear:
+    return "met";
+  case planning::Verdict::Marginal:
+    return "not met (marginal: the margin is 0 dB or more)";
+  case planning::Verdict::Fails:
+    return "not met (fails: the margin is below 0 dB)";
+  case planning::Verdict::Unknown:
+    break;
+  }
+  return "unknown";
+}
+
+// How many obstacles the text lists, the worst first.
+constexpr std::size_t kTextObstacles = 3;
+
 } // namespace
 
 bool IsPathRecordName(const std::string &name) {
@@ -232,6 +314,103 @@ void PutSampleHeader(Output &out, PathFormat format) {
   }
 }
 
+namespace {
+
+// A line of the text: its name in a column of 18, then the value.
+void Line(std::string &text, const char *name, const std::string &value) {
+  text += name;
+  text.append(18 - std::strlen(name), ' ');
+  text += value + "\n";
+}
+
+// What the figures depend on, a line each.
+void Echo(std::string &text, const path::Request *q, const path::Result &r,
+          const std::vector<std::string> &terrain) {
+  if (q) {
+    Line(text, "frequency", Setting(q->budget.frequencyMHz) + " MHz");
+    Line(text, "antenna heights",
+         Shown(q->txHeightM, 2) + " m at TX, " + Shown(q->rxHeightM, 2) +
+             " m at RX");
+    Line(text, "k-factor", Setting(q->kFactor));
+    Line(text, "clearance asked",
+         Setting(q->clearance) + " of the first Fresnel zone");
+  }
+  Line(text, "samples",
+       std::to_string(r.samples) + ", every " + Shown(r.stepM, 2) + " m");
+  if (terrain.empty())
+    Line(text, "terrain", "smooth earth at 0 m");
+  for (std::size_t i = 0; i < terrain.size(); ++i)
+    Line(text, i == 0 ? "terrain" : "", EscapedLine(terrain[i]));
+  Line(text, "diffraction model", path::Title(r.diffractionModel));
+}
+
+// How many obstacles there are, and the worst few (by their clearance
+// ratio) a line each.
+void Obstacles(std::string &text, const path::Result &r) {
+  const std::size_t count = r.obstacles.size();
+  if (count == 0) {
+    Line(text, "obstacles", "none");
+    return;
+  }
+  std::vector<const path::Obstacle *> worst;
+  worst.reserve(count);
+  for (const path::Obstacle &o : r.obstacles)
+    worst.push_back(&o);
+  const std::size_t shown = std::min(count, kTextObstacles);
+  std::partial_sort(worst.begin(), worst.begin() + std::ptrdiff_t(shown),
+                    worst.end(), [](const auto *a, const auto *b) {
+                      return a->clearanceRatio < b->clearanceRatio;
+                    });
+  Line(text, "obstacles",
+       std::to_string(count) +
+           (count > shown ? ", the worst " + std::to_string(shown) + ":"
+                          : ", the worst first:"));
+  for (std::size_t i = 0; i < shown; ++i) {
+    const path::Obstacle &o = *worst[i];
+    text += "  at " + Shown(o.distanceM, 2) + " m (" + Shown(o.lat, 5) + "," +
+            Shown(o.lon, 5) + "), ground " + Shown(o.groundM, 2) +
+            " m, clearance " + Shown(o.clearanceM, 2) + " m\n";
+  }
+}
+
+// A sample's members in JSON, separated by commas.
+void PutJsonSampleMembers(Output &out, const path::Sample &s) {
+  NumberBuffer buffer;
+  for (const SampleColumn &c : kSample) {
+    out.Put(&c == kSample ? "\"" : ",\"");
+    out.Put(c.name);
+    out.Put("\":");
+    PutJsonNumber(out, Fixed(s.*c.field, c.decimals, buffer));
+  }
+}
+
+// What leads a batch's row or JSON object: the input's line and the values
+// passed on, in CSV as fields and in JSON as members, each followed by a
+// comma.
+void PutLead(Output &out, PathFormat format, const PathRecord &record,
+             const std::vector<std::string> &names, std::string &repaired) {
+  const bool json = format == PathFormat::Json;
+  if (json)
+    out.Put("\"line\":");
+  out.Put(std::to_string(record.line));
+  out.Put(',');
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string_view value = ValidUtf8(
+        i < record.passedOn.size() ? record.passedOn[i] : std::string_view(),
+        repaired);
+    if (json) {
+      PutJsonString(out, names[i]);
+      out.Put(':');
+      PutJsonString(out, value);
+    } else {
+      PutCsv(out, value);
+    }
+    out.Put(',');
+  }
+}
+
+} // namespace
+
 void PutSample(Output &out, PathFormat format, const path::Sample &s) {
   NumberBuffer buffer;
   switch (format) {
@@ -250,19 +429,17 @@ void PutSample(Output &out, PathFormat format, const path::Sample &s) {
     }
     break;
   case PathFormat::Json:
-    for (const SampleColumn &c : kSample) {
-      out.Put(&c == kSample ? "{\"" : ",\"");
-      out.Put(c.name);
-      out.Put("\":");
-      PutJsonNumber(out, Fixed(s.*c.field, c.decimals, buffer));
-    }
+    out.Put('{');
+    PutJsonSampleMembers(out, s);
     out.Put('}');
     break;
   }
 }
 
-void PathWriter::Begin(std::vector<std::string> passedOn) {
+void PathWriter::Begin(std::vector<std::string> passedOn,
+                       std::vector<std::size_t> heading) {
   passedOn_ = std::move(passedOn);
+  heading_ = std::move(heading);
   if (format_ != PathFormat::Csv)
     return;
   if (batch_) {
@@ -307,45 +484,59 @@ void PathWriter::Write(const PathRecord &record) {
 
 void PathWriter::Text(const PathRecord &record) {
   const path::Result *r = record.result;
+  std::string text;
   if (batch_) {
-    out_.Put("line ");
-    out_.Put(std::to_string(record.line));
-    out_.Put('\n');
+    text = "line " + std::to_string(record.line);
+    for (const std::size_t i : heading_)
+      if (i < passedOn_.size() && i < record.passedOn.size())
+        text += "  " + EscapedLine(passedOn_[i]) + "=" +
+                EscapedLine(std::string(record.passedOn[i]));
+    text += "\n";
   }
   if (!r) {
     // A single path's failure goes to standard error alone.
-    if (batch_) {
-      out_.Put("error: ");
-      out_.Put(EscapedLine(record.error));
-      out_.Put('\n');
-    }
+    if (batch_)
+      out_.Put(text + "error: " + EscapedLine(record.error) + "\n");
     return;
   }
-  const auto line = [this](const char *name, const std::string &value) {
-    out_.Put(name);
-    for (std::size_t pad = std::strlen(name); pad < 18; ++pad)
-      out_.Put(' ');
-    out_.Put(value);
-    out_.Put('\n');
-  };
-  line("distance", Shown(r->distanceM, 2) + " m");
-  line("azimuth", Shown(r->azimuthDeg, 2) + " deg (back " +
-                      Shown(r->backAzimuthDeg, 2) + " deg)");
-  line("ground", Shown(r->txGroundM, 2) + " m at TX, " +
-                     Shown(r->rxGroundM, 2) + " m at RX");
-  line("clearance", std::string(path::Name(r->clearance)) + ": least " +
-                        Shown(r->worstClearanceRatio, 3) +
-                        " of the first Fresnel zone");
-  line("least clearance", Shown(r->worstClearanceM, 2) + " m at " +
-                              Shown(r->worstDistanceM, 2) + " m");
-  line("diffraction", Shown(r->diffractionDb, 2) + " dB (" +
-                          path::Title(r->diffractionModel) + ")");
-  line("path loss", Shown(r->pathLossDb, 2) + " dB (free space " +
-                        Shown(r->freeSpaceLossDb, 2) + " dB)");
-  line("received", Shown(r->receivedDbm, 2) + " dBm, margin " +
-                       Shown(r->marginDb, 2) +
-                       " dB: " + planning::VerdictName(r->verdict));
-  line("raise both masts", Shown(r->raiseBothM, 2) + " m");
+  Echo(text, record.request, *r, dems_);
+  Line(text, "distance", Shown(r->distanceM, 2) + " m");
+  Line(text, "azimuth",
+       Shown(r->azimuthDeg, 2) + " deg (back " + Shown(r->backAzimuthDeg, 2) +
+           " deg)");
+  Line(text, "elevation",
+       Shown(r->txElevationDeg, 3) + " deg at TX, " +
+           Shown(r->rxElevationDeg, 3) + " deg at RX");
+  Line(text, "ground",
+       Shown(r->txGroundM, 2) + " m at TX, " + Shown(r->rxGroundM, 2) +
+           " m at RX");
+  Line(text, "Fresnel clearance",
+       std::string(path::Name(r->clearance)) + ": " +
+           Shown(r->worstClearanceRatio, 3) +
+           " of the first zone at the worst point");
+  Line(text, "worst point",
+       "at " + Shown(r->worstDistanceM, 2) + " m, clearance " +
+           Shown(r->worstClearanceM, 2) + " m");
+  Line(text, "least clearance",
+       Shown(r->leastClearanceM, 2) + " m at " +
+           Shown(r->leastClearanceDistanceM, 2) + " m");
+  Obstacles(text, *r);
+  Line(text, "diffraction",
+       Shown(r->diffractionDb, 2) + " dB (" + path::Title(r->diffractionModel) +
+           ")");
+  Line(text, "path loss",
+       Shown(r->pathLossDb, 2) + " dB (free space " +
+           Shown(r->freeSpaceLossDb, 2) + " dB)");
+  Line(text, "received",
+       Shown(r->receivedDbm, 2) + " dBm, margin " + Shown(r->marginDb, 2) +
+           " dB");
+  if (const path::Request *q = record.request)
+    Line(text, "fade margin",
+         Shown(q->fadeMarginDb, 2) + " dB: " + FadeMarginText(r->verdict));
+  Line(text, "raise both masts", Shown(r->raiseBothM, 2) + " m");
+  Line(text, "raise TX alone", Shown(r->raiseTxM, 2) + " m");
+  Line(text, "raise RX alone", Shown(r->raiseRxM, 2) + " m");
+  out_.Put(text);
   if (profile_) {
     PutSampleHeader(out_, PathFormat::Text);
     for (const path::Sample &s : r->profile)
@@ -353,18 +544,9 @@ void PathWriter::Text(const PathRecord &record) {
   }
 }
 
-// The line and the columns passed on, each followed by a comma.
 void PathWriter::CsvLead(const PathRecord &record) {
-  if (!batch_)
-    return;
-  out_.Put(std::to_string(record.line));
-  out_.Put(',');
-  for (std::size_t i = 0; i < passedOn_.size(); ++i) {
-    PutCsv(out_, ValidUtf8(i < record.passedOn.size() ? record.passedOn[i]
-                                                      : std::string_view(),
-                           repaired_));
-    out_.Put(',');
-  }
+  if (batch_)
+    PutLead(out_, PathFormat::Csv, record, passedOn_, repaired_);
 }
 
 void PathWriter::Csv(const PathRecord &record) {
@@ -405,42 +587,45 @@ void PathWriter::Csv(const PathRecord &record) {
 }
 
 void PathWriter::Json(const PathRecord &record) {
-  char next = '{'; // before each key
-  const auto key = [this, &next](std::string_view name) {
-    out_.Put(next);
-    next = ',';
-    PutJsonString(out_, name);
-    out_.Put(':');
-  };
-  if (batch_) {
-    key("line");
-    out_.Put(std::to_string(record.line));
-    for (std::size_t i = 0; i < passedOn_.size(); ++i) {
-      key(passedOn_[i]);
-      PutJsonString(out_,
-                    ValidUtf8(i < record.passedOn.size() ? record.passedOn[i]
-                                                         : std::string_view(),
-                              repaired_));
-    }
-  }
+  out_.Put('{');
+  if (batch_)
+    PutLead(out_, PathFormat::Json, record, passedOn_, repaired_);
   const path::Result *r = record.result;
   for (const SummaryColumn &c : kSummary) {
-    key(c.name);
+    PutJsonString(out_, c.name);
+    out_.Put(':');
     if (r)
       PutJsonCell(out_, c.get(*r));
     else
       out_.Put("null");
+    out_.Put(',');
   }
-  key("status");
-  out_.Put(r ? "\"ok\"" : "\"error\"");
-  key("error");
-  if (r)
-    out_.Put("null");
-  else
+  out_.Put(r ? "\"status\":\"ok\",\"error\":null" : "\"status\":\"error\"");
+  if (!r) {
+    out_.Put(",\"error\":");
     PutJsonString(out_, ValidUtf8(record.error, repaired_));
-  if (r && profile_) {
-    key("profile");
+  }
+  out_.Put(",\"obstacles\":");
+  if (!r) {
+    out_.Put("null");
+  } else {
+    NumberBuffer buffer;
     out_.Put('[');
+    for (const path::Obstacle &o : r->obstacles) {
+      if (&o != r->obstacles.data())
+        out_.Put(',');
+      for (const ObstacleColumn &c : kObstacle) {
+        out_.Put(&c == kObstacle ? "{\"" : ",\"");
+        out_.Put(c.name);
+        out_.Put("\":");
+        PutJsonNumber(out_, Fixed(o.*c.field, c.decimals, buffer));
+      }
+      out_.Put('}');
+    }
+    out_.Put(']');
+  }
+  if (r && profile_) {
+    out_.Put(",\"profile\":[");
     bool first = true;
     for (const path::Sample &s : r->profile) {
       if (!first)
@@ -451,6 +636,87 @@ void PathWriter::Json(const PathRecord &record) {
     out_.Put(']');
   }
   out_.Put("}\n");
+}
+
+namespace {
+
+path::Error OutputError(const std::string &file, int error) {
+  return path::Error(file + ": " + std::strerror(error != 0 ? error : EIO),
+                     path::Error::Cause::Output);
+}
+
+} // namespace
+
+SamplesFormat SamplesFormatOf(const std::string &file) {
+  const auto endsWith = [&file](const char *suffix) {
+    const std::size_t n = std::strlen(suffix);
+    return file.size() > n &&
+           strcasecmp(file.c_str() + file.size() - n, suffix) == 0;
+  };
+  if (endsWith(".csv"))
+    return SamplesFormat::Csv;
+  if (endsWith(".jsonl") || endsWith(".ndjson") || endsWith(".json"))
+    return SamplesFormat::JsonLines;
+  return SamplesFormat::Unknown;
+}
+
+SamplesFile::SamplesFile(const std::string &file, bool batch)
+    : output_(file), format_(SamplesFormatOf(file)), batch_(batch) {
+  file_ = std::fopen(output_.TemporaryPath().c_str(), "wbe");
+  if (!file_)
+    throw OutputError(file, errno);
+  out_ = std::make_unique<Output>(file_);
+}
+
+SamplesFile::~SamplesFile() {
+  if (file_)
+    std::fclose(file_);
+}
+
+void SamplesFile::Begin(std::vector<std::string> passedOn) {
+  passedOn_ = std::move(passedOn);
+  if (format_ != SamplesFormat::Csv)
+    return;
+  if (batch_) {
+    out_->Put("line,");
+    for (const std::string &name : passedOn_) {
+      PutCsv(*out_, name);
+      out_->Put(',');
+    }
+  }
+  PutSampleHeader(*out_, PathFormat::Csv);
+  out_->Put('\n');
+}
+
+void SamplesFile::Write(const PathRecord &record) {
+  if (!record.result)
+    return;
+  const bool csv = format_ == SamplesFormat::Csv;
+  for (const path::Sample &s : record.result->profile) {
+    if (!csv)
+      out_->Put('{');
+    if (batch_)
+      PutLead(*out_, csv ? PathFormat::Csv : PathFormat::Json, record,
+              passedOn_, repaired_);
+    if (csv)
+      PutSample(*out_, PathFormat::Csv, s);
+    else
+      PutJsonSampleMembers(*out_, s);
+    out_->Put(csv ? "\n" : "}\n");
+    if (out_->Failed())
+      throw OutputError(output_.Target(), out_->Errno());
+  }
+}
+
+void SamplesFile::Commit() {
+  std::FILE *file = file_;
+  file_ = nullptr;
+  errno = 0;
+  const bool flushed = out_->Flush() && !std::ferror(file);
+  const int error = out_->Failed() ? out_->Errno() : errno;
+  if (std::fclose(file) != 0 || !flushed)
+    throw OutputError(output_.Target(), flushed ? errno : error);
+  output_.Commit();
 }
 
 } // namespace cli

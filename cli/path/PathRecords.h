@@ -1,11 +1,14 @@
 #pragma once
 
 #include "cli/common/Output.h"
+#include "path/OutputFile.h"
 #include "path/Path.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -17,6 +20,7 @@ enum class PathFormat { Text, Csv, Json };
 struct PathRecord {
   long line = 0;                          // 0 outside a batch
   std::vector<std::string_view> passedOn; // as PathWriter::Begin names them
+  const path::Request *request = nullptr; // what the path was worked for
   const path::Result *result = nullptr;   // nullptr when it failed
   std::string error;
 };
@@ -33,6 +37,43 @@ void PutSample(Output &out, PathFormat format, const path::Sample &sample);
 // nothing in JSON, where each sample names its own.
 void PutSampleHeader(Output &out, PathFormat format);
 
+// The files a profile goes to alone, by their name's ending in any case:
+// .csv, or JSON Lines (.jsonl, .ndjson, .json).
+enum class SamplesFormat { Csv, JsonLines, Unknown };
+SamplesFormat SamplesFormatOf(const std::string &file);
+
+// The samples of every path in a file of their own, one CSV row or JSON
+// object a sample, written as they are made; in a batch each leads with the
+// input's line and the columns passed on, as the summary records do. The
+// file appears when Commit() succeeds, else not at all.
+class SamplesFile {
+public:
+  // Throws path::Error naming the file when its folder cannot take it.
+  SamplesFile(const std::string &file, bool batch);
+  ~SamplesFile();
+  SamplesFile(const SamplesFile &) = delete;
+  SamplesFile &operator=(const SamplesFile &) = delete;
+
+  // Names the columns a batch passes on; writes the CSV header. Once, before
+  // the first record.
+  void Begin(std::vector<std::string> passedOn = {});
+  // The samples of a path that worked out; nothing for one that failed.
+  // Throws path::Error naming the file when a write fails.
+  void Write(const PathRecord &record);
+  // Closes and renames the file into place; throws path::Error naming the
+  // file and the reason.
+  void Commit();
+
+private:
+  path::OutputFile output_;
+  std::FILE *file_ = nullptr;
+  std::unique_ptr<Output> out_; // over file_
+  SamplesFormat format_;
+  bool batch_;
+  std::vector<std::string> passedOn_;
+  std::string repaired_; // a value's UTF-8 repair, reused
+};
+
 // Writes records in one format, each as it is made, the samples one by one.
 // CSV has one header: a summary row per path, or with the profile one row
 // per sample. JSON has one object a line.
@@ -40,10 +81,15 @@ class PathWriter {
 public:
   PathWriter(std::FILE *out, PathFormat format, bool profile, bool batch)
       : out_(out), format_(format), profile_(profile), batch_(batch) {}
-  // Names the columns a batch passes on; writes the CSV header. Once, before
+  // Names the columns a batch passes on, and those of them (by their index
+  // there) that head a path in text; writes the CSV header. Once, before
   // the first record.
-  void Begin(std::vector<std::string> passedOn = {});
+  void Begin(std::vector<std::string> passedOn = {},
+             std::vector<std::size_t> heading = {});
   void Write(const PathRecord &record);
+  // The terrain as the text echoes it, a line each: the rasters' names or
+  // the given profile; none for a smooth earth.
+  void SetTerrain(std::vector<std::string> dems) { dems_ = std::move(dems); }
   // Whether every write so far reached the stream.
   bool Ok() const { return !out_.Failed(); }
   // What the first failed write says, e.g. "error writing standard output:
@@ -59,7 +105,9 @@ private:
   Output out_;
   PathFormat format_;
   bool profile_, batch_;
+  std::vector<std::string> dems_;
   std::vector<std::string> passedOn_;
+  std::vector<std::size_t> heading_;
   std::string repaired_; // a value's UTF-8 repair, reused
 };
 
