@@ -278,7 +278,7 @@ void Run::Geometry(SiteCells &c, std::size_t ordinal) {
         const int row1 = std::min(row0 + kRowsAtOnce, c.window.row1);
         const std::size_t offset = std::size_t(row0 - c.window.row0) * columns;
         w.azimuth.resize(std::size_t(row1 - row0) * columns);
-        w.locator.Polar(site.position, c.window, row0, row1,
+        w.locator.Polar(site.position, c.window, row0, row1, radiusM,
                         c.distance.data() + offset, w.azimuth.data());
         const double perDegree = double(c.radials) / 360;
         for (std::size_t k = 0; k < w.azimuth.size(); ++k) {
