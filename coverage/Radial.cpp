@@ -368,12 +368,13 @@ double RadialProfile::SmoothEarthDb(const Query &q, double bullingtonDb) const {
   for (std::size_t i = q.prefix + 1; i <= q.last; ++i)
     segment(d_[i], h_[i], i - 1);
   segment(total, q.groundRx, q.last);
+  const double slope = (hrs - hts) / total;
   const auto above = [&](std::size_t i) {
-    return h_[i] - (hts * (total - d_[i]) + hrs * d_[i]) / total;
+    return h_[i] - (hts + slope * d_[i]);
   };
   const bool hull = q.prefix > 0;
   const std::size_t obs =
-      Best(hull ? hullH_.Extreme((hrs - hts) / total) : 0, q, above);
+      Best(hull ? hullH_.Extreme(slope) : 0, q, above);
   const std::size_t obt =
       Best(obtAt_, q, [&](std::size_t i) { return above(i) / d_[i]; });
   const std::size_t obr =
