@@ -24,14 +24,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 // How far a cell centre may lie from the radial that decides it, in
-// steps: at half a step, rough ground (a fractal with 850 m of relief) left
-// 91 % of the cells within 1 dB of the exact map and 97 % within 3 dB; at a
-// quarter 96 % and 99.3 %, for 40 % more time.
+// steps, and how many samples before a cell are taken on the path's own
+// line rather than the radial's (there the path is most sensitive to the
+// ground). Over rough fractal ground at 5 km, against the exact map: half a
+// step and no such samples left 91 % of the cells within 1 dB and 97 %
+// within 3 dB; a quarter, 96 % and 99.3 %; a quarter and 4 samples, 99 %
+// and 99.9 %, for twice the time of the first.
 constexpr double kRadialOffsetSteps = 0.25;
-// The last samples before a cell, where the path is most sensitive to the
-// ground, are taken on the path's own line rather than the radial's (a
-// quarter of a cell off at most): at 4, 99 % of the cells of the rough
-// ground above come within 1 dB and 99.9 % within 3 dB.
 constexpr std::size_t kTailSamples = 4;
 // Pixels of DEM a map reads into memory: 4 GB as Float32.
 constexpr std::size_t kMaxWindowPixels = std::size_t(1) << 30;
