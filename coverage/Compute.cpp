@@ -669,6 +669,8 @@ Map Compute(const Request &q, const Progress &progress) {
     run.Exact();
   else
     run.Fast();
+  if (progress)
+    progress(1);
   return map;
 }
 

@@ -343,7 +343,13 @@ TEST_F(CoverageDemTest, RoughGroundIsCloseToPathAndThreadsAgree) {
   q.threads = 2;
   const coverage::Map fast = coverage::Compute(q);
   q.threads = 1;
-  const coverage::Map single = coverage::Compute(q);
+  std::vector<double> shares;
+  const coverage::Map single =
+      coverage::Compute(q, [&](double share) { shares.push_back(share); });
+  ASSERT_GT(shares.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+  EXPECT_GE(shares.front(), 0);
+  EXPECT_EQ(shares.back(), 1);
   for (const auto &[a, b] :
        {std::pair(&fast.receivedDbm, &single.receivedDbm),
         std::pair(&fast.clearanceRatio, &single.clearanceRatio)})
