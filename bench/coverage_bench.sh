@@ -86,15 +86,17 @@ echo "== 50 km over a 1\" DEM, delta-Bullington, 2 threads"
 grep -E "Elapsed|Maximum resident|User time|System time" time.txt
 echo "load average: $(load)"
 
-echo "== scaling with the radius"
-printf "%-10s %-8s %-10s %-10s %s\n" radius threads cells seconds load
+echo "== scaling with the radius (wall and CPU seconds: user + system)"
+printf "%-8s %-8s %-10s %-8s %-8s %s\n" radius threads cells wall cpu load
 for radius in 10 25 50 100; do
   for threads in 1 2; do
-    line=$("$bench" $lat $lon $radius --dem "$dem" --threads $threads)
-    cells=$(sed -n 's/.* cells=\([0-9]*\).*/\1/p' <<<"$line")
-    seconds=$(sed -n 's/.* seconds=\([0-9.]*\).*/\1/p' <<<"$line")
-    printf "%-10s %-8s %-10s %-10s %s\n" "$radius km" $threads $cells \
-      $seconds "$(load)"
+    /usr/bin/time -f "%U %S" -o cpu.txt \
+      "$bench" $lat $lon $radius --dem "$dem" --threads $threads >line.txt
+    cells=$(sed -n 's/.* cells=\([0-9]*\).*/\1/p' line.txt)
+    wall=$(sed -n 's/.* seconds=\([0-9.]*\).*/\1/p' line.txt)
+    cpu=$(awk '{ print $1 + $2 }' cpu.txt)
+    printf "%-8s %-8s %-10s %-8s %-8s %s\n" "$radius km" $threads $cells \
+      $wall $cpu "$(load)"
   done
 done
 
