@@ -373,8 +373,7 @@ double RadialProfile::SmoothEarthDb(const Query &q, double bullingtonDb) const {
     return h_[i] - (hts + slope * d_[i]);
   };
   const bool hull = q.prefix > 0;
-  const std::size_t obs =
-      Best(hull ? hullH_.Extreme(slope) : 0, q, above);
+  const std::size_t obs = Best(hull ? hullH_.Extreme(slope) : 0, q, above);
   const std::size_t obt =
       Best(obtAt_, q, [&](std::size_t i) { return above(i) / d_[i]; });
   const std::size_t obr =
