@@ -152,8 +152,11 @@ class CoverageCommand(unittest.TestCase):
                                   round(geometry.GetY(), 6),
                                   round(geometry.GetX(), 6)))
         self.assertEqual(found, [("46.5,7.1", 46.5, 7.1)])
-        self.assertTrue(any(n.endswith(".png") for n in names
-                            if n != "legend.png"), names)
+        # The overlay: the map's grid, as the superoverlay driver reads it.
+        overlay = gdal.Open("/vsizip/" + kmz + "/overlay/doc.kml")
+        self.assertEqual(overlay.RasterCount, 4)
+        for got, want in zip(overlay.GetGeoTransform(), gt):
+            self.assertAlmostEqual(got, want, places=9)
 
         # The contours: valid polygons at the sensitivity and the fade
         # margin's level.
