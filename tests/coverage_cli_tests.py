@@ -386,32 +386,36 @@ class CoverageCommand(unittest.TestCase):
                 self.assertFalse(os.path.exists(out))
 
     def test_standard_error_on_a_terminal(self):
-        # The progress line shows on a terminal only, and --quiet keeps
-        # even the summary back; the exact way is slow enough to draw it.
-        args = [*SITE, "--radius", "8", "--dem", self.dem, "--exact",
+        # The progress line shows on a terminal only, and --quiet keeps it
+        # and the summary back there too; the exact way is slow enough to
+        # draw it.
+        args = [*SITE, "--radius", "10", "--dem", self.dem, "--exact",
                 "--threads", "1", "--output", self.path("tty.tif"), *FIGURES]
-        main, other = pty.openpty()
-        done = subprocess.Popen([CLI, "coverage", *args], stderr=other,
-                                stdout=subprocess.DEVNULL)
-        os.close(other)
-        shown = b""
-        while True:
-            try:
-                chunk = os.read(main, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            shown += chunk
-        os.close(main)
-        self.assertEqual(done.wait(), 0)
-        text = shown.decode()
+
+        def on_terminal(extra):
+            main, other = pty.openpty()
+            done = subprocess.Popen([CLI, "coverage", *args, *extra],
+                                    stderr=other, stdout=subprocess.DEVNULL)
+            os.close(other)
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(main, 4096)
+                except OSError:  # the other end closed
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            os.close(main)
+            self.assertEqual(done.wait(), 0)
+            return shown.decode()
+
+        text = on_terminal([])
         self.assertRegex(text, r"\r" + PREFIX + r" *\d+ %, \d+\.\d s, about "
                          r"\d+\.\d s left\x1b\[K")
         # The summary starts a line of its own, the progress erased.
         self.assertRegex(text, r"\r\x1b\[K" + PREFIX + r"\d+ cells, .*\r\n$")
-        _, err, code = run([*args, "--quiet"])
-        self.assertEqual((err, code), ("", 0))
+        self.assertEqual(on_terminal(["--quiet"]), "")
 
     def test_help(self):
         out, err, code = run(["--help"])
