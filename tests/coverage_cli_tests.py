@@ -10,6 +10,7 @@ import json
 import math
 import os
 import pty
+import re
 import shutil
 import subprocess
 import tempfile
@@ -17,6 +18,8 @@ import unittest
 import zipfile
 
 from osgeo import gdal, ogr, osr
+
+import unwritable
 
 gdal.UseExceptions()
 CLI = os.environ["CLI"]
@@ -334,21 +337,40 @@ class CoverageCommand(unittest.TestCase):
                                 err.count("\n") == 2, err)
                 self.assertEqual(os.listdir(self.dir).count("bad.tif"), 0)
 
-    def test_unwritable_files_are_refused_before_any_work(self):
+    def test_a_failed_write_leaves_nothing(self):
+        # Checked before any work (a missing or read-only folder) or while
+        # writing (a full disk): one prefixed line naming the option, the
+        # file and why, exit 1, the folder as it was, and no --output
+        # written when another file cannot be.
         out = self.path("never.tif")
-        for option in ["--output", "--png", "--kmz", "--contours"]:
-            with self.subTest(option):
-                missing = "/nonexistent/map" + option[2:]
-                files = {"--output": out}
-                files[option] = missing
-                args = [a for pair in files.items() for a in pair]
-                self.assertEqual(run([*SITE, "--radius", "300", *args,
-                                      *FIGURES]),
-                                 ("", PREFIX + option + ": " + missing +
-                                  ": No such file or directory\n", 1))
-                self.assertFalse(os.path.exists(out))
-        self.assertEqual([n for n in os.listdir(self.dir)
-                          if n.startswith(".")], [])
+        for option, name in [("--output", "map.tif"), ("--png", "map.png"),
+                             ("--kmz", "map.kmz"),
+                             ("--contours", "map.geojson")]:
+            for column in unwritable.COLUMNS:
+                with self.subTest(option + " in a " + column):
+                    if os.path.exists(out):
+                        os.remove(out)
+                    place, reason = unwritable.folder(self, column)
+                    before = unwritable.listing(place)
+                    files = {"--output": out, option: os.path.join(place,
+                                                                   name)}
+                    stdout, err, code = run([
+                        *SITE, "--radius", "3", "--dem", self.dem,
+                        *[a for pair in files.items() for a in pair],
+                        *FIGURES])
+                    self.assertEqual((stdout, code), ("", 1))
+                    # The picture's writer learns of a full disk from its
+                    # world file, which GDAL writes without a reason.
+                    why = ("" if (option, column) == ("--png", "full disk")
+                           else re.escape(reason))
+                    self.assertRegex(err, "^" + re.escape(
+                        PREFIX + option + ": " + files[option] + ": ") +
+                        ".*" + why + ".*\n$")
+                    self.assertEqual(unwritable.listing(place), before)
+                    # A full disk is found by writing, after the GeoTIFF.
+                    self.assertEqual(os.path.exists(out),
+                                     column == "full disk" and
+                                     option != "--output")
 
     def test_merge_refuses_what_does_not_merge(self):
         common = ["--radius", "4", "--dem", self.dem, "--quiet", *FIGURES]

@@ -6,6 +6,7 @@
 #include "coverage/GeoTiff.h"
 #include "coverage/Kmz.h"
 #include "coverage/Picture.h"
+#include "path/Error.h"
 
 #include <CLI/CLI.hpp>
 #include <utility>
@@ -61,14 +62,27 @@ std::string CoverageOutputs::CheckWritable() const {
 void CoverageOutputs::Write(
     const coverage::Map &map, const std::vector<std::string> &dems,
     const std::vector<coverage::Placemark> &sites) const {
-  coverage::WriteGeoTiff(map, geoTiff);
-  if (!png.empty())
+  // Named by its option, as the check before the work names it.
+  const auto write = [](const char *option, const std::string &file,
+                        const auto &writer) {
+    if (file.empty())
+      return;
+    try {
+      writer();
+    } catch (const path::Error &e) {
+      if (e.cause() != path::Error::Cause::Output)
+        throw;
+      throw path::Error(std::string(option) + ": " + e.what(), e.cause());
+    }
+  };
+  write("--output", geoTiff, [&] { coverage::WriteGeoTiff(map, geoTiff); });
+  write("--png", png, [&] {
     coverage::WritePicture(map, png,
                            hillshade ? dems : std::vector<std::string>());
-  if (!kmz.empty())
-    coverage::WriteKmz(map, sites, kmz);
-  if (!contours.empty())
-    coverage::WriteContours(map, contours);
+  });
+  write("--kmz", kmz, [&] { coverage::WriteKmz(map, sites, kmz); });
+  write("--contours", contours,
+        [&] { coverage::WriteContours(map, contours); });
 }
 
 } // namespace cli
