@@ -24,17 +24,18 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 // How far a cell centre may lie from the radial that decides it, in
-// steps: at half a step, rough ground (a fractal with 850 m of relief) left
-// 91 % of the cells within 1 dB of the exact map and 97 % within 3 dB; at a
-// quarter 96 % and 99.3 %, for 40 % more time.
+// steps, and how many samples before a cell are taken on the path's own
+// line rather than the radial's (there the path is most sensitive to the
+// ground). Over rough fractal ground at 5 km, against the exact map: half a
+// step and no such samples left 91 % of the cells within 1 dB and 97 %
+// within 3 dB; a quarter, 96 % and 99.3 %; a quarter and 4 samples, 99 %
+// and 99.9 %, for twice the time of the first.
 constexpr double kRadialOffsetSteps = 0.25;
-// The last samples before a cell, where the path is most sensitive to the
-// ground, are taken on the path's own line rather than the radial's (a
-// quarter of a cell off at most): at 4, 99 % of the cells of the rough
-// ground above come within 1 dB and 99.9 % within 3 dB.
 constexpr std::size_t kTailSamples = 4;
 // Pixels of DEM a map reads into memory: 4 GB as Float32.
 constexpr std::size_t kMaxWindowPixels = std::size_t(1) << 30;
+// Radials a thread takes at once.
+constexpr std::size_t kRadialsAtOnce = 8;
 // Rows a thread takes at once in the cells' geometry.
 constexpr int kRowsAtOnce = 16;
 // Radial samples between exact positions on the geodesic, at most, and the
@@ -148,7 +149,7 @@ struct SiteCells {
   CellWindow window;
   double stepM = 0;
   std::size_t radials = 0;
-  std::vector<double> distance;
+  std::vector<float> distance; // m: millimetres at 300 km
   std::vector<std::int32_t> radial;
   std::vector<std::size_t> first;   // radial j's cells: order[first[j]..
   std::vector<std::uint32_t> order; // first[j + 1])
@@ -243,7 +244,7 @@ struct Run::Worker {
   std::unique_ptr<path::TerrainWindow::Sampler> sampler;
   std::unique_ptr<path::Terrain> terrain; // the exact way's
   RadialProfile radial, nearby;
-  std::vector<double> azimuth;
+  std::vector<double> distance, azimuth;
   std::vector<std::pair<double, std::uint32_t>> cells;
   std::vector<double> tail;
   // The radial's exact positions every `every` samples, and the first
@@ -278,11 +279,13 @@ void Run::Geometry(SiteCells &c, std::size_t ordinal) {
         const int row1 = std::min(row0 + kRowsAtOnce, c.window.row1);
         const std::size_t offset = std::size_t(row0 - c.window.row0) * columns;
         w.azimuth.resize(std::size_t(row1 - row0) * columns);
-        w.locator.Polar(site.position, c.window, row0, row1,
-                        c.distance.data() + offset, w.azimuth.data());
+        w.distance.resize(w.azimuth.size());
+        w.locator.Polar(site.position, c.window, row0, row1, radiusM,
+                        w.distance.data(), w.azimuth.data());
         const double perDegree = double(c.radials) / 360;
         for (std::size_t k = 0; k < w.azimuth.size(); ++k) {
-          const double d = c.distance[offset + k];
+          const double d = w.distance[k];
+          c.distance[offset + k] = static_cast<float>(d);
           std::int32_t &j = c.radial[offset + k];
           j = -1;
           if (!(d <= radiusM))
@@ -538,13 +541,18 @@ void Run::Fast() {
     c.index = mine_[ordinal];
     Geometry(c, ordinal);
     const Link link = SiteLink(q_, site, c.stepM, ground);
+    // Neighbouring radials read the same pixels: a thread takes a few.
+    const std::size_t sectors =
+        (c.radials + kRadialsAtOnce - 1) / kRadialsAtOnce;
     ParallelFor(
-        c.radials, threads_,
-        [&](std::size_t j, unsigned thread) {
-          Radial(*workers_[thread], c, link, j);
+        sectors, threads_,
+        [&](std::size_t sector, unsigned thread) {
+          for (std::size_t j = sector * kRadialsAtOnce;
+               j < std::min(c.radials, (sector + 1) * kRadialsAtOnce); ++j)
+            Radial(*workers_[thread], c, link, j);
         },
         [&](std::size_t done) {
-          Report(ordinal, 0.1, 0.9, double(done) / double(c.radials));
+          Report(ordinal, 0.1, 0.9, double(done) / double(sectors));
         });
   }
 }
@@ -661,6 +669,8 @@ Map Compute(const Request &q, const Progress &progress) {
     run.Exact();
   else
     run.Fast();
+  if (progress)
+    progress(1);
   return map;
 }
 

@@ -75,7 +75,8 @@ struct Request {
   unsigned threads = 0;
 };
 
-// Called now and then from the calling thread with the share done, 0 to 1.
+// Called now and then from the calling thread with the share done, 0 to 1,
+// never less than the last time; with 1 when the map is done.
 using Progress = std::function<void(double fraction)>;
 
 // Checks the request alone; throws path::Error naming what is wrong (a site

@@ -243,8 +243,8 @@ bool MapGrid::Locator::LatLon(int column, int row, double &lat, double &lon) {
 }
 
 void MapGrid::Locator::Polar(const path::Site &site, const CellWindow &window,
-                             int row0, int row1, double *distance,
-                             double *azimuth) {
+                             int row0, int row1, double reachM,
+                             double *distance, double *azimuth) {
   const GeographicLib::Geodesic &geodesic = GeographicLib::Geodesic::WGS84();
   const auto [x, y] = grid_.CellMetres(site);
   const int every = static_cast<int>(std::clamp(
@@ -294,7 +294,9 @@ void MapGrid::Locator::Polar(const path::Site &site, const CellWindow &window,
       const std::size_t cell = std::size_t(row - row0) * width +
                                std::size_t(column - window.column0);
       distance[cell] = std::hypot(e, n);
-      azimuth[cell] = std::atan2(e, n) * (180 / GeographicLib::Math::pi());
+      azimuth[cell] = distance[cell] <= reachM
+                          ? std::atan2(e, n) * (180 / GeographicLib::Math::pi())
+                          : NAN;
     }
   }
 }

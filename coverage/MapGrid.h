@@ -69,12 +69,13 @@ public:
     bool LatLon(int column, int row, double &lat, double &lon);
     // Geodesic distances (m) and azimuths (degrees) from the site to the
     // centres of a window's cells in rows [row0, row1), row-major into
-    // distance and azimuth (window.Columns() a row): exact at every 16th
-    // row and column up to 500 m apart, bilinear between them in the
-    // site's azimuthal equidistant plane, which is within 5 mm there.
-    // NaN where the CRS has no WGS84 position.
+    // distance and azimuth (window.Columns() a row), the azimuth only where
+    // the distance is within reachM: exact at every 16th row and column up
+    // to 500 m apart, bilinear between them in the site's azimuthal
+    // equidistant plane, which is within 5 mm there. NaN where the CRS has
+    // no WGS84 position.
     void Polar(const path::Site &site, const CellWindow &window, int row0,
-               int row1, double *distance, double *azimuth);
+               int row1, double reachM, double *distance, double *azimuth);
 
     struct TransformDelete {
       void operator()(OGRCoordinateTransformation *t) const;

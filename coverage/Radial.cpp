@@ -52,8 +52,8 @@ void RadialProfile::Reset(const Link &link, std::size_t samples) {
   h_.assign(1, link.groundTxM);
   g_.assign(1, link.groundTxM);
   Reserve(samples);
-  hullG_.clear();
-  hullH_.clear();
+  hullG_.Clear();
+  hullH_.Clear();
   stimAt_ = obtAt_ = 0;
   v1_ = v2_ = 0;
   blockMax_.clear();
@@ -61,17 +61,20 @@ void RadialProfile::Reset(const Link &link, std::size_t samples) {
   lastWorst_ = 0;
 }
 
-void RadialProfile::Push(std::vector<std::uint32_t> &hull,
-                         const std::vector<double> &y, std::uint32_t i) const {
-  // Upper hull: a point on or below the line from its left neighbour to
-  // the new point is no longer a corner.
-  while (hull.size() >= 2) {
-    const std::size_t a = hull[hull.size() - 2], b = hull.back();
-    if ((d_[b] - d_[a]) * (y[i] - y[a]) - (y[b] - y[a]) * (d_[i] - d_[a]) < 0)
+void RadialProfile::Hull::Push(double x, double y, std::size_t i) {
+  // A corner on or below the line from its left neighbour to the new point
+  // is a corner no longer.
+  while (size_ >= 2) {
+    const Corner &a = corners_[size_ - 2], &b = corners_[size_ - 1];
+    if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) < 0)
       break;
-    hull.pop_back();
+    --size_;
   }
-  hull.push_back(i);
+  if (size_ == corners_.size())
+    corners_.push_back({x, y, i});
+  else
+    corners_[size_] = {x, y, i};
+  ++size_;
 }
 
 void RadialProfile::Add(double groundM) {
@@ -94,8 +97,8 @@ void RadialProfile::Add(double groundM) {
     obtAt_ = i;
     obtSlope_ = obt;
   }
-  Push(hullG_, g_, static_cast<std::uint32_t>(i));
-  Push(hullH_, h_, static_cast<std::uint32_t>(i));
+  hullG_.Push(di, g_[i], i);
+  hullH_.Push(di, groundM, i);
 
   const double g = g_[i];
   if ((i - 1) % kBlock == 0)
@@ -136,40 +139,34 @@ std::size_t RadialProfile::Best(std::size_t at, const Query &q,
   return best;
 }
 
-// The hull corner with the greatest elevation seen back from (x, yAt), a
-// point beyond every sample: along the hull the elevation rises to the
-// tangent's corner and falls after it.
-std::size_t RadialProfile::ClimbTangent(const std::vector<std::uint32_t> &hull,
-                                        const std::vector<double> &y, double x,
-                                        double yAt) const {
-  std::size_t lo = 0, hi = hull.size() - 1;
+// Along the hull the elevation rises to the tangent's corner and falls
+// after it.
+std::size_t RadialProfile::Hull::Tangent(double x, double y) const {
+  std::size_t lo = 0, hi = size_ - 1;
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
-    const std::size_t a = hull[mid], b = hull[mid + 1];
-    // (y_b - yAt) / (x - d_b) >= (y_a - yAt) / (x - d_a), both below x.
-    if ((y[b] - yAt) * (x - d_[a]) >= (y[a] - yAt) * (x - d_[b]))
+    const Corner &a = corners_[mid], &b = corners_[mid + 1];
+    // (b.y - y) / (x - b.x) >= (a.y - y) / (x - a.x), both left of x.
+    if ((b.y - y) * (x - a.x) >= (a.y - y) * (x - b.x))
       lo = mid + 1;
     else
       hi = mid;
   }
-  return hull[lo];
+  return corners_[lo].i;
 }
 
-// The hull corner where y - slope d is greatest: the edges' slopes fall
-// along the hull.
-std::size_t RadialProfile::Extreme(const std::vector<std::uint32_t> &hull,
-                                   const std::vector<double> &y,
-                                   double slope) const {
-  std::size_t lo = 0, hi = hull.size() - 1;
+// The edges' slopes fall along the hull.
+std::size_t RadialProfile::Hull::Extreme(double slope) const {
+  std::size_t lo = 0, hi = size_ - 1;
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
-    const std::size_t a = hull[mid], b = hull[mid + 1];
-    if (y[b] - y[a] >= slope * (d_[b] - d_[a]))
+    const Corner &a = corners_[mid], &b = corners_[mid + 1];
+    if (b.y - a.y >= slope * (b.x - a.x))
       lo = mid + 1;
     else
       hi = mid;
   }
-  return hull[lo];
+  return corners_[lo].i;
 }
 
 // The search for the sample with the least ratio of clearance to the first
@@ -234,7 +231,7 @@ std::size_t RadialProfile::LeastClearance(const Query &q) {
   if (q.prefix > 0) {
     // Good first guesses: the least clearance, the steepest point, the
     // last cell's worst.
-    w.Consider(Extreme(hullG_, g_, w.m));
+    w.Consider(hullG_.Extreme(w.m));
     for (const std::size_t i : {stimAt_, lastWorst_})
       if (i >= 1 && i <= q.prefix)
         w.Consider(i);
@@ -242,9 +239,9 @@ std::size_t RadialProfile::LeastClearance(const Query &q) {
     // they lie under the concave curve line + |ratio| radius, which
     // touches them at the worst one, on the edge of their hull. Rough
     // ground has few corners; a smooth earth has one a sample.
-    if (w.least <= 0 && hullG_.size() <= q.prefix / kBlock + kBlock) {
-      for (const std::size_t i : hullG_)
-        w.Consider(i);
+    if (w.least <= 0 && hullG_.Size() <= q.prefix / kBlock + kBlock) {
+      for (std::size_t k = 0; k < hullG_.Size(); ++k)
+        w.Consider(hullG_[k]);
     } else {
       SearchBlocks(w);
     }
@@ -274,11 +271,10 @@ double RadialProfile::BullingtonDb(const Query &q, std::size_t worst) const {
     const auto slope = [&](std::size_t i) {
       return (raised(i) - hrs) / (total - d_[i]);
     };
-    const std::size_t at =
-        Best(q.prefix > 0 ? ClimbTangent(hullG_, g_, total,
-                                         hrs - 500 * ce_ * total * total)
-                          : 0,
-             q, slope);
+    const std::size_t at = Best(
+        q.prefix > 0 ? hullG_.Tangent(total, hrs - 500 * ce_ * total * total)
+                     : 0,
+        q, slope);
     const double srim = (raised(at) - hrs) / (total - d_[at]);
     if (!(stim + srim > 0)) {
       luc = path::KnifeEdgeLossDb(0);
@@ -372,16 +368,16 @@ double RadialProfile::SmoothEarthDb(const Query &q, double bullingtonDb) const {
   for (std::size_t i = q.prefix + 1; i <= q.last; ++i)
     segment(d_[i], h_[i], i - 1);
   segment(total, q.groundRx, q.last);
+  const double slope = (hrs - hts) / total;
   const auto above = [&](std::size_t i) {
-    return h_[i] - (hts * (total - d_[i]) + hrs * d_[i]) / total;
+    return h_[i] - (hts + slope * d_[i]);
   };
   const bool hull = q.prefix > 0;
-  const std::size_t obs =
-      Best(hull ? Extreme(hullH_, h_, (hrs - hts) / total) : 0, q, above);
+  const std::size_t obs = Best(hull ? hullH_.Extreme(slope) : 0, q, above);
   const std::size_t obt =
       Best(obtAt_, q, [&](std::size_t i) { return above(i) / d_[i]; });
   const std::size_t obr =
-      Best(hull ? ClimbTangent(hullH_, h_, total, hrs) : 0, q,
+      Best(hull ? hullH_.Tangent(total, hrs) : 0, q,
            [&](std::size_t i) { return above(i) / (total - d_[i]); });
   const path::SmoothEarth se = path::SmoothEarthFromTerms(
       total, v1, v2, above(obs), above(obt) / d_[obt],

@@ -78,9 +78,10 @@ install(TARGETS linkbudget-cli)
 if(LINKBUDGET_CLI_PLOT)
   install(TARGETS linkbudget-plot LIBRARY DESTINATION ${LINKBUDGET_MODULE_DIR})
 endif()
-# GDAL and GeographicLib come in through the shared-library scan of this
-# module.
-install(TARGETS linkbudget-path LIBRARY DESTINATION ${LINKBUDGET_MODULE_DIR})
+# GDAL and GeographicLib come in through the shared-library scan of these
+# modules.
+install(TARGETS linkbudget-path linkbudget-coverage
+        LIBRARY DESTINATION ${LINKBUDGET_MODULE_DIR})
 if(LINKBUDGET_BUILD_GUI)
   install(TARGETS linkbudget)
   install(FILES app/${LINKBUDGET_APP_ID}.desktop
@@ -112,7 +113,9 @@ metres. The package holds the calculator window, which speaks Simplified
 Chinese and English, and linkbudget-cli, which gives the same results to
 scripts with sweeps, CSV and JSON output, fade-margin verdicts and plots,
 and answers whether a link between two sites works over terrain from
-elevation data (earth curvature, Fresnel clearance, diffraction).")
+elevation data (earth curvature, Fresnel clearance, diffraction), and
+maps the coverage of a site or a network as GeoTIFF, PNG, KMZ and
+GeoJSON.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

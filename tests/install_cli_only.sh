@@ -14,6 +14,13 @@ for file in bin/linkbudget-cli share/man/man1/linkbudget-cli.1.gz \
   share/doc/linkbudget/copyright; do
   [[ -s "$work/prefix/$file" ]] || { echo "FAIL: missing $file"; fail=1; }
 done
+# The subcommands' modules, loaded from the installed tree.
+modules=$(find "$work/prefix" -name 'linkbudget-*.so' -printf '%f\n' | sort | xargs)
+[[ "$modules" == "linkbudget-coverage.so linkbudget-path.so" ]] ||
+  { echo "FAIL: modules: $modules"; fail=1; }
+"$work/prefix/bin/linkbudget-cli" coverage --site 0,0 --radius 1 \
+  --resolution 30 --quiet --output "$work/map.tif" 20 -100 2400 -20 0 0 ||
+  { echo "FAIL: coverage"; fail=1; }
 [[ ! -e "$work/prefix/bin/linkbudget" ]] || { echo "FAIL: window installed"; fail=1; }
 [[ "$("$work/prefix/bin/linkbudget-cli" 20 -100 2400 -20 0 0)" == "9949 995" ]] ||
   { echo "FAIL: linkbudget-cli"; fail=1; }

@@ -59,7 +59,9 @@ for locale in C.UTF-8 C; do
     done
     check test ! -s "$work/man.err" || cat "$work/man.err"
   done
-  check grep -q -- '--sweep' < <(LC_ALL=$locale man -l "$man1/linkbudget-cli.1.gz" 2>/dev/null)
+  for text in --sweep 'linkbudget-cli coverage'; do
+    check grep -q -- "$text" < <(LC_ALL=$locale man -l "$man1/linkbudget-cli.1.gz" 2>/dev/null)
+  done
   check grep -q '^OPTIONS' < <(LC_ALL=$locale man -l "$man1/linkbudget.1.gz" 2>/dev/null)
 done
 check grep -Eq 'press +计算 +\(Calculate\)' < <(LC_ALL=C.UTF-8 man -l "$man1/linkbudget.1.gz" 2>/dev/null)
@@ -70,15 +72,20 @@ check test "$("$root/usr/bin/linkbudget-cli" 20 -100 2400 -20 0 0)" = "9949 995"
 modules=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/linkbudget
 for program in bin/linkbudget bin/linkbudget-cli \
   "${modules#"$root/usr/"}/linkbudget-plot.so" \
-  "${modules#"$root/usr/"}/linkbudget-path.so"; do
+  "${modules#"$root/usr/"}/linkbudget-path.so" \
+  "${modules#"$root/usr/"}/linkbudget-coverage.so"; do
   check test "$(grep -c -a -F "$source" "$root/usr/$program")" = 0
 done
-# The modules are found beside the packaged program: a plot and a path.
+# The modules are found beside the packaged program: a plot, a path and a
+# coverage map.
 check env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/linkbudget-cli" \
   --sweep tx-power=0:1:1 --plot "$work/reach.svg" -100 2400 -20 0 0 >/dev/null
 check test -s "$work/reach.svg"
 check "$root/usr/bin/linkbudget-cli" path --from 0,0 --to 0,0.1 \
   20 -100 2400 -20 0 0 >/dev/null
+check "$root/usr/bin/linkbudget-cli" coverage --site 0,0 --radius 1 \
+  --resolution 30 --quiet --output "$work/coverage.tif" 20 -100 2400 -20 0 0
+check test -s "$work/coverage.tif"
 
 lintian --fail-on error,warning "$deb" ||
   { echo "FAIL: lintian"; fail=1; }

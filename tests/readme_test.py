@@ -2,16 +2,19 @@
 """The README's commands as a reader types them: every `build/linkbudget-cli`
 command in its sh blocks runs, a transcript ("$ command" and what follows)
 prints what the README shows ("..." ends a shortened one), and a picture a
-command draws into docs/ is, pixel for pixel, the one committed there.
+command draws into docs/ is, pixel for pixel, the one committed there. A
+coverage summary's time is left out of the comparison.
 
   usage: CLI=<linkbudget-cli> readme_test.py            check
          CLI=<linkbudget-cli> readme_test.py --redraw   redraw docs/*.png
 
-The commands run in a temporary folder holding docs/ and N46E007.hgt (made
-by bench/make_tile.py), never through a shell."""
+The commands run in a temporary folder holding docs/, N46E007.hgt (made by
+bench/make_tile.py) and fractal.tif (bench/fractal_dem.py, as the README
+says), never through a shell."""
 
 import difflib
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -25,6 +28,8 @@ gdal.UseExceptions()
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CLI = os.environ.get("CLI", os.path.join(ROOT, "build", "linkbudget-cli"))
 PROGRAM = "build/linkbudget-cli"
+# A run's time differs from run to run.
+RUN_TIME = re.compile(r", in [0-9.]+ s$")
 
 
 def commands(readme):
@@ -76,10 +81,11 @@ def pictures(args):
     drawn = []
     for i, arg in enumerate(args):
         file = None
-        if arg == "--plot" and i + 1 < len(args):
-            file = args[i + 1]
-        elif arg.startswith("--plot="):
-            file = arg[len("--plot="):]
+        for option in ("--plot", "--png"):
+            if arg == option and i + 1 < len(args):
+                file = args[i + 1]
+            elif arg.startswith(option + "="):
+                file = arg[len(option) + 1:]
         if file and file.startswith("docs/"):
             drawn.append(file)
     return drawn
@@ -97,14 +103,22 @@ def same_pixels(a, b):
         for x, y in zip(*bands))
 
 
+def make_terrain(work):
+    """The README's folder: docs/ and the DEMs its commands read."""
+    os.mkdir(os.path.join(work, "docs"))
+    for script, args in (("make_tile.py", ["N46E007.hgt"]),
+                         ("fractal_dem.py", ["fractal.tif", "7", "47",
+                                             "3600"])):
+        subprocess.run(["/usr/bin/python3",
+                        os.path.join(ROOT, "bench", script), *args],
+                       cwd=work, check=True)
+
+
 class Readme(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="readme_")
-        os.mkdir(os.path.join(cls.dir, "docs"))
-        subprocess.run(["/usr/bin/python3",
-                        os.path.join(ROOT, "bench", "make_tile.py"),
-                        os.path.join(cls.dir, "N46E007.hgt")], check=True)
+        make_terrain(cls.dir)
         with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
             cls.commands = commands(f.read())
 
@@ -125,20 +139,23 @@ class Readme(unittest.TestCase):
                                 4)
         self.assertEqual(sorted(p for a, _ in self.commands
                                 for p in pictures(a)),
-                         ["docs/path-profile.png",
+                         ["docs/coverage.png", "docs/path-profile.png",
                           "docs/reach-vs-frequency.png"])
 
     def test_commands_print_what_the_readme_shows(self):
         for args, shown in self.commands:
             with self.subTest(" ".join(args)):
                 output, code = self.run_command(args)
-                lines = output.splitlines()
+                lines = [RUN_TIME.sub(", in ... s", line)
+                         for line in output.splitlines()]
                 if shown is None:
                     self.assertEqual(code, 0, output)
                 else:
                     if "..." in shown:
                         shown = shown[:shown.index("...")]
                         lines = lines[:len(shown)]
+                    shown = [RUN_TIME.sub(", in ... s", line)
+                             for line in shown]
                     self.assertEqual(lines, shown, "\n" + "\n".join(
                         difflib.unified_diff(shown, lines, "README", "now",
                                              lineterm="")))
@@ -152,10 +169,7 @@ class Readme(unittest.TestCase):
 
 def redraw():
     with tempfile.TemporaryDirectory(prefix="readme_") as work:
-        os.mkdir(os.path.join(work, "docs"))
-        subprocess.run(["/usr/bin/python3",
-                        os.path.join(ROOT, "bench", "make_tile.py"),
-                        os.path.join(work, "N46E007.hgt")], check=True)
+        make_terrain(work)
         with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
             found = commands(f.read())
         for args, _ in found:

@@ -343,7 +343,13 @@ TEST_F(CoverageDemTest, RoughGroundIsCloseToPathAndThreadsAgree) {
   q.threads = 2;
   const coverage::Map fast = coverage::Compute(q);
   q.threads = 1;
-  const coverage::Map single = coverage::Compute(q);
+  std::vector<double> shares;
+  const coverage::Map single =
+      coverage::Compute(q, [&](double share) { shares.push_back(share); });
+  ASSERT_GT(shares.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+  EXPECT_GE(shares.front(), 0);
+  EXPECT_EQ(shares.back(), 1);
   for (const auto &[a, b] :
        {std::pair(&fast.receivedDbm, &single.receivedDbm),
         std::pair(&fast.clearanceRatio, &single.clearanceRatio)})
@@ -376,6 +382,92 @@ TEST_F(CoverageDemTest, RoughGroundIsCloseToPathAndThreadsAgree) {
               "max %.2f dB\n",
               error.size(), 100 * share(1), 100 * share(3), percentile(50),
               percentile(95), percentile(99), error.back());
+}
+
+// The grid is the first DEM's: its CRS and its lattice of pixels, a
+// resolution resampling it from the same corner (arc-seconds on a
+// geographic DEM, metres on a projected one). On level ground every cell
+// is path's, through the DEM's CRS as well, and a hole in the DEM leaves
+// its cells and the cells behind it without a value.
+TEST_F(CoverageDemTest, GridIsTheDemsOwn) {
+  // Around the mast at 45.0003 N 7.0004 E, (342402, 4984929) in UTM 32N.
+  const DemGrid geographic = {4326, 6.975, 45.025, kArcsec, 180, 180};
+  const DemGrid utm = {32632, 340300, 4987030, 30, 140, 140};
+  const auto plane = [](double, double) { return 250.0; };
+  const std::string hole = dir / "hole.tif";
+  // Pixels 90 to 100 across, 30 to 40 down have no height: 1.3 km
+  // north-east of the mast.
+  WriteDem(
+      hole, "GTiff", utm,
+      [&](double x, double y) {
+        const double i = (x - utm.originX) / 30, j = (utm.originY - y) / 30;
+        return i > 90 && i < 100 && j > 30 && j < 40 ? -32768.0 : 250.0;
+      },
+      GDT_Int16, -32768.0);
+  const struct {
+    const char *why;
+    DemGrid dem;
+    double resolution, cell; // in the DEM's units
+  } cases[] = {
+      {"geographic, its pixel", geographic, 0, kArcsec},
+      {"geographic, 2 arc-seconds", geographic, 2, 2 * kArcsec},
+      {"projected, its pixel", utm, 0, 30},
+      {"projected, 45 m", utm, 45, 45},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string dem = dir / "plane.tif";
+    WriteDem(dem, "GTiff", c.dem, plane);
+    coverage::Request q;
+    // Near 45 N 7 E, in both DEMs.
+    q.sites = {{"mast", {45.0003, 7.0004}, 15, {30, -100, 868, 0, 2, 2}}};
+    q.dems = {dem};
+    q.resolution = c.resolution;
+    q.radiusKm = 1.5;
+    const coverage::Map fast = coverage::Compute(q);
+    const coverage::Grid &g = fast.grid;
+    OGRSpatialReference crs, expected;
+    crs.importFromWkt(g.crsWkt.c_str());
+    expected.importFromEPSG(c.dem.epsg);
+    EXPECT_TRUE(crs.IsSame(&expected));
+    EXPECT_NEAR(g.geoTransform[1], c.cell, 1e-12 * c.cell);
+    EXPECT_NEAR(g.geoTransform[5], -c.cell, 1e-12 * c.cell);
+    const double across = (g.geoTransform[0] - c.dem.originX) / c.cell;
+    const double down = (c.dem.originY - g.geoTransform[3]) / c.cell;
+    EXPECT_NEAR(across, std::round(across), 1e-6);
+    EXPECT_NEAR(down, std::round(down), 1e-6);
+    q.exact = true;
+    const coverage::Map exact = coverage::Compute(q);
+    ASSERT_EQ(fast.receivedDbm.size(), exact.receivedDbm.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < g.Cells(); ++i) {
+      ASSERT_EQ(fast.receivedDbm[i] == coverage::kNoData,
+                exact.receivedDbm[i] == coverage::kNoData);
+      if (fast.receivedDbm[i] != coverage::kNoData)
+        worst = std::max(worst, double(std::abs(fast.receivedDbm[i] -
+                                                exact.receivedDbm[i])));
+    }
+    EXPECT_LE(worst, 0.01);
+  }
+
+  coverage::Request q;
+  q.sites = {{"mast", {45.0003, 7.0004}, 15, {30, -100, 868, 0, 2, 2}}};
+  q.dems = {hole};
+  q.radiusKm = 1.9;
+  const coverage::Map map = coverage::Compute(q);
+  // The hole's middle, a cell beyond it from the site, and one as far the
+  // other way.
+  const auto level = [&](double i, double j) {
+    const Column cell =
+        CellOf(map.grid, utm.originX + i * 30, utm.originY - j * 30);
+    return At(map.receivedDbm, map.grid, cell.column, cell.row);
+  };
+  const double siteI = (342401.708 - utm.originX) / 30;
+  const double siteJ = (utm.originY - 4984928.719) / 30;
+  EXPECT_EQ(level(95, 35), coverage::kNoData);
+  const double di = 95 - siteI, dj = 35 - siteJ;
+  EXPECT_EQ(level(siteI + 1.4 * di, siteJ + 1.4 * dj), coverage::kNoData);
+  EXPECT_NE(level(siteI - di, siteJ - dj), coverage::kNoData);
 }
 
 // Three sites, shards of two: each shard computes its sites on the whole

@@ -11,6 +11,8 @@ const char kHelp[] =
   or:  linkbudget-cli -p DBM -s DBM -f MHZ -e DB --tx-gain=DB --rx-gain=DB
   or:  linkbudget-cli [OPTION]... --batch < FILE
   or:  linkbudget-cli path --from=LAT,LON --to=LAT,LON [OPTION]... FIGURES
+  or:  linkbudget-cli coverage --site=LAT,LON --radius=KM --output=FILE.tif
+         [OPTION]... FIGURES
 Print how far a radio link reaches: the free-space distance and the
 estimated actual distance in the real environment, in whole metres, as the
 RF Link Budget Calculator finds them on its grid of distances from 1 m to
@@ -118,6 +120,15 @@ clearance of the first Fresnel zone, the diffraction loss, the margin and
 how much higher both masts must be, as text, CSV or JSON, with a plot of
 the profile if asked. FIGURES are the six figures, by position or by name
 as above. 'linkbudget-cli path --help' lists its options.
+
+Coverage:
+
+'linkbudget-cli coverage' maps where a site reaches: the level received at
+every cell of a grid around it, over the terrain as 'path' works out each
+path, written as a GeoTIFF, with a picture, a KMZ and contours if asked.
+With a sites file it maps a network (the best server of every cell), in
+shards that 'linkbudget-cli coverage merge' combines.
+'linkbudget-cli coverage --help' lists its options.
 
 Exit status:
   0  every calculation succeeded

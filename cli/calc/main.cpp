@@ -1,6 +1,6 @@
 // linkbudget-cli: the calculator's results from the command line, for
 // scripts, batches, sweeps and plots; "linkbudget-cli path" for the terrain
-// between two sites.
+// between two sites, "linkbudget-cli coverage" for the map around a site.
 
 #include "Options.h"
 #include "Run.h"
@@ -10,13 +10,27 @@
 
 #include <cstring>
 
+namespace {
+
+// The subcommands that need GDAL: each a module loaded for it alone.
+struct Subcommand {
+  const char *name, *module, *entry;
+};
+constexpr Subcommand kSubcommands[] = {
+    {"path", "linkbudget-path", "linkbudget_path_main"},
+    {"coverage", "linkbudget-coverage", "linkbudget_coverage_main"},
+};
+
+} // namespace
+
 int main(int argc, char **argv) {
   cli::HoldStandardDescriptors();
-  // The terrain path needs GDAL: its module is loaded for it alone.
-  if (argc > 1 && std::strcmp(argv[1], "path") == 0) {
+  for (const Subcommand &sub : kSubcommands) {
+    if (argc < 2 || std::strcmp(argv[1], sub.name) != 0)
+      continue;
     std::string error;
-    if (auto *run = cli::ModuleFunction<int(int, char **)>(
-            "linkbudget-path", "linkbudget_path_main", error))
+    if (auto *run = cli::ModuleFunction<int(int, char **)>(sub.module,
+                                                           sub.entry, error))
       return run(argc - 1, argv + 1);
     cli::Report(error);
     return 1;

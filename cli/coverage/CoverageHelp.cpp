@@ -1,0 +1,190 @@
+#include "CoverageHelp.h"
+
+namespace cli {
+
+namespace {
+
+// Every line fits 80 columns, laid out as the main help is.
+const char kHelp[] =
+    R"(Usage: linkbudget-cli coverage --site=LAT,LON --radius=KM --output=FILE.tif
+         [OPTION]... TX RX FREQ ENV GTX GRX
+  or:  linkbudget-cli coverage --sites=FILE.csv --radius=KM --output=FILE.tif
+         [OPTION]... [FIGURES]
+  or:  linkbudget-cli coverage merge PART.tif... --output=FILE.tif [OPTION]...
+Map where a site reaches: for every cell of a grid around it, the level
+received at the cell's centre over the terrain between them (free-space
+loss and diffraction, as 'linkbudget-cli path' works out a path) and the
+least clearance of the first Fresnel zone, written as a GeoTIFF; with
+several sites, the best server of every cell. Optionally a picture, a KMZ
+for Google Earth and GeoJSON contours.
+
+Sites and terrain:
+      --site=LAT,LON          the transmitter, WGS84 decimal degrees
+      --sites=FILE            several transmitters, CSV; see Sites file.
+                                Each cell gets the best level over them
+      --tx-height=M           transmit antenna above the ground (default 10;
+                                a tx_height column takes its place)
+      --radius=KM             how far from each site to map, above 0 and at
+                                most 300 km
+      --rx-height=M           receive antenna above the ground at every cell
+                                (default 2: a handheld or a car)
+      --dem=FILE              elevation raster GDAL opens (GeoTIFF, SRTM
+                                .hgt, a VRT mosaic; any CRS); give it again
+                                for more rasters: the first with a value at
+                                a point wins. The first one's CRS and pixel
+                                grid are the map's. Without --dem the ground
+                                is a smooth earth at 0 m on a grid of
+                                latitude and longitude
+      --resolution=R          the map's cell, above 0: arc-seconds on a
+                                geographic grid, metres on a projected one
+                                (default: the first DEM's pixel; 3 arc-
+                                seconds without a DEM)
+      --k-factor=K            effective earth radius factor, above 0: a
+                                decimal or a fraction (default 4/3)
+      --diffraction=MODEL     delta-bullington (the default: ITU-R P.452)
+                                or bullington
+      --sea-fraction=W        share of each path over sea, 0 to 1, for the
+                                spherical-earth term (default 0)
+      --polarization=P        horizontal or vertical (the default)
+
+Figures, by position in this order or by name, as in the plain calculation;
+with --sites, columns of the file may give them instead:
+  -p, --tx-power=DBM          transmit power, dBm
+  -s, --rx-sensitivity=DBM    receive sensitivity, dBm: the edge of the map
+  -f, --frequency=MHZ         frequency, MHz (100 to 50000)
+  -e, --environment-loss=DB   environment loss, dB (added to the level)
+      --tx-gain=DB            transmit antenna gain, dB
+      --rx-gain=DB            receive antenna gain, dB
+      --fade-margin=DB        the margin the picture and the contours mark
+                                above the sensitivity, -1000 to 1000 dB
+                                (default 10)
+
+Output:
+      --output=FILE           the map as a Cloud Optimized GeoTIFF (always
+                                written); see Map
+      --png=FILE              a picture of the received level in 10 dB
+                                colour steps from the sensitivity up, cells
+                                below it transparent, the fade margin's
+                                level outlined, a legend in the corner;
+                                with a world file (FILE's name with .pgw)
+      --hillshade             with --png and --dem: the terrain's shading
+                                beneath the colours
+      --kmz=FILE.kmz          the coloured map, its legend and the sites for
+                                Google Earth
+      --contours=FILE         GeoJSON polygons (WGS84) of the areas at or
+                                above the sensitivity and at or above it
+                                plus the fade margin, their level_dbm as a
+                                property
+      --quiet                 no progress line and no summary
+      --help                  display this help and exit
+
+Runs:
+      --threads=N             threads to work with, 1 to 1024 (default: one
+                                a core); the map is the same for any number
+      --exact                 work out every cell as 'linkbudget-cli path'
+                                does, with its own profile: slow, for
+                                checking the fast way, which follows radials
+                                from the site
+      --shard=K/N             with --sites: work out only the sites whose
+                                row (counted from 0) is K modulo N, into a
+                                partial map for 'coverage merge'
+
+Map:
+
+The GeoTIFF is tiled and DEFLATE-compressed, in the first DEM's CRS with
+its pixels (or EPSG:4326), clipped to the sites' radius. Its Float32 bands:
+received_dbm, the level at the receiver; clearance_ratio, the least ratio
+of the clearance to the first Fresnel zone's radius along the path (below
+0: the terrain cuts the line of sight); with --sites also best_server, the
+row of the site received best (from 1), and servers, how many sites reach
+the cell at or above their sensitivity. Cells beyond the radius or without
+ground height hold the nodata value -9999. Its metadata name the model,
+the k-factor, the frequency, the heights, the sensitivity, the fade margin
+and the sites' ids by their row.
+
+Sites file:
+
+CSV with RFC 4180 quotes and a header line naming the columns, in any case,
+with '-' or '_': id, lat and lon are required; tx_height and the six
+figures (tx_power, rx_sensitivity, frequency, environment_loss, tx_gain,
+rx_gain) are optional and take the place of the options for their site;
+other columns are ignored. Every figure comes from a column or an option.
+Ids must be unique. Blank lines are skipped. An error names the line.
+
+Merge:
+
+'coverage merge' combines the partial maps of the shards of one run, given
+in any order, into the bytes the whole run writes: in every cell the best
+level with its clearance and its server, and the sum of the counts. It
+refuses partials of another grid or another run, naming the first
+difference, and a shard given twice or missing. It takes --output, --png,
+--kmz, --contours and --quiet as above; --hillshade needs the run's --dem,
+and --sites the run's sites file for the KMZ's placemarks.
+
+Standard error:
+
+On a terminal, a progress line shows the share done, the time so far and
+an estimate of the time left. At the end one line sums up: the cells with
+a value, the share of them at or above the sensitivity, and the time taken.
+--quiet leaves out both; messages say what went wrong whatever --quiet.
+Every file is written in full or not at all.
+
+Exit status:
+  0  the map and every file asked for were written
+  1  a run failed: an output file that cannot be written (checked before
+     any work), a DEM that cannot be read, or a partial that cannot be read
+  2  bad usage: an unknown option, a bad site, radius, height, k-factor,
+     resolution or shard, a missing figure, a bad sites file, a site
+     outside every DEM, a DEM GDAL cannot open, partials that do not merge
+
+Examples:
+  linkbudget-cli coverage --site=46.5,7.9 --tx-height=30 --radius=20 \
+    --dem=srtm.vrt --output=site.tif --png=site.png --hillshade \
+    14 -120 868 0 6 2
+  linkbudget-cli coverage --sites=network.csv --radius=15 --dem=srtm.vrt \
+    --shard=0/2 --output=part0.tif 20 -100 900 0 10 0
+  linkbudget-cli coverage merge part0.tif part1.tif --output=network.tif \
+    --kmz=network.kmz --sites=network.csv
+)";
+
+const char kMergeHelp[] =
+    R"(Usage: linkbudget-cli coverage merge PART.tif... --output=FILE.tif [OPTION]...
+Combine the partial maps that 'linkbudget-cli coverage --sites=FILE
+--shard=K/N' wrote for every K of one run into the map the whole run
+writes, byte for byte: in every cell the best level with its clearance and
+its server, and the sum of the counts. Partials of another grid or another
+run are refused, naming the first difference, and so are a shard given
+twice or missing.
+
+Options:
+      --output=FILE           the merged map as a Cloud Optimized GeoTIFF
+      --png=FILE              its picture, with a world file (.pgw)
+      --hillshade             with --png: the terrain's shading beneath;
+                                needs the run's --dem
+      --dem=FILE              the run's elevation rasters, for --hillshade
+      --kmz=FILE.kmz          the map for Google Earth
+      --sites=FILE            the run's sites file: the KMZ's placemarks
+                                (without it the KMZ has none)
+      --contours=FILE         GeoJSON polygons at the sensitivity and the
+                                fade margin's level
+      --quiet                 no summary
+      --help                  display this help and exit
+
+'linkbudget-cli coverage --help' tells what the files hold.
+
+Exit status:
+  0  the map and every file asked for were written
+  1  an output file cannot be written, or a partial cannot be read
+  2  bad usage, or partials that do not merge
+
+Example:
+  linkbudget-cli coverage merge part*.tif --output=network.tif
+)";
+
+} // namespace
+
+const char *CoverageHelpText() { return kHelp; }
+
+const char *MergeHelpText() { return kMergeHelp; }
+
+} // namespace cli

@@ -1,0 +1,132 @@
+// linkbudget-cli coverage merge: the shards' partial maps into the map of
+// the whole run, and its picture, KMZ and contours.
+
+#include "Merge.h"
+
+#include "CoverageHelp.h"
+#include "Messages.h"
+#include "Outputs.h"
+#include "Progress.h"
+#include "cli/common/Arguments.h"
+#include "cli/common/GdalReport.h"
+#include "cli/common/Program.h"
+#include "coverage/Kmz.h"
+#include "coverage/Merge.h"
+#include "coverage/Sites.h"
+#include "path/Error.h"
+
+#include <CLI/CLI.hpp>
+#include <optional>
+
+namespace cli {
+
+namespace {
+
+int MergeUsageFailure(const std::string &message) {
+  return CoverageUsageFailure(message, "coverage merge");
+}
+
+struct MergeSettings {
+  std::vector<std::string> parts, dems;
+  std::string sitesFile;
+  CoverageOutputs outputs;
+  bool quiet = false;
+};
+
+// Parses the command line; returns the exit code when the run ends here.
+// Throws UsageError.
+std::optional<int> ParseCommandLine(int argc, char **argv, MergeSettings &s) {
+  CLI::App app;
+  bool help = false;
+  app.set_help_flag();
+  app.add_flag("--help", help, "display the help")->disable_flag_override();
+  app.add_option("parts", s.parts, "the partial maps");
+  s.outputs.Declare(app);
+  app.add_option("--dem", s.dems, "the run's rasters")->allow_extra_args(false);
+  app.add_option("--sites", s.sitesFile, "the run's sites file");
+  app.add_flag("--quiet", s.quiet, "no summary")->disable_flag_override();
+  ParseArguments(app, argc, argv);
+  if (help) {
+    const std::string error = PrintText(MergeHelpText());
+    return error.empty() ? 0 : CoverageFailure(error);
+  }
+  if (s.parts.empty())
+    throw UsageError("give the partial maps to merge");
+  if (!s.dems.empty() && !s.outputs.hillshade)
+    throw UsageError("--dem is for --hillshade");
+  if (!s.sitesFile.empty() && s.outputs.kmz.empty())
+    throw UsageError("--sites places the KMZ's sites: give --kmz too");
+  s.outputs.Check(!s.dems.empty());
+  return std::nullopt;
+}
+
+// The sites file's sites, none without one. Throws UsageError.
+std::vector<coverage::Site> ReadSites(const std::string &file) {
+  if (file.empty())
+    return {};
+  try {
+    return coverage::ReadSites(file, coverage::Site()).sites;
+  } catch (const path::Error &e) {
+    throw UsageError(e.what());
+  }
+}
+
+// The value of a metadata key, or nullptr.
+const std::string *Find(const coverage::Map &map, const std::string &key) {
+  for (const auto &[name, value] : map.metadata)
+    if (name == key)
+      return &value;
+  return nullptr;
+}
+
+// The sites as placemarks, when they are the map's: the ids it names by
+// their row (metadata site_1, site_2, ...). Throws UsageError.
+std::vector<coverage::Placemark>
+Placemarks(const std::vector<coverage::Site> &sites, const coverage::Map &map,
+           const std::string &file) {
+  std::vector<coverage::Placemark> marks;
+  for (std::size_t i = 0; i <= sites.size() && !sites.empty(); ++i) {
+    const std::string *id = Find(map, "site_" + std::to_string(i + 1));
+    const std::string *given = i < sites.size() ? &sites[i].id : nullptr;
+    if ((id == nullptr) != (given == nullptr) || (id && *id != *given))
+      throw UsageError(
+          "--sites: " + file + ": the map's site " + std::to_string(i + 1) +
+          " is " + (id ? "'" + *id + "'" : std::string("none")) +
+          ", the file's " + (given ? "'" + *given + "'" : std::string("none")));
+    if (given)
+      marks.push_back({*given, sites[i].position.lat, sites[i].position.lon});
+  }
+  return marks;
+}
+
+int Run(const MergeSettings &s, const Stopwatch &clock) {
+  if (const std::string error = s.outputs.CheckWritable(); !error.empty())
+    return CoverageFailure(error);
+  const std::vector<coverage::Site> sites = ReadSites(s.sitesFile);
+  const coverage::Map map = coverage::MergePartials(s.parts);
+  s.outputs.Write(map, s.dems, Placemarks(sites, map, s.sitesFile));
+  if (!s.quiet)
+    CoverageReport(Summary(map, clock.Seconds()));
+  return 0;
+}
+
+} // namespace
+
+int MergeMain(int argc, char **argv) {
+  const Stopwatch clock;
+  ReportGdalAs("coverage");
+  MergeSettings s;
+  try {
+    if (const std::optional<int> code = ParseCommandLine(argc, argv, s))
+      return *code;
+    return Run(s, clock);
+  } catch (const UsageError &e) {
+    return MergeUsageFailure(e.what());
+  } catch (const path::Error &e) {
+    return e.cause() == path::Error::Cause::Request
+               ? MergeUsageFailure(e.what())
+               : CoverageFailure(e.what());
+  }
+}
+
+} // namespace cli

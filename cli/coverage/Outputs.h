@@ -1,0 +1,37 @@
+#pragma once
+
+#include "coverage/Map.h"
+
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace coverage {
+struct Placemark;
+}
+
+namespace cli {
+
+// The files a coverage run or merge writes: the GeoTIFF always, the
+// picture, the KMZ and the contours when asked.
+struct CoverageOutputs {
+  std::string geoTiff, png, kmz, contours;
+  bool hillshade = false;
+
+  // Declares --output, --png, --hillshade, --kmz and --contours.
+  void Declare(CLI::App &app);
+  // Checks them as a whole: --output given, --hillshade with --png and
+  // DEMs, no file named twice. Throws UsageError.
+  void Check(bool haveDems) const;
+  // "" when every file can be written, else "OPTION: FILE: why" for the
+  // first that cannot. Asked before any work; leaves nothing behind.
+  std::string CheckWritable() const;
+  // Writes every file asked for, the GeoTIFF first. Throws path::Error.
+  void Write(const coverage::Map &map, const std::vector<std::string> &dems,
+             const std::vector<coverage::Placemark> &sites) const;
+};
+
+} // namespace cli

@@ -1,0 +1,485 @@
+#!/usr/bin/python3
+"""linkbudget-cli coverage from outside, over a DEM this test writes with
+GDAL: the files read back by GDAL and OGR, cells against 'path', the same
+bytes for any number of threads and for shards merged, bad input and exit
+codes, standard error on a terminal and off it.
+usage: CLI=<linkbudget-cli> coverage_cli_tests.py"""
+
+import array
+import json
+import math
+import os
+import pty
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zipfile
+
+from osgeo import gdal, ogr, osr
+
+import unwritable
+
+gdal.UseExceptions()
+CLI = os.environ["CLI"]
+PREFIX = "linkbudget-cli: coverage: "
+TRY = "Try 'linkbudget-cli coverage --help' for more information.\n"
+TRY_MERGE = ("Try 'linkbudget-cli coverage merge --help' for more "
+             "information.\n")
+FIGURES = ["20", "-100", "868", "0", "0", "0"]
+SITE = ["--site", "46.5,7.1", "--tx-height", "30"]
+PIXEL = 0.001  # the DEM's, in degrees
+RIDGE_LON = 7.15
+
+
+def run(args, cwd=None):
+    done = subprocess.run([CLI, "coverage", *args], capture_output=True,
+                          timeout=300, cwd=cwd)
+    return (done.stdout.decode("utf-8", "surrogateescape"),
+            done.stderr.decode("utf-8", "surrogateescape"), done.returncode)
+
+
+def write_ridge(path):
+    """A plain at 500 m over lon 7.0..7.3, lat 46.4..46.6, and a ridge 300 m
+    above it running north-south at lon 7.15."""
+    width, height = 300, 200
+    dem = gdal.GetDriverByName("GTiff").Create(path, width, height, 1,
+                                               gdal.GDT_Float32)
+    dem.SetGeoTransform([7.0, PIXEL, 0, 46.6, 0, -PIXEL])
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(4326)
+    dem.SetProjection(srs.ExportToWkt())
+    row = [500 + 300 * math.exp(-((7.0 + (c + 0.5) * PIXEL - RIDGE_LON) /
+                                  0.004) ** 2) for c in range(width)]
+    band = dem.GetRasterBand(1)
+    band.SetNoDataValue(-9999)
+    band.WriteRaster(0, 0, width, height,
+                     array.array("f", row * height).tobytes())
+    dem = None
+
+
+def cell_centre(dataset, column, row):
+    gt = dataset.GetGeoTransform()
+    return (gt[3] + (row + 0.5) * gt[5], gt[0] + (column + 0.5) * gt[1])
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class CoverageCommand(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="coverage_cli_")
+        cls.dem = os.path.join(cls.dir, "ridge.tif")
+        write_ridge(cls.dem)
+        cls.sites = os.path.join(cls.dir, "sites.csv")
+        with open(cls.sites, "w") as f:
+            # Other columns are ignored; the third site's power is its own.
+            f.write("id,lat,lon,owner,tx_height,tx_power\n"
+                    "west,46.5,7.1,a,30,20\n"
+                    '"north, hill",46.53,7.12,b,20,20\n'
+                    "east,46.48,7.2,c,25,30\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def test_map_and_its_files_read_back(self):
+        tif, png, kmz, contours = (self.path("one." + ext) for ext in
+                                   ("tif", "png", "kmz", "geojson"))
+        out, err, code = run([*SITE, "--radius", "8", "--dem", self.dem,
+                              "--output", tif, "--png", png, "--hillshade",
+                              "--kmz", kmz, "--contours", contours,
+                              "--fade-margin", "6", *FIGURES])
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out, "")
+        self.assertRegex(err, "^" + PREFIX + r"\d+ cells, \d+\.\d % at or "
+                         r"above the sensitivity, in \d+\.\d s\n$")
+
+        ds = gdal.Open(tif)
+        self.assertEqual(ds.GetMetadataItem("LAYOUT", "IMAGE_STRUCTURE"),
+                         "COG")
+        self.assertEqual(ds.GetMetadataItem("COMPRESSION",
+                                            "IMAGE_STRUCTURE"), "DEFLATE")
+        bands = [ds.GetRasterBand(i + 1) for i in range(ds.RasterCount)]
+        self.assertEqual([b.GetDescription() for b in bands],
+                         ["received_dbm", "clearance_ratio"])
+        self.assertEqual({b.DataType for b in bands}, {gdal.GDT_Float32})
+        self.assertEqual({b.GetNoDataValue() for b in bands}, {-9999})
+        self.assertEqual(osr.SpatialReference(ds.GetProjection())
+                         .GetAuthorityCode(None), "4326")
+        # The DEM's own pixels: its size, corners on its lattice.
+        gt = ds.GetGeoTransform()
+        self.assertEqual((gt[1], gt[5]), (PIXEL, -PIXEL))
+        for origin, offset in ((gt[0], 7.0), (gt[3], 46.6)):
+            steps = (origin - offset) / PIXEL
+            self.assertAlmostEqual(steps, round(steps), places=6)
+        meta = ds.GetMetadata()
+        for key, value in [("model", "delta-bullington"),
+                           ("frequency_mhz", "868"), ("tx_height_m", "30"),
+                           ("rx_height_m", "2"), ("sensitivity_dbm", "-100"),
+                           ("fade_margin_db", "6"), ("site_1", "46.5,7.1")]:
+            self.assertEqual(meta.get(key), value, key)
+        self.assertAlmostEqual(float(meta["k_factor"]), 4 / 3)
+        # Beyond the radius: nodata.
+        corner = bands[0].ReadAsArray(0, 0, 1, 1)[0][0]
+        self.assertEqual(corner, -9999)
+
+        # The picture: as big as its world file says, placed on the map.
+        picture = gdal.Open(png)
+        self.assertEqual(picture.RasterCount, 4)
+        with open(os.path.splitext(png)[0] + ".pgw") as f:
+            world = [float(v) for v in f.read().split()]
+        scale = picture.RasterXSize / ds.RasterXSize
+        self.assertAlmostEqual(world[0] * scale, PIXEL)
+        self.assertAlmostEqual(world[4] - world[0] / 2, gt[0])
+        self.assertAlmostEqual(world[5] - world[3] / 2, gt[3])
+
+        # The KMZ: GDAL finds the overlay and the site's placemark.
+        with zipfile.ZipFile(kmz) as z:
+            names = z.namelist()
+        self.assertIn("doc.kml", names)
+        placemarks = ogr.Open("/vsizip/" + kmz + "/doc.kml")
+        found = []
+        for i in range(placemarks.GetLayerCount()):
+            for feature in placemarks.GetLayer(i):
+                geometry = feature.GetGeometryRef()
+                if geometry and geometry.GetGeometryName() == "POINT":
+                    found.append((feature.GetField("Name"),
+                                  round(geometry.GetY(), 6),
+                                  round(geometry.GetX(), 6)))
+        self.assertEqual(found, [("46.5,7.1", 46.5, 7.1)])
+        # The overlay: the map's grid, as the superoverlay driver reads it.
+        overlay = gdal.Open("/vsizip/" + kmz + "/overlay/doc.kml")
+        self.assertEqual(overlay.RasterCount, 4)
+        for got, want in zip(overlay.GetGeoTransform(), gt):
+            self.assertAlmostEqual(got, want, places=9)
+
+        # The contours: valid polygons at the sensitivity and the fade
+        # margin's level.
+        source = ogr.Open(contours)  # outlives its layer and features
+        levels = []
+        for feature in source.GetLayer(0):
+            geometry = feature.GetGeometryRef()
+            self.assertIn(geometry.GetGeometryName(),
+                          ("POLYGON", "MULTIPOLYGON"))
+            self.assertTrue(geometry.IsValid())
+            levels.append(feature.GetField("level_dbm"))
+        self.assertEqual(sorted(levels), [-100, -94])
+
+    def test_cells_are_what_path_says(self):
+        # One cell in sight across the plain, one in the ridge's shadow;
+        # the rx height is coverage's default, the k-factor another.
+        tif = self.path("cells.tif")
+        _, err, code = run([*SITE, "--radius", "8", "--dem", self.dem,
+                            "--k-factor", "1", "--output", tif, "--quiet",
+                            *FIGURES])
+        self.assertEqual((err, code), ("", 0))
+        ds = gdal.Open(tif)
+        received = ds.GetRasterBand(1).ReadAsArray()
+        gt = ds.GetGeoTransform()
+        row = int((46.5 - gt[3]) / gt[5])
+        for why, lon, tolerance in [("in sight", 7.06, 0.01),
+                                    ("in the shadow", 7.17, 1.0)]:
+            with self.subTest(why):
+                column = int((lon - gt[0]) / gt[1])
+                lat, lon = cell_centre(ds, column, row)
+                done = subprocess.run(
+                    [CLI, "path", "--from", "46.5,7.1", "--to",
+                     f"{lat!r},{lon!r}", "--tx-height", "30",
+                     "--rx-height", "2", "--dem", self.dem, "--k-factor",
+                     "1", "--format=json", *FIGURES],
+                    capture_output=True, text=True, check=True)
+                expected = json.loads(done.stdout)["received_dbm"]
+                self.assertAlmostEqual(float(received[row][column]), expected,
+                                       delta=tolerance)
+        self.assertLess(received[row][int((7.17 - gt[0]) / gt[1])],
+                        received[row][int((7.06 - gt[0]) / gt[1])] - 20)
+
+    def test_threads_and_shards_give_the_same_bytes(self):
+        common = ["--radius", "6", "--dem", self.dem, "--quiet", *FIGURES]
+        whole = self.path("whole.tif")
+        for threads in ("1", "2"):
+            out = self.path("threads" + threads + ".tif")
+            _, err, code = run(["--sites", self.sites, "--threads", threads,
+                                "--output", out, *common])
+            self.assertEqual((err, code), ("", 0))
+        self.assertEqual(read(self.path("threads1.tif")),
+                         read(self.path("threads2.tif")))
+        shutil.copy(self.path("threads2.tif"), whole)
+        _, _, code = run(["--sites", self.sites, "--output", whole,
+                          "--png", self.path("whole.png"), "--contours",
+                          self.path("whole.geojson"), *common])
+        self.assertEqual(code, 0)
+        parts = []
+        for k in ("1", "0"):
+            parts.append(self.path("part" + k + ".tif"))
+            _, err, code = run(["--sites", self.sites, "--shard", k + "/2",
+                                "--output", parts[-1], *common])
+            self.assertEqual((err, code), ("", 0))
+        self.assertNotEqual(read(parts[0]), read(whole))
+        merged = self.path("merged.tif")
+        _, err, code = run(["merge", *parts, "--output", merged, "--png",
+                            self.path("merged.png"), "--contours",
+                            self.path("merged.geojson"), "--kmz",
+                            self.path("merged.kmz"), "--sites", self.sites,
+                            "--quiet"])
+        self.assertEqual((err, code), ("", 0))
+        for ext in ("tif", "png", "pgw", "geojson"):
+            with self.subTest(ext):
+                self.assertEqual(read(self.path("merged." + ext)),
+                                 read(self.path("whole." + ext)))
+        ds = gdal.Open(merged)
+        self.assertEqual([ds.GetRasterBand(i + 1).GetDescription()
+                          for i in range(ds.RasterCount)],
+                         ["received_dbm", "clearance_ratio", "best_server",
+                          "servers"])
+        self.assertEqual(ds.GetMetadataItem("site_2"), "north, hill")
+        # Every site serves somewhere; the servers count up to all three.
+        servers = ds.GetRasterBand(3).ReadAsArray()
+        self.assertEqual({1, 2, 3} <= set(servers.flatten().tolist()), True)
+        self.assertEqual(ds.GetRasterBand(4).ReadAsArray().max(), 3)
+
+    def test_usage_errors(self):
+        out = self.path("bad.tif")
+        base = ["--radius", "5", "--output", out]
+        missing_column = self.path("no_lon.csv")
+        with open(missing_column, "w") as f:
+            f.write("id,lat\na,46.5\n")
+        bad_number = self.path("bad_number.csv")
+        with open(bad_number, "w") as f:
+            f.write("id,lat,lon\na,46.5,7.1\nb,46.5,east\n")
+        twice = self.path("twice.csv")
+        with open(twice, "w") as f:
+            f.write("id,lat,lon\na,46.5,7.1\n\nb,46.5,7.2\na,46.4,7.1\n")
+        cases = [
+            ("no site", [*base, *FIGURES],
+             "give --site=LAT,LON or --sites=FILE"),
+            ("two kinds of site", [*SITE, "--sites", self.sites, *base,
+                                   *FIGURES],
+             "give --site=LAT,LON or --sites=FILE"),
+            ("no radius", [*SITE, "--output", out, *FIGURES],
+             "give --radius=KM, how far from the site to map"),
+            ("radius 0", [*SITE, "--radius", "0", "--output", out, *FIGURES],
+             "--radius: must be above 0 and at most 300 km"),
+            ("radius past the maximum", [*SITE, "--radius", "300.5",
+                                         "--output", out, *FIGURES],
+             "--radius: must be above 0 and at most 300 km"),
+            ("no output", [*SITE, "--radius", "5", *FIGURES],
+             "give --output=FILE.tif, where the map goes"),
+            ("a site off the earth", ["--site", "46.5,190", *base, *FIGURES],
+             "--site: longitude 190 is outside -180..180"),
+            ("figures", [*SITE, *base, "20", "-100"],
+             "expected 6 figures (TX RX FREQ ENV GTX GRX), got 2"),
+            ("a figure missing by name", [*SITE, *base, "-p", "20", "-s",
+                                          "-100", "-f", "868", "-e", "0",
+                                          "--tx-gain", "0"],
+             "missing figures: --rx-gain"),
+            ("a figure in neither the file nor the options",
+             ["--sites", self.sites, *base, "-s", "-100", "-f", "868", "-e",
+              "0", "--tx-gain", "0"],
+             "missing figures: --rx-gain (or their columns)"),
+            ("shard without sites", [*SITE, *base, "--shard", "0/2",
+                                     *FIGURES],
+             "--shard splits the sites of --sites=FILE"),
+            ("shard K = N", ["--sites", self.sites, *base, "--shard", "2/2",
+                             *FIGURES],
+             "--shard: '2/2' is not K/N with 0 <= K < N"),
+            ("threads", [*SITE, *base, "--threads", "0", *FIGURES],
+             "--threads: must be from 1 to 1024"),
+            ("diffraction", [*SITE, *base, "--diffraction", "knife",
+                             *FIGURES],
+             "--diffraction: 'knife' is not one of delta-bullington, "
+             "bullington"),
+            ("sea fraction", [*SITE, *base, "--sea-fraction", "1.5",
+                              *FIGURES],
+             "--sea-fraction: must be from 0 to 1"),
+            ("resolution", [*SITE, *base, "--resolution", "0", *FIGURES],
+             "--resolution: must be above 0"),
+            ("hillshade without a picture", [*SITE, *base, "--dem",
+                                             self.dem, "--hillshade",
+                                             *FIGURES],
+             "--hillshade shades the picture: give --png too"),
+            ("hillshade over a smooth earth",
+             [*SITE, *base, "--png", self.path("bad.png"), "--hillshade",
+              *FIGURES],
+             "--hillshade needs the terrain: give --dem too"),
+            ("one file twice", [*SITE, *base, "--contours", out, *FIGURES],
+             "--contours: " + out + " is also --output"),
+            ("unknown option", [*SITE, *base, "--bogus", *FIGURES],
+             "unknown option '--bogus'"),
+            ("a site outside the DEM", ["--site", "46.5,7.5", *base,
+                                        "--dem", self.dem, *FIGURES],
+             "site 46.5,7.5: no DEM has a height at the site"),
+            ("a DEM GDAL cannot open", [*SITE, *base, "--dem",
+                                        "/nonexistent.tif", *FIGURES],
+             "/nonexistent.tif: No such file or directory"),
+            ("sites file without lon", ["--sites", missing_column, *base,
+                                        *FIGURES],
+             missing_column + ": line 1: "),
+            ("a bad number", ["--sites", bad_number, *base, *FIGURES],
+             bad_number + ": line 3: "),
+            ("an id twice", ["--sites", twice, *base, *FIGURES],
+             twice + ": line 5: "),
+        ]
+        for why, args, message in cases:
+            with self.subTest(why):
+                stdout, err, code = run(args)
+                self.assertEqual((stdout, code), ("", 2), err)
+                self.assertTrue(err.startswith(PREFIX + message), err)
+                self.assertTrue(err.endswith("\n" + TRY) and
+                                err.count("\n") == 2, err)
+                self.assertEqual(os.listdir(self.dir).count("bad.tif"), 0)
+
+    def test_a_failed_write_leaves_nothing(self):
+        # Checked before any work (a missing or read-only folder) or while
+        # writing (a full disk): one prefixed line naming the option, the
+        # file and why, exit 1, the folder as it was, and no --output
+        # written when another file cannot be.
+        out = self.path("never.tif")
+        for option, name in [("--output", "map.tif"), ("--png", "map.png"),
+                             ("--kmz", "map.kmz"),
+                             ("--contours", "map.geojson")]:
+            for column in unwritable.COLUMNS:
+                with self.subTest(option + " in a " + column):
+                    if os.path.exists(out):
+                        os.remove(out)
+                    place, reason = unwritable.folder(self, column)
+                    before = unwritable.listing(place)
+                    files = {"--output": out, option: os.path.join(place,
+                                                                   name)}
+                    stdout, err, code = run([
+                        *SITE, "--radius", "3", "--dem", self.dem,
+                        *[a for pair in files.items() for a in pair],
+                        *FIGURES])
+                    self.assertEqual((stdout, code), ("", 1))
+                    # The picture's writer learns of a full disk from its
+                    # world file, which GDAL writes without a reason.
+                    why = ("" if (option, column) == ("--png", "full disk")
+                           else re.escape(reason))
+                    self.assertRegex(err, "^" + re.escape(
+                        PREFIX + option + ": " + files[option] + ": ") +
+                        ".*" + why + ".*\n$")
+                    self.assertEqual(unwritable.listing(place), before)
+                    # A full disk is found by writing, after the GeoTIFF.
+                    self.assertEqual(os.path.exists(out),
+                                     column == "full disk" and
+                                     option != "--output")
+
+    def test_merge_refuses_what_does_not_merge(self):
+        common = ["--radius", "4", "--dem", self.dem, "--quiet", *FIGURES]
+        parts = {}
+        for name, extra in [("a0", ["--shard", "0/2"]),
+                            ("a1", ["--shard", "1/2"]),
+                            ("k1", ["--shard", "1/2", "--k-factor", "1"]),
+                            ("one", [])]:
+            parts[name] = self.path("merge_" + name + ".tif")
+            sites = (["--site", "46.5,7.1"] if name == "one"
+                     else ["--sites", self.sites])
+            _, err, code = run([*sites, *extra, "--output", parts[name],
+                                *common])
+            self.assertEqual((err, code), ("", 0))
+        out = self.path("merged_bad.tif")
+        cases = [
+            ("another run", [parts["a0"], parts["k1"]], 2,
+             parts["k1"] + ": another run than " + parts["a0"] + ": k_factor"),
+            ("a shard twice", [parts["a0"], parts["a0"]], 2,
+             parts["a0"] + ": "),
+            ("a shard missing", [parts["a0"]], 2, "shard 1/2 is missing"),
+            ("a map of one site", [parts["one"]], 2, parts["one"] + ": "),
+            ("not a map", [self.sites], 1, self.sites + ": "),
+            ("none", [], 2, "give the partial maps to merge"),
+            ("sites for no KMZ", [parts["a0"], parts["a1"], "--sites",
+                                  self.sites], 2,
+             "--sites places the KMZ's sites: give --kmz too"),
+        ]
+        for why, args, code, message in cases:
+            with self.subTest(why):
+                stdout, err, got = run(["merge", *args, "--output", out])
+                self.assertEqual((stdout, got), ("", code), err)
+                self.assertTrue(err.startswith(PREFIX + message), err)
+                self.assertEqual(err.endswith(TRY_MERGE), code == 2, err)
+                self.assertFalse(os.path.exists(out))
+
+    def test_standard_error_on_a_terminal(self):
+        # The progress line shows on a terminal only, and --quiet keeps it
+        # and the summary back there too; the exact way is slow enough to
+        # draw it.
+        args = [*SITE, "--radius", "10", "--dem", self.dem, "--exact",
+                "--threads", "1", "--output", self.path("tty.tif"), *FIGURES]
+
+        def on_terminal(extra):
+            main, other = pty.openpty()
+            done = subprocess.Popen([CLI, "coverage", *args, *extra],
+                                    stderr=other, stdout=subprocess.DEVNULL)
+            os.close(other)
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(main, 4096)
+                except OSError:  # the other end closed
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            os.close(main)
+            self.assertEqual(done.wait(), 0)
+            return shown.decode()
+
+        text = on_terminal([])
+        self.assertRegex(text, r"\r" + PREFIX + r" *\d+ %, \d+\.\d s, about "
+                         r"\d+\.\d s left\x1b\[K")
+        # The summary starts a line of its own, the progress erased.
+        self.assertRegex(text, r"\r\x1b\[K" + PREFIX + r"\d+ cells, .*\r\n$")
+        self.assertEqual(on_terminal(["--quiet"]), "")
+
+    def test_help(self):
+        out, err, code = run(["--help"])
+        self.assertEqual((err, code), ("", 0))
+        for text in ["--site=LAT,LON", "--sites=FILE", "--tx-height=",
+                     "--radius=KM", "--rx-height=", "a handheld or a car",
+                     "--dem=", "--resolution=", "--k-factor=",
+                     "--diffraction=", "--sea-fraction=", "--polarization=",
+                     "--tx-power=", "--fade-margin=", "--output=", "--png=",
+                     "--hillshade", "--kmz=", "--contours=", "--threads=",
+                     "--quiet", "--exact", "--shard=K/N", "Sites file:",
+                     "Merge:", "Exit status:", "Examples:"]:
+            self.assertIn(text, out)
+        merge, err, code = run(["merge", "--help"])
+        self.assertEqual((err, code), ("", 0))
+        self.assertIn("Usage: linkbudget-cli coverage merge PART.tif...",
+                      merge)
+        main = subprocess.run([CLI, "--help"], capture_output=True,
+                              text=True).stdout
+        self.assertIn("\n  or:  linkbudget-cli coverage --site=LAT,LON", main)
+        self.assertIn("'linkbudget-cli coverage --help'", main)
+        for text in (out, merge, main):
+            self.assertEqual([l for l in text.splitlines() if len(l) > 80],
+                             [])
+
+    def test_only_the_subcommand_loads_its_module(self):
+        def loaded(args):
+            env = dict(os.environ, LD_DEBUG="files")
+            done = subprocess.run([CLI, *args], capture_output=True, env=env,
+                                  timeout=120)
+            text = done.stderr.decode("utf-8", "replace")
+            self.assertIn("libc.so", text)  # the trace works
+            return text
+        plain = loaded(FIGURES)
+        self.assertNotIn("libgdal", plain)
+        self.assertNotIn("linkbudget-coverage", plain)
+        path = loaded(["path", "--from", "0,0", "--to", "0,0.1", *FIGURES])
+        self.assertNotIn("linkbudget-coverage", path)
+        coverage = loaded(["coverage", "--help"])
+        self.assertIn("linkbudget-coverage.so", coverage)
+        self.assertNotIn("linkbudget-path.so", coverage)
+
+
+if __name__ == "__main__":
+    unittest.main()
