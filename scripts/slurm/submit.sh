@@ -31,6 +31,7 @@ Options (each also read from the environment variable in brackets):
   --cpus-per-task C   CPUs (and coverage threads) of each task [CPUS_PER_TASK; 1]
   --products LIST     what the merge draws from coverage.tif: any of
                       png,kmz,contours, or none [PRODUCTS; png,kmz,contours]
+  --hillshade         the PNG over the DEM's hillshade [HILLSHADE=1]
   --only LIST         rerun only these shards (e.g. 3 or 2,5-7) into the same
                       folder, then merge again
   --sbatch OPTION     passed to both sbatch calls, repeatable
@@ -63,6 +64,7 @@ cli=${LINKBUDGET_CLI:-$(command -v linkbudget-cli || echo linkbudget-cli)}
 cpus=${CPUS_PER_TASK:-1}
 products=${PRODUCTS:-png,kmz,contours}
 dry_run=${DRY_RUN:-0}
+hillshade=${HILLSHADE:-0}
 only=
 sbatch_options=()
 merge_options=()
@@ -94,6 +96,7 @@ while (($#)); do
   --sbatch) sbatch_options+=("$value") ;;
   --merge-option) merge_options+=("$value") ;;
   --dry-run) dry_run=1 ;;
+  --hillshade) hillshade=1 ;;
   -h | --help)
     usage
     exit 0
@@ -121,6 +124,7 @@ cli=$(realpath -s -- "$cli")
 [[ "$radius" =~ ^[0-9]+([.][0-9]+)?$ ]] || fail "radius: not a number: '$radius'"
 [[ "$cpus" =~ ^[1-9][0-9]*$ ]] || fail "cpus-per-task: not a count: '$cpus'"
 [[ "$dry_run" =~ ^[01]$ ]] || fail "DRY_RUN: 0 or 1, not '$dry_run'"
+[[ "$hillshade" =~ ^[01]$ ]] || fail "HILLSHADE: 0 or 1, not '$hillshade'"
 
 if [[ -z "$shards" ]]; then
   # Whole minutes of work a task at seconds a site, so that the scheduler's
@@ -161,12 +165,21 @@ IFS=, read -ra wanted <<<"$products"
 for product in "${wanted[@]}"; do
   case $product in
   png) product_options+=(--png "$folder/coverage.png") ;;
-  kmz) product_options+=(--kmz "$folder/coverage.kmz") ;;
+  # The sites file names the KMZ's placemarks.
+  kmz) product_options+=(--kmz "$folder/coverage.kmz" --sites "$sites") ;;
   contours) product_options+=(--contours "$folder/coverage.geojson") ;;
   none) ;;
   *) fail "products: png, kmz, contours or none, not '$product'" ;;
   esac
 done
+if ((hillshade)); then
+  [[ " ${product_options[*]} " == *" --png "* ]] || fail "hillshade: is drawn under the PNG: add png to --products"
+  ((${#dems[@]})) || fail "hillshade: of which DEM? (--dem)"
+  product_options+=(--hillshade)
+  for dem in "${dems[@]}"; do
+    product_options+=(--dem "$dem")
+  done
+fi
 
 threads=(--threads "$cpus")
 for option in "${coverage_options[@]}"; do

@@ -44,3 +44,105 @@ done
 states=$(cluster_job_states "$job" | awk '{print $2}' | sort | uniq -c | xargs)
 [[ "$states" == "4 COMPLETED" ]] || fail "trivial array: $states"
 echo "ok: an array of 4 tasks ran"
+
+# A network of 12 masts over hills, 3 km each, in 4 shards.
+/usr/bin/python3 "$here/make_network.py" "$work" 12 3
+network=(--sites "$work/sites.csv" --dem "$work/dem.tif" --radius 3)
+figures=(27 -110 868 0 2 2)
+start=$(date +%s.%N)
+"$cli" coverage "${network[@]}" --output "$work/whole.tif" \
+  --png "$work/whole.png" --contours "$work/whole.geojson" --quiet \
+  "${figures[@]}"
+whole_s=$(echo "$(date +%s.%N) - $start" | bc)
+
+# shards_job=ID and merge_job=ID from submit.sh, into the two variables.
+submitted() {
+  local line
+  shards_job='' merge_job=''
+  while read -r line; do
+    [[ "$line" =~ ^shards_job=([0-9]+)$ ]] && shards_job=${BASH_REMATCH[1]}
+    [[ "$line" =~ ^merge_job=([0-9]+)$ ]] && merge_job=${BASH_REMATCH[1]}
+  done
+  [[ -n "$shards_job" && -n "$merge_job" ]] || fail "submit.sh printed no job ids"
+}
+states_of() { # JOB: the distinct states of its tasks with their counts
+  cluster_job_states "$1" | awk '{print $2}' | sort | uniq -c | xargs
+}
+
+# A program that is linkbudget-cli, except that while $work/stall exists
+# shard 2 waits to be killed instead of computing.
+stalling=$work/stalling-cli
+cat >"$stalling" <<SCRIPT
+#!/bin/bash
+if [[ -e $(printf %q "$work/stall") && " \$* " == *" --shard 2/4 "* ]]; then
+  : >$(printf %q "$work/stalled")
+  exec sleep 600
+fi
+exec $(printf %q "$cli") "\$@"
+SCRIPT
+chmod +x "$stalling"
+submit_network() { # FOLDER [submit.sh options...]
+  local folder=$1
+  shift
+  "$submit" "${network[@]}" --shards 4 --output-dir "$folder" \
+    --cli "$stalling" --products png,contours "$@" -- "${figures[@]}"
+}
+
+# The whole network through Slurm: the same bytes as one run.
+start=$(date +%s.%N)
+submitted < <(submit_network "$work/run")
+cluster_wait "$job_timeout" "$shards_job" "$merge_job"
+cluster_s=$(echo "$(date +%s.%N) - $start" | bc)
+[[ "$(states_of "$shards_job")" == "4 COMPLETED" ]] ||
+  fail "shards: $(states_of "$shards_job"); $(cat "$work/run/logs/"*)"
+[[ "$(states_of "$merge_job")" == "1 COMPLETED" ]] ||
+  fail "merge: $(states_of "$merge_job"); $(cat "$work/run/logs/merge.out")"
+for product in tif png geojson; do
+  cmp "$work/whole.$product" "$work/run/coverage.$product" ||
+    fail "coverage.$product of the shards differs from one run's"
+done
+echo "ok: 4 shards merged on Slurm into one run's bytes" \
+  "(one process ${whole_s} s, through Slurm ${cluster_s} s)"
+
+# Shard 2 killed while it runs: its partial never appears, the merge is not
+# run, and merging what there is names the missing shard.
+: >"$work/stall"
+submitted < <(submit_network "$work/broken")
+deadline=$((SECONDS + job_timeout))
+until [[ -e "$work/stalled" ]]; do
+  ((SECONDS < deadline)) || fail "shard 2 did not start"
+  sleep 0.2
+done
+scancel "${shards_job}_2"
+cluster_wait "$job_timeout" "$shards_job" "$merge_job"
+[[ "$(cluster_job_states "$shards_job" | sort | xargs)" == \
+  "${shards_job}_0 COMPLETED ${shards_job}_1 COMPLETED ${shards_job}_2 CANCELLED ${shards_job}_3 COMPLETED" ]] ||
+  fail "shards after the kill: $(cluster_job_states "$shards_job" | xargs)"
+reason=$(scontrol -o show job "$merge_job" | grep -o 'Reason=[^ ]*')
+[[ "$(states_of "$merge_job") $reason" == "1 CANCELLED Reason=DependencyNeverSatisfied" ]] ||
+  fail "merge after the kill: $(states_of "$merge_job") $reason"
+for file in part-2.tif coverage.tif coverage.png logs/merge.out; do
+  [[ ! -e "$work/broken/$file" ]] || fail "$file written after the kill"
+done
+status=0
+"$cli" coverage merge "$work/broken"/part-{0,1,3}.tif \
+  --output "$work/broken/coverage.tif" 2>"$work/refusal" || status=$?
+((status != 0)) || fail "coverage merge took 3 of 4 shards"
+grep -q 'shard 2/4 is missing' "$work/refusal" ||
+  fail "coverage merge did not name shard 2/4: $(cat "$work/refusal")"
+[[ ! -e "$work/broken/coverage.tif" ]] || fail "a refused merge wrote its output"
+echo "ok: a killed shard leaves the merge unrun; merging without it:" \
+  "$(cat "$work/refusal")"
+
+# Shard 2 alone again, with the same arguments: the same bytes.
+rm "$work/stall"
+submitted < <(submit_network "$work/broken" --only 2)
+cluster_wait "$job_timeout" "$shards_job" "$merge_job"
+[[ "$(states_of "$shards_job") / $(states_of "$merge_job")" == \
+  "1 COMPLETED / 1 COMPLETED" ]] ||
+  fail "rerun: $(states_of "$shards_job") / $(states_of "$merge_job")"
+cmp "$work/run/part-2.tif" "$work/broken/part-2.tif" ||
+  fail "the rerun shard differs from the first run's"
+cmp "$work/whole.tif" "$work/broken/coverage.tif" ||
+  fail "the merge after the rerun differs from one run"
+echo "ok: shard 2 rerun alone and merged again into one run's bytes"
