@@ -51,9 +51,9 @@ network=(--sites "$work/sites.csv" --dem "$work/dem.tif" --radius 3)
 figures=(27 -110 868 0 2 2)
 start=$(date +%s.%N)
 "$cli" coverage "${network[@]}" --output "$work/whole.tif" \
-  --png "$work/whole.png" --contours "$work/whole.geojson" --quiet \
-  "${figures[@]}"
-whole_s=$(echo "$(date +%s.%N) - $start" | bc)
+  --png "$work/whole.png" --kmz "$work/whole.kmz" \
+  --contours "$work/whole.geojson" --quiet "${figures[@]}"
+whole_s=$(printf %.1f "$(echo "$(date +%s.%N) - $start" | bc)")
 
 # shards_job=ID and merge_job=ID from submit.sh, into the two variables.
 submitted() {
@@ -85,19 +85,19 @@ submit_network() { # FOLDER [submit.sh options...]
   local folder=$1
   shift
   "$submit" "${network[@]}" --shards 4 --output-dir "$folder" \
-    --cli "$stalling" --products png,contours "$@" -- "${figures[@]}"
+    --cli "$stalling" "$@" -- "${figures[@]}"
 }
 
 # The whole network through Slurm: the same bytes as one run.
 start=$(date +%s.%N)
 submitted < <(submit_network "$work/run")
 cluster_wait "$job_timeout" "$shards_job" "$merge_job"
-cluster_s=$(echo "$(date +%s.%N) - $start" | bc)
+cluster_s=$(printf %.1f "$(echo "$(date +%s.%N) - $start" | bc)")
 [[ "$(states_of "$shards_job")" == "4 COMPLETED" ]] ||
   fail "shards: $(states_of "$shards_job"); $(cat "$work/run/logs/"*)"
 [[ "$(states_of "$merge_job")" == "1 COMPLETED" ]] ||
   fail "merge: $(states_of "$merge_job"); $(cat "$work/run/logs/merge.out")"
-for product in tif png geojson; do
+for product in tif png pgw kmz geojson; do
   cmp "$work/whole.$product" "$work/run/coverage.$product" ||
     fail "coverage.$product of the shards differs from one run's"
 done
