@@ -14,7 +14,7 @@ networks=${NETWORKS:-12:3:4 12:3:12 48:5:4}
 # shellcheck source=tests/slurm/cluster.sh
 source "$root/tests/slurm/cluster.sh"
 work=$(mktemp -d)
-trap 'cluster_stop; rm -rf "$work"' EXIT
+trap 'cluster_stop || true; rm -rf "$work"' EXIT
 cluster_start "$work"
 figures=(27 -110 868 0 2 2)
 

@@ -192,7 +192,18 @@ _cluster_strays() {
   done
 }
 
+# Called from EXIT traps, often under set -e, where a failed command would
+# end it with the daemons still running: so without it.
 cluster_stop() {
+  local options=$- status
+  set +e
+  _cluster_stop
+  status=$?
+  [[ "$options" == *e* ]] && set -e
+  return $status
+}
+
+_cluster_stop() {
   local status=0 pid strays
   [[ -n "$CLUSTER_DIR" ]] || return 0
   if ((${#CLUSTER_PIDS[@]} >= 2)) && kill -0 "${CLUSTER_PIDS[1]}" 2>/dev/null; then
