@@ -96,7 +96,7 @@ std::vector<std::pair<std::string, std::string>> Metadata(const Request &q) {
   };
   for (std::size_t i = 0; i < q.sites.size(); ++i)
     m.emplace_back("site_" + std::to_string(i + 1), q.sites[i].id);
-  if (q.shard.count > 1)
+  if (q.shard.partial || q.shard.count > 1)
     m.emplace_back(kShardKey, std::to_string(q.shard.index) + "/" +
                                   std::to_string(q.shard.count));
   return m;
@@ -649,7 +649,7 @@ void Validate(const Request &q) {
     throw path::Error("shard " + std::to_string(q.shard.index) + "/" +
                       std::to_string(q.shard.count) +
                       " is not K/N with 0 <= K < N");
-  if (q.shard.count > 1 && !q.serverBands)
+  if ((q.shard.partial || q.shard.count > 1) && !q.serverBands)
     throw path::Error("a shard needs a sites file");
   if (!std::isfinite(q.fadeMarginDb))
     throw path::Error("the fade margin is not a finite number");

@@ -48,6 +48,8 @@ struct Site {
 // count.
 struct Shard {
   int index = 0, count = 1;
+  // A partial map for a merge, even as the one shard of one.
+  bool partial = false;
 };
 
 struct Request {

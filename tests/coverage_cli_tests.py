@@ -224,6 +224,13 @@ class CoverageCommand(unittest.TestCase):
                                 "--output", parts[-1], *common])
             self.assertEqual((err, code), ("", 0))
         self.assertNotEqual(read(parts[0]), read(whole))
+        # One shard of one is a partial too: merged alone, it is the run.
+        single, alone = self.path("single.tif"), self.path("alone.tif")
+        self.assertEqual(run(["--sites", self.sites, "--shard", "0/1",
+                              "--output", single, *common])[1:], ("", 0))
+        self.assertEqual(run(["merge", single, "--output", alone,
+                              "--quiet"])[1:], ("", 0))
+        self.assertEqual(read(alone), read(self.path("threads1.tif")))
         merged = self.path("merged.tif")
         _, err, code = run(["merge", *parts, "--output", merged, "--png",
                             self.path("merged.png"), "--contours",

@@ -166,8 +166,10 @@ void ReadSites(const Parsed &p, Settings &s) {
     for (std::size_t i = 0; i < cli::kFigureCount; ++i)
       given[i] = given[i] || file.figures[i];
   }
-  if (p.shard)
+  if (p.shard) {
     q.shard = *p.shard;
+    q.shard.partial = true;
+  }
   const std::string missing = cli::MissingFigures(given);
   if (!missing.empty())
     throw UsageError("missing figures: " + missing +
