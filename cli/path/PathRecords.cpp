@@ -155,13 +155,16 @@ const SummaryColumn kSummary[] = {
      }},
 };
 
-// An obstacle in JSON, its members in this order.
-struct ObstacleColumn {
+// A figure of a sample or an obstacle: its name and decimals in the records.
+template <typename T> struct FieldColumn {
   const char *name;
-  double path::Obstacle::*field;
+  double T::*field;
   int decimals;
 };
+using ObstacleColumn = FieldColumn<path::Obstacle>;
+using SampleColumn = FieldColumn<path::Sample>;
 
+// An obstacle in JSON, its members in this order.
 const ObstacleColumn kObstacle[] = {
     {"start_m", &path::Obstacle::startM, 2},
     {"end_m", &path::Obstacle::endM, 2},
@@ -171,12 +174,6 @@ const ObstacleColumn kObstacle[] = {
     {"ground_m", &path::Obstacle::groundM, 2},
     {"clearance_m", &path::Obstacle::clearanceM, 2},
     {"clearance_ratio", &path::Obstacle::clearanceRatio, 3},
-};
-
-struct SampleColumn {
-  const char *name;
-  double path::Sample::*field;
-  int decimals;
 };
 
 const SampleColumn kSample[] = {
@@ -373,14 +370,16 @@ void Obstacles(std::string &text, const path::Result &r) {
   }
 }
 
-// A sample's members in JSON, separated by commas.
-void PutJsonSampleMembers(Output &out, const path::Sample &s) {
+// An object's figures as JSON members, separated by commas.
+template <typename T, std::size_t N>
+void PutJsonMembers(Output &out, const T &object,
+                    const FieldColumn<T> (&columns)[N]) {
   NumberBuffer buffer;
-  for (const SampleColumn &c : kSample) {
-    out.Put(&c == kSample ? "\"" : ",\"");
+  for (const FieldColumn<T> &c : columns) {
+    out.Put(&c == columns ? "\"" : ",\"");
     out.Put(c.name);
     out.Put("\":");
-    PutJsonNumber(out, Fixed(s.*c.field, c.decimals, buffer));
+    PutJsonNumber(out, Fixed(object.*c.field, c.decimals, buffer));
   }
 }
 
@@ -430,7 +429,7 @@ void PutSample(Output &out, PathFormat format, const path::Sample &s) {
     break;
   case PathFormat::Json:
     out.Put('{');
-    PutJsonSampleMembers(out, s);
+    PutJsonMembers(out, s, kSample);
     out.Put('}');
     break;
   }
@@ -609,17 +608,10 @@ void PathWriter::Json(const PathRecord &record) {
   if (!r) {
     out_.Put("null");
   } else {
-    NumberBuffer buffer;
     out_.Put('[');
     for (const path::Obstacle &o : r->obstacles) {
-      if (&o != r->obstacles.data())
-        out_.Put(',');
-      for (const ObstacleColumn &c : kObstacle) {
-        out_.Put(&c == kObstacle ? "{\"" : ",\"");
-        out_.Put(c.name);
-        out_.Put("\":");
-        PutJsonNumber(out_, Fixed(o.*c.field, c.decimals, buffer));
-      }
+      out_.Put(&o == r->obstacles.data() ? "{" : ",{");
+      PutJsonMembers(out_, o, kObstacle);
       out_.Put('}');
     }
     out_.Put(']');
@@ -701,7 +693,7 @@ void SamplesFile::Write(const PathRecord &record) {
     if (csv)
       PutSample(*out_, PathFormat::Csv, s);
     else
-      PutJsonSampleMembers(*out_, s);
+      PutJsonMembers(*out_, s, kSample);
     out_->Put(csv ? "\n" : "}\n");
     if (out_->Failed())
       throw OutputError(output_.Target(), out_->Errno());
