@@ -85,7 +85,7 @@ void DeclareSiteOptions(CLI::App &app, Settings &s) {
   app.add_option("--site", s.site, "transmitter site")->check(cli::SiteCheck());
   app.add_option("--sites", s.sitesFile, "sites file");
   app.add_option("--tx-height", s.defaults.txHeightM, "transmit antenna height")
-      ->check(cli::Within(0, HUGE_VAL, "0 m or more"));
+      ->check(cli::HeightCheck());
   app.add_option("--radius", q.radiusKm, "how far to map")
       ->check(CLI::Validator(
           [](std::string &text) -> std::string {
@@ -99,7 +99,7 @@ void DeclareSiteOptions(CLI::App &app, Settings &s) {
           },
           ""));
   app.add_option("--rx-height", q.rxHeightM, "receive antenna height")
-      ->check(cli::Within(0, HUGE_VAL, "0 m or more"));
+      ->check(cli::HeightCheck());
   app.add_option("--dem", q.dems, "elevation raster")->allow_extra_args(false);
   app.add_option("--resolution", q.resolution, "the map's cell")
       ->check(cli::Within(std::nextafter(0.0, 1.0), HUGE_VAL, "above 0"));

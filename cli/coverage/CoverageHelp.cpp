@@ -22,12 +22,13 @@ Sites and terrain:
       --site=LAT,LON          the transmitter, WGS84 decimal degrees
       --sites=FILE            several transmitters, CSV; see Sites file.
                                 Each cell gets the best level over them
-      --tx-height=M           transmit antenna above the ground (default 10;
-                                a tx_height column takes its place)
+      --tx-height=M           transmit antenna above the ground, 0 to 10000 m
+                                (default 10; a tx_height column takes its
+                                place)
       --radius=KM             how far from each site to map, above 0 and at
                                 most 300 km
-      --rx-height=M           receive antenna above the ground at every cell
-                                (default 2: a handheld or a car)
+      --rx-height=M           receive antenna above the ground at every cell,
+                                0 to 10000 m (default 2: a handheld or a car)
       --dem=FILE              elevation raster GDAL opens (GeoTIFF, SRTM
                                 .hgt, a VRT mosaic; any CRS); give it again
                                 for more rasters: the first with a value at
@@ -39,7 +40,7 @@ Sites and terrain:
                                 geographic grid, metres on a projected one
                                 (default: the first DEM's pixel; 3 arc-
                                 seconds without a DEM)
-      --k-factor=K            effective earth radius factor, above 0: a
+      --k-factor=K            effective earth radius factor, 0.1 to 100: a
                                 decimal or a fraction (default 4/3)
       --diffraction=MODEL     delta-bullington (the default: ITU-R P.452)
                                 or bullington
