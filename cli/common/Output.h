@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,7 +15,8 @@ public:
   void Put(std::string_view text) {
     if (text.size() > capacity_ - used_)
       Grow(used_ + text.size());
-    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    // Not memcpy: an empty view may hold no pointer at all.
+    std::copy_n(text.data(), text.size(), buffer_.get() + used_);
     used_ += text.size();
     if (used_ >= kFlushAt)
       Flush();
