@@ -114,8 +114,8 @@ TEST(KnifeEdge, KnownPoints) {
   } cases[] = {
       {0, 6.0329},    // 6.9 + 20 log10(sqrt(1.01) - 0.1)
       {1, 13.9257},   // 6.9 + 20 log10(sqrt(1.81) + 0.9)
-      {-0.7, 0.5361}, // 6.9 + 20 log10(sqrt(1.64) - 0.8) {-0.78, 0}, // at and
-                      // below -0.78 the edge costs nothing
+      {-0.7, 0.5361}, // 6.9 + 20 log10(sqrt(1.64) - 0.8)
+      {-0.78, 0},     // at and below -0.78 the edge costs nothing
       {-3, 0},
   };
   for (const auto &c : cases)
