@@ -109,9 +109,10 @@ int main(int argc, char **argv) {
     else if (a == "--threads")
       q.threads = unsigned(std::atoi(value)), ++i;
     else if (a == "--model")
-      q.diffraction.model = std::strcmp(value, "bullington") == 0
-                                ? path::DiffractionModel::Bullington
-                                : path::DiffractionModel::DeltaBullington,
+      q.diffraction.model =
+          std::strcmp(value, "bullington") == 0
+              ? propagation::DiffractionModel::Bullington
+              : propagation::DiffractionModel::DeltaBullington,
       ++i;
     else if (a == "--exact")
       q.exact = true;

@@ -1,7 +1,7 @@
 // Diffraction over a profile: delta-Bullington (two Bullington passes and
 // the smooth-earth pass) beside plain Bullington (one pass), per sample.
 
-#include "path/DeltaBullington.h"
+#include "propagation/DeltaBullington.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -24,14 +24,14 @@ struct Profile {
   }
 };
 
-void Run(benchmark::State &state, path::DiffractionModel model) {
+void Run(benchmark::State &state, propagation::DiffractionModel model) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const Profile p(n, state.range(1) != 0 ? 400 : 10);
-  path::DiffractionSettings settings;
+  propagation::DiffractionSettings settings;
   settings.model = model;
   const double f = 2;
   for (auto _ : state)
-    benchmark::DoNotOptimize(path::DiffractionLoss(
+    benchmark::DoNotOptimize(propagation::DiffractionLoss(
         p.d.data(), p.h.data(), n, p.h.front() + p.mastM, p.h.back() + p.mastM,
         f, 0.299792458 / f, 4.0 / 3, settings));
   // Seconds per sample, printed with an SI prefix (n: nanoseconds).
@@ -42,10 +42,10 @@ void Run(benchmark::State &state, path::DiffractionModel model) {
 }
 
 void BM_DeltaBullington(benchmark::State &state) {
-  Run(state, path::DiffractionModel::DeltaBullington);
+  Run(state, propagation::DiffractionModel::DeltaBullington);
 }
 void BM_Bullington(benchmark::State &state) {
-  Run(state, path::DiffractionModel::Bullington);
+  Run(state, propagation::DiffractionModel::Bullington);
 }
 BENCHMARK(BM_DeltaBullington)->ArgsProduct({{100, 1000, 10000}, {0, 1}});
 BENCHMARK(BM_Bullington)->ArgsProduct({{100, 1000, 10000}, {0, 1}});

@@ -74,9 +74,9 @@ double LowestSensitivity(const std::vector<Site> &sites) {
 }
 
 std::vector<std::pair<std::string, std::string>> Metadata(const Request &q) {
-  const path::DiffractionSettings &d = q.diffraction;
+  const propagation::DiffractionSettings &d = q.diffraction;
   std::vector<std::pair<std::string, std::string>> m = {
-      {"model", d.model == path::DiffractionModel::Bullington
+      {"model", d.model == propagation::DiffractionModel::Bullington
                     ? "bullington"
                     : "delta-bullington"},
       {"k_factor", Text(q.kFactor)},

@@ -21,8 +21,8 @@
 // the fast one.
 
 #include "Map.h"
-#include "path/DeltaBullington.h"
 #include "path/Path.h"
+#include "propagation/DeltaBullington.h"
 
 #include <cstddef>
 #include <functional>
@@ -70,7 +70,7 @@ struct Request {
   // without a DEM).
   double resolution = 0;
   double kFactor = 4.0 / 3;
-  path::DiffractionSettings diffraction;
+  propagation::DiffractionSettings diffraction;
   double fadeMarginDb = 10;
   bool exact = false;
   // 0: one per core. The map is the same for any number.

@@ -1,6 +1,6 @@
 #include "Radial.h"
 
-#include "path/Diffraction.h"
+#include "propagation/Diffraction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -266,7 +266,7 @@ double RadialProfile::BullingtonDb(const Query &q, std::size_t worst) const {
   double luc;
   if (stim < str) {
     // In sight: the largest v is at the least clearance ratio.
-    luc = path::KnifeEdgeLossDb(nu(raised(worst), d_[worst]));
+    luc = propagation::KnifeEdgeLossDb(nu(raised(worst), d_[worst]));
   } else {
     const auto slope = [&](std::size_t i) {
       return (raised(i) - hrs) / (total - d_[i]);
@@ -277,13 +277,13 @@ double RadialProfile::BullingtonDb(const Query &q, std::size_t worst) const {
         q, slope);
     const double srim = (raised(at) - hrs) / (total - d_[at]);
     if (!(stim + srim > 0)) {
-      luc = path::KnifeEdgeLossDb(0);
+      luc = propagation::KnifeEdgeLossDb(0);
     } else {
       const double dbp = (hrs - hts + srim * total) / (stim + srim);
-      luc = path::KnifeEdgeLossDb(nu(hts + stim * dbp, dbp));
+      luc = propagation::KnifeEdgeLossDb(nu(hts + stim * dbp, dbp));
     }
   }
-  return path::BullingtonFromKnifeEdgeDb(luc, total);
+  return propagation::BullingtonFromKnifeEdgeDb(luc, total);
 }
 
 // Eq 39: Bullington over zero heights, the antennas at hts and hrs above
@@ -339,19 +339,19 @@ double RadialProfile::FlatBullingtonDb(const Query &q, double hts,
       else
         hi = mid;
     }
-    luc = path::KnifeEdgeLossDb(nu(raised(lo), d_[lo]));
+    luc = propagation::KnifeEdgeLossDb(nu(raised(lo), d_[lo]));
   } else {
     const double srim = best(
         hrs > 0 ? total - std::sqrt(hrs / (500 * ce_)) : total,
         [&](std::size_t i) { return (raised(i) - hrs) / (total - d_[i]); });
     if (!(stim + srim > 0)) {
-      luc = path::KnifeEdgeLossDb(0);
+      luc = propagation::KnifeEdgeLossDb(0);
     } else {
       const double dbp = (hrs - hts + srim * total) / (stim + srim);
-      luc = path::KnifeEdgeLossDb(nu(hts + stim * dbp, dbp));
+      luc = propagation::KnifeEdgeLossDb(nu(hts + stim * dbp, dbp));
     }
   }
-  return path::BullingtonFromKnifeEdgeDb(luc, total);
+  return propagation::BullingtonFromKnifeEdgeDb(luc, total);
 }
 
 // Eq 38-40 with the smooth-earth surface of Attachment 2.
@@ -379,11 +379,11 @@ double RadialProfile::SmoothEarthDb(const Query &q, double bullingtonDb) const {
   const std::size_t obr =
       Best(hull ? hullH_.Tangent(total, hrs) : 0, q,
            [&](std::size_t i) { return above(i) / (total - d_[i]); });
-  const path::SmoothEarth se = path::SmoothEarthFromTerms(
+  const propagation::SmoothEarth se = propagation::SmoothEarthFromTerms(
       total, v1, v2, above(obs), above(obt) / d_[obt],
       above(obr) / (total - d_[obr]), link_.groundTxM, q.groundRx);
   const double hte = hts - se.hstdM, hre = hrs - se.hsrdM;
-  const double spherical = path::SphericalEarthLossDb(
+  const double spherical = propagation::SphericalEarthLossDb(
       total, hte, hre, link_.kFactor * kEarthRadiusKm, link_.frequencyGHz,
       link_.wavelengthM, link_.settings);
   // Bullington's loss is never below 0 dB: without a spherical loss it
@@ -422,9 +422,10 @@ Figures RadialProfile::Evaluate(double distanceM, double groundM,
     f.worstClearanceRatio = (los - (h_[worst] + bulge)) / fresnel;
   }
   const double bullington = BullingtonDb(q, worst);
-  f.diffractionDb = link_.settings.model == path::DiffractionModel::Bullington
-                        ? bullington
-                        : SmoothEarthDb(q, bullington);
+  f.diffractionDb =
+      link_.settings.model == propagation::DiffractionModel::Bullington
+          ? bullington
+          : SmoothEarthDb(q, bullington);
   return f;
 }
 

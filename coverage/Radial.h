@@ -9,7 +9,8 @@
 // along a radial thus cost what their count does, not the profile's length.
 //
 // The figures are those of ITU-R P.452-16 4.2 over the profile (see
-// path/DeltaBullington.h and path/Diffraction.h), found without scanning:
+// propagation/DeltaBullington.h and propagation/Diffraction.h), found without
+// scanning:
 // - Bullington (eq 14-21): with the earth's curvature taken off once,
 //   g_i = h_i - 500 Ce d_i^2, the transmitter's slope Stim is a running
 //   maximum of (g_i - hts) / d_i, and the receiver's Srim the tangent from
@@ -34,7 +35,7 @@
 // formula path uses, so the figures agree with a scan of the whole
 // profile to the last bits.
 
-#include "path/DeltaBullington.h"
+#include "propagation/DeltaBullington.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +51,7 @@ struct Link {
   double rxHeightM = 0; // the receiver above its ground
   double kFactor = 4.0 / 3;
   double frequencyGHz = 0, wavelengthM = 0;
-  path::DiffractionSettings settings;
+  propagation::DiffractionSettings settings;
 };
 
 // A profile's figures: as path::Result's diffractionDb and

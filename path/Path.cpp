@@ -1,7 +1,7 @@
 #include "Path.h"
 
-#include "Diffraction.h"
 #include "Error.h"
+#include "propagation/Diffraction.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/GeodesicLine.hpp>
@@ -307,14 +307,14 @@ void RateClearance(const Request &q, const GroundSamples &g, const Link &link,
       ElevationDeg(link.rxTopM, link.txTopM, total, effectiveRadius);
 }
 
-DiffractionParts Diffraction(const Request &q, const GroundSamples &g,
-                             const Link &link) {
+propagation::DiffractionParts
+Diffraction(const Request &q, const GroundSamples &g, const Link &link) {
   std::vector<double> km(g.distance.size());
   for (std::size_t i = 0; i < km.size(); ++i)
     km[i] = g.distance[i] / 1000;
-  return DiffractionLoss(km.data(), g.ground.data(), km.size(), link.txTopM,
-                         link.rxTopM, q.budget.frequencyMHz / 1000,
-                         link.wavelengthM, q.kFactor, q.diffraction);
+  return propagation::DiffractionLoss(
+      km.data(), g.ground.data(), km.size(), link.txTopM, link.rxTopM,
+      q.budget.frequencyMHz / 1000, link.wavelengthM, q.kFactor, q.diffraction);
 }
 
 // The path loss against the budget's figures, and the verdict on the

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DeltaBullington.h"
 #include "Terrain.h"
 #include "planning/Planning.h"
+#include "propagation/DeltaBullington.h"
 
 #include <cstddef>
 #include <iterator>
@@ -46,7 +46,7 @@ struct Request {
   Budget budget;
   double fadeMarginDb = 10;
   bool keepProfile = false;
-  DiffractionSettings diffraction;
+  propagation::DiffractionSettings diffraction;
 };
 
 struct Sample {
@@ -164,8 +164,9 @@ struct Result {
   Clearance clearance = Clearance::Clear;
   std::vector<Obstacle> obstacles; // along the path; none when clear
   double diffractionDb = 0;
-  DiffractionModel diffractionModel = DiffractionModel::DeltaBullington;
-  DiffractionParts diffraction; // diffractionDb's terms
+  propagation::DiffractionModel diffractionModel =
+      propagation::DiffractionModel::DeltaBullington;
+  propagation::DiffractionParts diffraction; // diffractionDb's terms
   double freeSpaceLossDb = 0, pathLossDb = 0;
   double receivedDbm = 0, marginDb = 0;
   planning::Verdict verdict = planning::Verdict::Unknown;

@@ -9,9 +9,9 @@
 #include "coverage/Merge.h"
 #include "coverage/Radial.h"
 #include "coverage/Sites.h"
-#include "path/DeltaBullington.h"
 #include "path/Error.h"
 #include "path/Path.h"
+#include "propagation/DeltaBullington.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,18 +48,18 @@ TEST(RadialProfile, EqualsScanOfWholeProfile) {
   struct Case {
     const char *ground;
     double roughness, slope, txHeight, rxHeight;
-    path::DiffractionModel model;
+    propagation::DiffractionModel model;
   };
   const Case cases[] = {
       {"rough hills", 40, 0.002, 30, 2,
-       path::DiffractionModel::DeltaBullington},
+       propagation::DiffractionModel::DeltaBullington},
       {"rough hills, plain model", 40, 0.002, 30, 2,
-       path::DiffractionModel::Bullington},
+       propagation::DiffractionModel::Bullington},
       {"gentle, high masts", 3, -0.001, 150, 40,
-       path::DiffractionModel::DeltaBullington},
-      {"flat sea", 0, 0, 20, 2, path::DiffractionModel::DeltaBullington},
+       propagation::DiffractionModel::DeltaBullington},
+      {"flat sea", 0, 0, 20, 2, propagation::DiffractionModel::DeltaBullington},
       {"valley floor, low masts", 15, 0.0, 0.5, 1,
-       path::DiffractionModel::DeltaBullington},
+       propagation::DiffractionModel::DeltaBullington},
   };
   std::mt19937_64 random(7);
   for (const Case &c : cases) {
@@ -113,7 +113,7 @@ TEST(RadialProfile, EqualsScanOfWholeProfile) {
       km.back() = total / 1000;
       heights.push_back(groundRx);
       const double rxTop = groundRx + c.rxHeight;
-      const path::DiffractionParts scan = path::DiffractionLoss(
+      const propagation::DiffractionParts scan = propagation::DiffractionLoss(
           km.data(), heights.data(), km.size(), link.txTopM, rxTop,
           link.frequencyGHz, link.wavelengthM, link.kFactor, link.settings);
       std::vector<double> metres(dM);
@@ -187,9 +187,9 @@ float At(const std::vector<float> &band, const coverage::Grid &grid, int column,
 // Every cell against path to its centre, by both models; the map mirrors
 // east to west; the cells of a run of path's on the way out along a row.
 TEST(SmoothEarthMap, IsPathInEveryCell) {
-  for (const path::DiffractionModel model :
-       {path::DiffractionModel::DeltaBullington,
-        path::DiffractionModel::Bullington}) {
+  for (const propagation::DiffractionModel model :
+       {propagation::DiffractionModel::DeltaBullington,
+        propagation::DiffractionModel::Bullington}) {
     coverage::Request q = SmoothEarth();
     q.diffraction.model = model;
     const coverage::Map fast = coverage::Compute(q);

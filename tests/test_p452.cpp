@@ -2,8 +2,8 @@
 // ../shared/data/p452 (its README says what each file holds), and the two
 // behaviours that hold on any path.
 
-#include "path/DeltaBullington.h"
-#include "path/Diffraction.h"
+#include "propagation/DeltaBullington.h"
+#include "propagation/Diffraction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,8 +135,8 @@ fs::path ProfileOf(const fs::path &result, const std::string &edition) {
   return kData / edition / "profiles" / name;
 }
 
-path::DiffractionSettings Settings(const Table &t, std::size_t row) {
-  path::DiffractionSettings s;
+propagation::DiffractionSettings Settings(const Table &t, std::size_t row) {
+  propagation::DiffractionSettings s;
   s.seaFraction = t.Value(row, "omega");
   s.polarization = t.Value(row, "pol (1-h/2-v)") == 1
                        ? path::Polarization::Horizontal
@@ -176,7 +176,7 @@ TEST_F(P452Validation, Edition17) {
       const double hts = h[0] + htg, hrs = h[n - 1] + hrg;
       const double f = t.Value(r, "f (GHz)");
       const double k = 157 / (157 - t.Value(r, "DN (N-units/km)"));
-      const path::DiffractionParts parts = path::DiffractionLoss(
+      const propagation::DiffractionParts parts = propagation::DiffractionLoss(
           d, h, n, hts, hrs, f, Wavelength(0.2998, f), k, Settings(t, r));
       const struct {
         const char *term;
@@ -220,7 +220,7 @@ TEST_F(P452Validation, Edition18) {
       const double hts = p.h[0] + t.Value(r, "htg (m)");
       const double hrs = p.h[n - 1] + t.Value(r, "hrg (m)");
       const double f = t.Value(r, "f (GHz)");
-      const path::DiffractionParts parts = path::DiffractionLoss(
+      const propagation::DiffractionParts parts = propagation::DiffractionLoss(
           p.d.data(), g.data(), p.h.data(), n, hts, hrs, f,
           Wavelength(0.2998, f), t.Value(r, "ae") / 6371, Settings(t, r));
       const struct {
@@ -259,9 +259,9 @@ TEST_F(P452Validation, WorkingPartyExamples) {
     ASSERT_GE(p.d.size(), 3u);
     const std::size_t n = p.d.size();
     const double f = t.Value(r, "f (GHz)");
-    path::DiffractionSettings s;
+    propagation::DiffractionSettings s;
     s.polarization = path::Polarization::Horizontal;
-    const path::DiffractionParts parts = path::DiffractionLoss(
+    const propagation::DiffractionParts parts = propagation::DiffractionLoss(
         p.d.data(), p.h.data(), n, p.h[0] + t.Value(r, "htg (m)"),
         p.h[n - 1] + t.Value(r, "hrg (m)"), f, Wavelength(0.3, f),
         8500.0 / 6371, s);
@@ -291,14 +291,14 @@ struct SmoothPath {
       h.push_back(groundM);
     }
   }
-  path::DiffractionParts Loss(double mastM,
-                              path::DiffractionModel model) const {
-    path::DiffractionSettings s;
+  propagation::DiffractionParts
+  Loss(double mastM, propagation::DiffractionModel model) const {
+    propagation::DiffractionSettings s;
     s.model = model;
     const double f = 2;
-    return path::DiffractionLoss(d.data(), h.data(), d.size(),
-                                 h.front() + mastM, h.back() + mastM, f,
-                                 0.299792458 / f, 4.0 / 3, s);
+    return propagation::DiffractionLoss(d.data(), h.data(), d.size(),
+                                        h.front() + mastM, h.back() + mastM, f,
+                                        0.299792458 / f, 4.0 / 3, s);
   }
 };
 
@@ -307,10 +307,10 @@ struct SmoothPath {
 // exceeds Bullington's; plain Bullington is left as it was.
 TEST(DeltaBullington, SmoothEarthBeyondTheHorizonTakesTheSphericalTerm) {
   const SmoothPath smooth(100);
-  const path::DiffractionParts plain =
-      smooth.Loss(10, path::DiffractionModel::Bullington);
-  const path::DiffractionParts delta =
-      smooth.Loss(10, path::DiffractionModel::DeltaBullington);
+  const propagation::DiffractionParts plain =
+      smooth.Loss(10, propagation::DiffractionModel::Bullington);
+  const propagation::DiffractionParts delta =
+      smooth.Loss(10, propagation::DiffractionModel::DeltaBullington);
   EXPECT_EQ(plain.totalDb, plain.bullingtonDb);
   EXPECT_EQ(plain.sphericalDb, 0);
   EXPECT_EQ(delta.bullingtonDb, plain.bullingtonDb);
@@ -334,9 +334,9 @@ TEST(DeltaBullington, AmpleClearanceCostsNothing) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.why);
     const SmoothPath smooth(c.km, c.groundM);
-    for (const auto model : {path::DiffractionModel::Bullington,
-                             path::DiffractionModel::DeltaBullington}) {
-      const path::DiffractionParts parts = smooth.Loss(c.mastM, model);
+    for (const auto model : {propagation::DiffractionModel::Bullington,
+                             propagation::DiffractionModel::DeltaBullington}) {
+      const propagation::DiffractionParts parts = smooth.Loss(c.mastM, model);
       EXPECT_EQ(parts.totalDb, 0);
       EXPECT_EQ(parts.sphericalDb, 0);
     }

@@ -3,10 +3,10 @@
 // a * dlon (a = 6378137 m), so every expected figure below is worked by hand
 // from the formulas.
 
-#include "path/Diffraction.h"
 #include "path/Error.h"
 #include "path/Kml.h"
 #include "path/Path.h"
+#include "propagation/Diffraction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +119,7 @@ TEST(KnifeEdge, KnownPoints) {
       {-3, 0},
   };
   for (const auto &c : cases)
-    EXPECT_NEAR(path::KnifeEdgeLossDb(c.v), c.db, 5e-4) << "v = " << c.v;
+    EXPECT_NEAR(propagation::KnifeEdgeLossDb(c.v), c.db, 5e-4) << "v = " << c.v;
 }
 
 // D = 0.18 deg * 111319.4908 m = 20037.508 m at 2400 MHz
@@ -216,7 +216,7 @@ TEST_F(PathTest, TableOfPaths) {
     q.stepM = c.stepM;
     q.keepProfile = true;
     // The knife edges' figures are Bullington's own.
-    q.diffraction.model = path::DiffractionModel::Bullington;
+    q.diffraction.model = propagation::DiffractionModel::Bullington;
     const path::Result r = path::ComputePath(q, terrain);
     EXPECT_NEAR(r.distanceM, c.distanceM, 1e-3);
     EXPECT_NEAR(r.azimuthDeg, 90, 1e-9);

@@ -212,11 +212,11 @@ CLI::Option *AddChoice(CLI::App &app, const char *name, const char *what,
 } // namespace
 
 void DeclareDiffractionOptions(CLI::App &app,
-                               path::DiffractionSettings &settings) {
-  AddChoice<path::DiffractionModel>(
+                               propagation::DiffractionSettings &settings) {
+  AddChoice<propagation::DiffractionModel>(
       app, "--diffraction", "diffraction model",
-      {{"delta-bullington", path::DiffractionModel::DeltaBullington},
-       {"bullington", path::DiffractionModel::Bullington}},
+      {{"delta-bullington", propagation::DiffractionModel::DeltaBullington},
+       {"bullington", propagation::DiffractionModel::Bullington}},
       settings.model);
   AddNumber(app, "--sea-fraction", settings.seaFraction,
             "share of the path over sea", Within(0, 1, "from 0 to 1"));

@@ -6,8 +6,8 @@
 // the same checks and messages.
 
 #include "Figures.h"
-#include "path/DeltaBullington.h"
 #include "path/Path.h"
+#include "propagation/DeltaBullington.h"
 
 #include <CLI/CLI.hpp>
 #include <array>
@@ -80,6 +80,6 @@ std::string MissingFigures(const std::array<bool, kFigureCount> &given);
 // --diffraction delta-bullington|bullington, --sea-fraction W and
 // --polarization horizontal|vertical into `settings`.
 void DeclareDiffractionOptions(CLI::App &app,
-                               path::DiffractionSettings &settings);
+                               propagation::DiffractionSettings &settings);
 
 } // namespace cli

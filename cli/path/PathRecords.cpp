@@ -96,7 +96,7 @@ const SummaryColumn kSummary[] = {
      }},
     {"diffraction_model",
      [](const path::Result &r) {
-       return Cell{0, 0, path::Name(r.diffractionModel)};
+       return Cell{0, 0, propagation::Name(r.diffractionModel)};
      }},
     // diffraction_db's terms; those plain Bullington has not are empty.
     {"bullington_db",
@@ -105,14 +105,16 @@ const SummaryColumn kSummary[] = {
      }},
     {"smooth_bullington_db",
      [](const path::Result &r) {
-       return Cell{r.diffractionModel == path::DiffractionModel::DeltaBullington
+       return Cell{r.diffractionModel ==
+                           propagation::DiffractionModel::DeltaBullington
                        ? r.diffraction.smoothBullingtonDb
                        : NAN,
                    2, nullptr};
      }},
     {"spherical_db",
      [](const path::Result &r) {
-       return Cell{r.diffractionModel == path::DiffractionModel::DeltaBullington
+       return Cell{r.diffractionModel ==
+                           propagation::DiffractionModel::DeltaBullington
                        ? r.diffraction.sphericalDb
                        : NAN,
                    2, nullptr};
@@ -338,7 +340,7 @@ void Echo(std::string &text, const path::Request *q, const path::Result &r,
     Line(text, "terrain", "smooth earth at 0 m");
   for (std::size_t i = 0; i < terrain.size(); ++i)
     Line(text, i == 0 ? "terrain" : "", EscapedLine(terrain[i]));
-  Line(text, "diffraction model", path::Title(r.diffractionModel));
+  Line(text, "diffraction model", propagation::Title(r.diffractionModel));
 }
 
 // How many obstacles there are, and the worst few (by their clearance
@@ -521,8 +523,8 @@ void PathWriter::Text(const PathRecord &record) {
            Shown(r->leastClearanceDistanceM, 2) + " m");
   Obstacles(text, *r);
   Line(text, "diffraction",
-       Shown(r->diffractionDb, 2) + " dB (" + path::Title(r->diffractionModel) +
-           ")");
+       Shown(r->diffractionDb, 2) + " dB (" +
+           propagation::Title(r->diffractionModel) + ")");
   Line(text, "path loss",
        Shown(r->pathLossDb, 2) + " dB (free space " +
            Shown(r->freeSpaceLossDb, 2) + " dB)");

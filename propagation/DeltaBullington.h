@@ -17,7 +17,7 @@
 
 #include <cstddef>
 
-namespace path {
+namespace propagation {
 
 enum class Polarization { Horizontal, Vertical };
 enum class DiffractionModel { Bullington, DeltaBullington };
@@ -92,4 +92,4 @@ DiffractionParts DiffractionLoss(const double *dKm, const double *hM,
                                  double wavelengthM, double kFactor,
                                  const DiffractionSettings &settings);
 
-} // namespace path
+} // namespace propagation

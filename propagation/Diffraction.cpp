@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace path {
+namespace propagation {
 
 namespace {
 
@@ -87,4 +87,4 @@ double FlatBullingtonLossDb(const double *dKm, std::size_t n, double hts,
       dKm, [](std::size_t) { return 0.0; }, n, hts, hrs, wavelengthM, kFactor);
 }
 
-} // namespace path
+} // namespace propagation

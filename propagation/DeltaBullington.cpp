@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace path {
+namespace propagation {
 
 namespace {
 
@@ -205,4 +205,4 @@ DiffractionParts DiffractionLoss(const double *dKm, const double *hM,
                  kFactor, settings);
 }
 
-} // namespace path
+} // namespace propagation

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace path {
+namespace propagation {
 
 // Knife-edge loss J(v) in dB: 6.9 + 20 log10(sqrt((v - 0.1)^2 + 1) + v - 0.1)
 // for v > -0.78, else 0.
@@ -30,4 +30,4 @@ double BullingtonLossDb(const double *dKm, const double *hM, std::size_t n,
 double FlatBullingtonLossDb(const double *dKm, std::size_t n, double txM,
                             double rxM, double wavelengthM, double kFactor);
 
-} // namespace path
+} // namespace propagation
