@@ -89,7 +89,7 @@ std::vector<std::pair<std::string, std::string>> Metadata(const Request &q) {
       {kFadeMarginKey, Text(q.fadeMarginDb)},
       {"radius_km", Text(q.radiusKm)},
       {"sea_fraction", Text(d.seaFraction)},
-      {"polarization", d.polarization == path::Polarization::Horizontal
+      {"polarization", d.polarization == propagation::Polarization::Horizontal
                            ? "horizontal"
                            : "vertical"},
       {"method", q.exact ? "exact" : "radial"},

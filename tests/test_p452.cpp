@@ -139,8 +139,8 @@ propagation::DiffractionSettings Settings(const Table &t, std::size_t row) {
   propagation::DiffractionSettings s;
   s.seaFraction = t.Value(row, "omega");
   s.polarization = t.Value(row, "pol (1-h/2-v)") == 1
-                       ? path::Polarization::Horizontal
-                       : path::Polarization::Vertical;
+                       ? propagation::Polarization::Horizontal
+                       : propagation::Polarization::Vertical;
   return s;
 }
 
@@ -260,7 +260,7 @@ TEST_F(P452Validation, WorkingPartyExamples) {
     const std::size_t n = p.d.size();
     const double f = t.Value(r, "f (GHz)");
     propagation::DiffractionSettings s;
-    s.polarization = path::Polarization::Horizontal;
+    s.polarization = propagation::Polarization::Horizontal;
     const propagation::DiffractionParts parts = propagation::DiffractionLoss(
         p.d.data(), p.h.data(), n, p.h[0] + t.Value(r, "htg (m)"),
         p.h[n - 1] + t.Value(r, "hrg (m)"), f, Wavelength(0.3, f),

@@ -220,10 +220,11 @@ void DeclareDiffractionOptions(CLI::App &app,
       settings.model);
   AddNumber(app, "--sea-fraction", settings.seaFraction,
             "share of the path over sea", Within(0, 1, "from 0 to 1"));
-  AddChoice<path::Polarization>(app, "--polarization", "polarization",
-                                {{"horizontal", path::Polarization::Horizontal},
-                                 {"vertical", path::Polarization::Vertical}},
-                                settings.polarization);
+  AddChoice<propagation::Polarization>(
+      app, "--polarization", "polarization",
+      {{"horizontal", propagation::Polarization::Horizontal},
+       {"vertical", propagation::Polarization::Vertical}},
+      settings.polarization);
 }
 
 } // namespace cli
