@@ -114,10 +114,11 @@ private:
 
 class P452Validation : public ::testing::Test {
 protected:
+  // The data is kept with the tests: a missing folder is a broken checkout,
+  // never a reason to pass.
   void SetUp() override {
-    if (!fs::is_directory(kData))
-      GTEST_SKIP() << "no P.452 validation data at " << kData
-                   << " (the shared data folder beside the project)";
+    ASSERT_TRUE(fs::is_directory(kData))
+        << "no P.452 validation data at " << kData;
   }
 };
 

@@ -12,7 +12,12 @@ source "$here/../../scripts/xvfb.sh"
 start_xvfb "$artifacts/xvfb.log"
 openbox >"$artifacts/openbox.log" 2>&1 &
 wm=$!
-trap 'kill $wm $XVFB_PID 2>/dev/null || true' EXIT
+runtime=
+cleanup() {
+  kill $wm $XVFB_PID 2>/dev/null || true
+  [[ -z "$runtime" ]] || rm -rf "$runtime"
+}
+trap cleanup EXIT
 for _ in $(seq 50); do
   wmctrl -m >/dev/null 2>&1 && break
   sleep 0.1
@@ -21,6 +26,10 @@ done
 # The program picks the platform itself.
 unset QT_QPA_PLATFORM
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+# A runtime folder of our own when the session gives none, removed at exit.
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+  runtime=$(mktemp -d)
+  export XDG_RUNTIME_DIR=$runtime
+fi
 dbus-run-session -- /usr/bin/python3 "$here/e2e.py" "$exe" "$artifacts" "$3" \
   </dev/null

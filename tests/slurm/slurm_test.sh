@@ -6,6 +6,12 @@
 # set, the shard rerun alone and merged again to the same bytes.
 # usage: slurm_test.sh LINKBUDGET_CLI SOURCE_DIR
 set -euo pipefail
+# Debian's slurmd always loads a cgroup plugin, which needs the cgroup
+# filesystem: a container or chroot without it cannot run the cluster.
+if ! grep -Eq '^[^ ]+ /sys/fs/cgroup[^ ]* cgroup2? ' /proc/mounts; then
+  echo "SKIP: no cgroup filesystem under /sys/fs/cgroup, which slurmd needs"
+  exit 77
+fi
 cli=$(realpath -s "${1:?usage: $0 LINKBUDGET_CLI SOURCE_DIR}")
 submit=$2/scripts/slurm/submit.sh
 here=$(cd "$(dirname "$0")" && pwd)
