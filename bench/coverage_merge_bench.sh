@@ -11,13 +11,9 @@
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD_DIR [WORK_DIR] [SIZE]}" && pwd)
 size=${3:-3600}
-if [ -n "${2:-}" ]; then
-  mkdir -p "$2"
-  work=$(cd "$2" && pwd)
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
+# shellcheck source=bench/work.sh
+source "$(dirname "$0")/work.sh"
+bench_work "${2:-}"
 
 printf '%-8s %-12s %-12s %-10s %-12s %-10s\n' partials cells "input MB" "wall s" "processor s" "peak MB"
 for m in ${SHARDS:-2 8 24}; do

@@ -11,14 +11,9 @@ set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD_DIR [WORK_DIR] [RADIUS_KM]}" && pwd)
 bench=$build/bench/coverage_bench
 radius=${3:-50}
-if [ -n "${2:-}" ]; then
-  mkdir -p "$2"
-  work=$(cd "$2" && pwd)
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
-cd "$work"
+# shellcheck source=bench/work.sh
+source "$(dirname "$0")/work.sh"
+bench_work "${2:-}"
 py=/usr/bin/python3 # the one python3-gdal is installed for
 lat=45.5
 lon=7.5

@@ -12,14 +12,9 @@ build=$(cd "${1:?usage: $0 BUILD_DIR [WORK_DIR]}" && pwd)
 cli=$build/linkbudget-cli
 core=${CORE:-1}
 figures=(20 -100 2400 0 16 16)
-if [ -n "${2:-}" ]; then
-  mkdir -p "$2"
-  work=$(cd "$2" && pwd)
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
-cd "$work"
+# shellcheck source=bench/work.sh
+source "$(dirname "$0")/work.sh"
+bench_work "${2:-}"
 py=/usr/bin/python3 # the one python3-gdal is installed for
 
 # Rolling hills and ridges on 1 arc-second posts (30 m), Int16, 256 x 256
