@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace propagation {
@@ -150,91 +151,58 @@ double DuctingDb(const DuctingInput &in) {
   return af + ad;                                      // eq 46
 }
 
-} // namespace
-
-P1812Result P1812Loss(const P1812Request &r) {
-  Check(r);
-  P1812Result out;
-  const std::size_t n = r.distanceKm.size();
-  const double *dk = r.distanceKm.data();
-  const double *h = r.heightM.data();
-  const double f = r.frequencyGHz, p = r.timePercent;
-  const double d = dk[n - 1] - dk[0];
-  const double wavelength = r.speedOfLight / (f * 1e9);
-  out.distanceKm = d;
-
-  // Eq 1: the profile the method sees is the terrain plus the
-  // representative clutter, except at the terminals, which stand on the
-  // ground.
-  std::vector<double> g(r.heightM);
-  for (std::size_t i = 1; i + 1 < n; ++i)
-    g[i] += r.clutterM[i];
-  out.htsM = h[0] + r.txHeightM;
-  out.hrsM = h[n - 1] + r.rxHeightM;
-  const double hts = out.htsM, hrs = out.hrsM;
-
-  out.zones = MeasureZones(dk, r.zone.data(), n);
-  const double omega = out.zones.seaFraction;
-  out.beta0Percent =
-      Beta0(r.centreLatitudeDeg, out.zones.landKm, out.zones.inlandKm);
-  const double k50 = 157 / (157 - r.deltaN); // eq 7
-  out.aeKm = base::kEarthRadiusKm * k50;     // eq 7a
-  constexpr double kBeta = 3;
-  out.abetaKm = base::kEarthRadiusKm * kBeta; // eq 7b
-  const double ae = out.aeKm;
-
-  out.horizons = FindHorizons(dk, h, n, hts, hrs, ae, wavelength);
-  const Horizons &hz = out.horizons;
-  out.surface = FitSmoothSurface(dk, h, n, hts, hrs, hz);
-
-  // Eq 8-11: free space over the slant distance, with multipath and
-  // focusing at p % and at beta0 %.
-  const double dfs = std::hypot(d, (hts - hrs) / 1000);
+// Eq 8-11: free space over the slant distance, with multipath and
+// focusing at p % and at beta0 %.
+void LineOfSight(double f, double p, P1812Result &out) {
+  const double dfs = std::hypot(out.distanceKm, (out.htsM - out.hrsM) / 1000);
   out.lbfsDb = 92.4 + 20 * std::log10(f) + 20 * std::log10(dfs);
-  const double esScale = 2.6 * (1 - std::exp(-0.1 * (hz.dltKm + hz.dlrKm)));
+  const double dl = out.horizons.dltKm + out.horizons.dlrKm;
+  const double esScale = 2.6 * (1 - std::exp(-0.1 * dl));
   out.lb0pDb = out.lbfsDb + esScale * std::log10(p / 50);
   out.lb0bDb = out.lbfsDb + esScale * std::log10(out.beta0Percent / 50);
+}
 
-  // Eq 12-39: delta-Bullington over the clutter profile, its smooth-earth
-  // surface from the terrain, at the median radius and at the radius of
-  // beta0 %.
+// Eq 12-43: delta-Bullington over the clutter profile g, its smooth-earth
+// surface from the terrain h, at the median radius and at the radius of
+// beta0 %, then at p % by the normal quantiles.
+void Diffraction(const P1812Request &r, const std::vector<double> &g,
+                 double k50, double kBeta, double wavelength,
+                 P1812Result &out) {
+  const std::size_t n = g.size();
+  const double f = r.frequencyGHz, p = r.timePercent;
   DiffractionSettings settings;
-  settings.seaFraction = omega;
+  settings.seaFraction = out.zones.seaFraction;
   settings.polarization = r.polarization;
-  const DiffractionParts d50 = DiffractionLoss(dk, g.data(), h, n, hts, hrs, f,
-                                               wavelength, k50, settings);
+  const double *dk = r.distanceKm.data(), *h = r.heightM.data();
+  const DiffractionParts d50 = DiffractionLoss(
+      dk, g.data(), h, n, out.htsM, out.hrsM, f, wavelength, k50, settings);
   const DiffractionParts dbeta = DiffractionLoss(
-      dk, g.data(), h, n, hts, hrs, f, wavelength, kBeta, settings);
+      dk, g.data(), h, n, out.htsM, out.hrsM, f, wavelength, kBeta, settings);
   out.hstdM = d50.hstdM;
   out.hsrdM = d50.hsrdM;
-  out.htcM = hts - d50.hstdM;
-  out.hrcM = hrs - d50.hsrdM;
+  out.htcM = out.htsM - d50.hstdM; // eq 37a
+  out.hrcM = out.hrsM - d50.hsrdM; // eq 37b
   out.lbullaDb = d50.bullingtonDb;
   out.lbullsDb = d50.smoothBullingtonDb;
   out.ldsphDb = d50.sphericalDb;
   out.ld50Db = d50.totalDb;
   out.ldbDb = dbeta.totalDb;
-
-  // Eq 40-43: the diffraction loss at p %, interpolated between the median
-  // and beta0 % by the normal quantiles.
   const double b0 = out.beta0Percent;
   out.fi = p < b0 ? 1
                   : InverseComplementaryNormal(p / 100) /
-                        InverseComplementaryNormal(b0 / 100);
-  out.ldpDb = out.ld50Db + out.fi * (out.ldbDb - out.ld50Db);
-  out.lbd50Db = out.lbfsDb + out.ld50Db;
-  out.lbdDb = out.lb0pDb + out.ldpDb;
+                        InverseComplementaryNormal(b0 / 100); // eq 40
+  out.ldpDb = out.ld50Db + out.fi * (out.ldbDb - out.ld50Db); // eq 41
+  out.lbd50Db = out.lbfsDb + out.ld50Db;                      // eq 42
+  out.lbdDb = out.lb0pDb + out.ldpDb;                         // eq 43
+}
 
-  out.lbsDb = TroposcatterDb(f, d, hz.thetaMrad, r.n0, p);
-  out.lbaDb = DuctingDb({f, d, p, ae, b0, omega, out.surface.roughnessM,
-                         out.surface.hteM, out.surface.hreM, hts, hrs,
-                         out.zones.inlandKm, r.coastDistanceTxKm,
-                         r.coastDistanceRxKm, hz});
-
+// Eq 57-63: line of sight, diffraction, ducting and troposcatter blended.
+void Combine(double p, P1812Result &out) {
+  const double omega = out.zones.seaFraction, b0 = out.beta0Percent;
+  const double theta = out.horizons.thetaMrad, d = out.distanceKm;
   // Eq 57-58: how far the path is beyond the horizon, and how long.
   constexpr double kTheta = 0.3, kXi = 0.8, kDsw = 20, kKappa = 0.5;
-  out.fj =
-      1 - 0.5 * (1 + std::tanh(3 * kXi * (hz.thetaMrad - kTheta) / kTheta));
+  out.fj = 1 - 0.5 * (1 + std::tanh(3 * kXi * (theta - kTheta) / kTheta));
   out.fk = 1 - 0.5 * (1 + std::tanh(3 * kKappa * (d - kDsw) / kDsw));
   // Eq 59: the least loss of line of sight with sub-path diffraction.
   out.lminb0pDb =
@@ -246,7 +214,7 @@ P1812Result P1812Loss(const P1812Request &r) {
   constexpr double kEta = 2.5;
   out.lminbapDb =
       kEta * std::log(std::exp(out.lbaDb / kEta) + std::exp(out.lb0pDb / kEta));
-  // Eq 61-62: diffraction, line of sight and ducting blended.
+  // Eq 61-62: diffraction, line of sight and ducting.
   out.lbdaDb = out.lminbapDb > out.lbdDb
                    ? out.lbdDb
                    : out.lminbapDb + (out.lbdDb - out.lminbapDb) * out.fk;
@@ -254,6 +222,50 @@ P1812Result P1812Loss(const P1812Request &r) {
   // Eq 63: with troposcatter, as powers.
   out.lbcDb = -5 * std::log10(std::pow(10.0, -0.2 * out.lbsDb) +
                               std::pow(10.0, -0.2 * out.lbamDb));
+}
+
+} // namespace
+
+P1812Result P1812Loss(const P1812Request &r) {
+  Check(r);
+  P1812Result out;
+  const std::size_t n = r.distanceKm.size();
+  const double *dk = r.distanceKm.data();
+  const double *h = r.heightM.data();
+  const double f = r.frequencyGHz, p = r.timePercent;
+  const double wavelength = r.speedOfLight / (f * 1e9);
+  out.distanceKm = dk[n - 1] - dk[0];
+
+  // Eq 1: the profile the diffraction sees is the terrain plus the
+  // representative clutter, except at the terminals, which stand on the
+  // ground.
+  std::vector<double> g(r.heightM);
+  for (std::size_t i = 1; i + 1 < n; ++i)
+    g[i] += r.clutterM[i];
+  out.htsM = h[0] + r.txHeightM;
+  out.hrsM = h[n - 1] + r.rxHeightM;
+
+  out.zones = MeasureZones(dk, r.zone.data(), n);
+  out.beta0Percent =
+      Beta0(r.centreLatitudeDeg, out.zones.landKm, out.zones.inlandKm);
+  const double k50 = 157 / (157 - r.deltaN); // eq 7
+  constexpr double kBeta = 3;
+  out.aeKm = base::kEarthRadiusKm * k50;      // eq 7a
+  out.abetaKm = base::kEarthRadiusKm * kBeta; // eq 7b
+  out.horizons =
+      FindHorizons(dk, h, n, out.htsM, out.hrsM, out.aeKm, wavelength);
+  out.surface = FitSmoothSurface(dk, h, n, out.htsM, out.hrsM, out.horizons);
+
+  LineOfSight(f, p, out);
+  Diffraction(r, g, k50, kBeta, wavelength, out);
+  out.lbsDb =
+      TroposcatterDb(f, out.distanceKm, out.horizons.thetaMrad, r.n0, p);
+  out.lbaDb = DuctingDb({f, out.distanceKm, p, out.aeKm, out.beta0Percent,
+                         out.zones.seaFraction, out.surface.roughnessM,
+                         out.surface.hteM, out.surface.hreM, out.htsM, out.hrsM,
+                         out.zones.inlandKm, r.coastDistanceTxKm,
+                         r.coastDistanceRxKm, out.horizons});
+  Combine(p, out);
 
   // Section 4.7: the location term, and eq 69-70.
   out.sigmaLDb = r.locationSigmaDb

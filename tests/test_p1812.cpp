@@ -18,6 +18,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -236,8 +237,6 @@ TEST(P1812Validation, AllCases) {
     };
     for (const auto &c : checks) {
       const double published = v(c.key);
-      const std::string what =
-          std::string(c.key).substr(0, std::string(c.key).find('|'));
       EXPECT_NEAR(c.ours, published, c.tolerance)
           << name << ": " << c.key << ": ours " << c.ours << ", published "
           << published;
@@ -245,6 +244,176 @@ TEST(P1812Validation, AllCases) {
     }
   }
   worst.Print(files.size());
+}
+
+// Against exact quantiles of the normal distribution: the approximation's
+// stated error is below 4.5e-4, and the symmetry holds exactly.
+TEST(InverseComplementaryNormal, KnownQuantiles) {
+  const struct {
+    double x, z;
+  } cases[] = {
+      {0.5, 0},
+      {0.1, 1.2815515655},
+      {0.9, -1.2815515655},
+      {0.01, 2.326347874},
+      {0.99, -2.326347874},
+      {0.05, 1.644853627},
+      {0.001, 3.090232306},
+      {0.841344746, -1.0},
+  };
+  for (const auto &c : cases) {
+    EXPECT_NEAR(propagation::InverseComplementaryNormal(c.x), c.z, 4.5e-4)
+        << "x " << c.x;
+    EXPECT_NEAR(propagation::ComplementaryNormal(c.z), c.x, 1e-9)
+        << "z " << c.z;
+  }
+  EXPECT_EQ(propagation::InverseComplementaryNormal(0.2),
+            -propagation::InverseComplementaryNormal(0.8));
+  EXPECT_TRUE(std::isnan(propagation::InverseComplementaryNormal(0)));
+  EXPECT_TRUE(std::isnan(propagation::InverseComplementaryNormal(1)));
+}
+
+// A made-up inland path: rolling hills sampled every 100 m, no clutter.
+P1812Request Hills(double km, double mastM) {
+  P1812Request q;
+  const int n = static_cast<int>(std::lround(km * 10)) + 1;
+  for (int i = 0; i < n; ++i) {
+    const double d = km * i / (n - 1);
+    q.distanceKm.push_back(d);
+    q.heightM.push_back(200 + 60 * std::sin(d / 3.1) + 25 * std::sin(d / 0.7));
+    q.clutterM.push_back(0);
+    q.zone.push_back(RadioZone::Inland);
+  }
+  q.frequencyGHz = 0.9;
+  q.centreLatitudeDeg = 47;
+  q.txHeightM = q.rxHeightM = mastM;
+  return q;
+}
+
+// Where the location term decides, Lb moves by -Q^-1(pL/100) sigmaL: at
+// pL = 90 by 1.28 sigmaL, with sigmaL given or from the area's size; at
+// pL = 50 it is the median, and a receiver in sight of the transmitter
+// never has less than the line-of-sight loss Lb0p.
+TEST(P1812Locations, LossAtLocationPercentages) {
+  const double q90 = propagation::InverseComplementaryNormal(0.9);
+  const struct {
+    double km, mastM;
+    std::optional<double> sigma;
+    const char *why;
+  } cases[] = {
+      {30, 10, 5.5, "beyond the hills, sigma given"},
+      {30, 10, std::nullopt, "beyond the hills, sigma of a 100 m area"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    P1812Request q = Hills(c.km, c.mastM);
+    q.locationSigmaDb = c.sigma;
+    const P1812Result median = propagation::P1812Loss(q);
+    q.locationPercent = 90;
+    const P1812Result high = propagation::P1812Loss(q);
+    EXPECT_NEAR(median.llocDb, 0, 1e-6);
+    ASSERT_GT(median.lbcDb, median.lb0pDb + 3);
+    // (0.024 f + 0.52) wa^0.28 at 0.9 GHz, wa = 100 m, by hand.
+    const double sigma = c.sigma ? *c.sigma : 1.96644;
+    EXPECT_NEAR(median.sigmaLDb, sigma, 1e-5);
+    EXPECT_NEAR(high.lbDb - median.lbDb, -q90 * median.sigmaLDb, 1e-6);
+  }
+  // In sight at pL = 1 the location term would take the loss below free
+  // space: eq 69 holds it at Lb0p.
+  P1812Request q = Hills(5, 200);
+  q.locationSigmaDb = 10;
+  q.locationPercent = 1;
+  const P1812Result r = propagation::P1812Loss(q);
+  EXPECT_LT(r.lbcDb + r.llocDb, r.lb0pDb);
+  EXPECT_EQ(r.lbDb, r.lb0pDb);
+}
+
+// Each input outside the method's range is a P1812RangeError whose message
+// names the input.
+TEST(P1812Errors, InputsOutsideTheMethod) {
+  using Change = void (*)(P1812Request &);
+  const struct {
+    Change change;
+    const char *named;
+  } cases[] = {
+      {[](P1812Request &q) { q.frequencyGHz = 0.029; }, "frequency"},
+      {[](P1812Request &q) { q.frequencyGHz = 6.1; }, "frequency"},
+      {[](P1812Request &q) { q.timePercent = 0.5; }, "time percentage"},
+      {[](P1812Request &q) { q.timePercent = 51; }, "time percentage"},
+      {[](P1812Request &q) { q.locationPercent = 0; }, "location percentage"},
+      {[](P1812Request &q) { q.locationPercent = 99.5; },
+       "location percentage"},
+      {[](P1812Request &q) { q.locationSigmaDb = -1; },
+       "location standard deviation"},
+      {[](P1812Request &q) { q.deltaN = -1; }, "Delta-N"},
+      {[](P1812Request &q) { q.deltaN = 157; }, "Delta-N"},
+      {[](P1812Request &q) { q.n0 = 100; }, "N0"},
+      {[](P1812Request &q) { q.n0 = std::nan(""); }, "N0"},
+      {[](P1812Request &q) { q.txHeightM = 0; }, "transmitter height"},
+      {[](P1812Request &q) { q.rxHeightM = 3001; }, "receiver height"},
+      {[](P1812Request &q) { q.zone.pop_back(); }, "columns"},
+      {[](P1812Request &q) { q.distanceKm[5] = q.distanceKm[4]; },
+       "do not increase"},
+      {[](P1812Request &q) {
+         q.distanceKm.resize(2);
+         q.heightM.resize(2);
+         q.clutterM.resize(2);
+         q.zone.resize(2);
+       },
+       "too short"},
+      {[](P1812Request &q) {
+         for (double &d : q.distanceKm)
+           d /= 100;
+       },
+       "shorter than"},
+  };
+  for (const auto &c : cases) {
+    P1812Request q = Hills(10, 10);
+    c.change(q);
+    try {
+      propagation::P1812Loss(q);
+      ADD_FAILURE() << "no error for " << c.named;
+    } catch (const propagation::P1812RangeError &e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+// At p = 50 %, pL = 50 % over land with no clutter, on paths short enough
+// that troposcatter and ducting do not count, P.1812 is free space plus
+// delta-Bullington, as path computes them (planning's free space,
+// DiffractionLoss at k = 4/3, i.e. Delta-N = 157/4, exact c). They part by
+// the free-space constant alone: eq 8's 92.4 against path's 92.44
+// (32.44 with MHz), 0.04 dB; and by eq 8's slant distance, which on the
+// 1 km path, its ends 44 m apart in height, adds 0.008 dB (0.0003 dB at
+// 3 km, less beyond).
+TEST(P1812Agreement, MedianEqualsFreeSpacePlusDeltaBullington) {
+  const double kConstantDb = 92.4 - 92.44;
+  double worst = 0;
+  for (const double km : {1.0, 3.0, 7.0, 15.0, 25.0, 40.0}) {
+    for (const double mast : {5.0, 30.0, 150.0}) {
+      P1812Request q = Hills(km, mast);
+      q.deltaN = 157.0 / 4;
+      const P1812Result r = propagation::P1812Loss(q);
+      const std::size_t n = q.distanceKm.size();
+      const double hts = q.heightM[0] + mast, hrs = q.heightM[n - 1] + mast;
+      const double f = q.frequencyGHz;
+      propagation::DiffractionSettings s;
+      const double ld = propagation::DiffractionLoss(
+                            q.distanceKm.data(), q.heightM.data(), n, hts, hrs,
+                            f, base::kSpeedOfLight / (f * 1e9), 4.0 / 3, s)
+                            .totalDb;
+      const double path =
+          planning::FreeSpacePathLossDb(km * 1000, f * 1000) + ld;
+      const double apart = r.lbDb - path - kConstantDb;
+      EXPECT_NEAR(apart, 0, 0.01) << km << " km, " << mast << " m masts";
+      worst = std::max(worst, std::abs(apart));
+    }
+  }
+  std::printf("P.1812 at the median against free space + delta-Bullington: "
+              "apart by %.3f dB (the free-space constant) and %.2g dB more\n",
+              kConstantDb, worst);
 }
 
 } // namespace
