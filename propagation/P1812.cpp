@@ -64,16 +64,17 @@ void Check(const P1812Request &r) {
                           " km is shorter than P.1812's 0.25 km");
 }
 
-// Eq 5-6: the time percentage for which refractive gradients below
-// -100 N-units/km can be expected in the first 100 m, from the path
-// centre's latitude and the longest land and inland sections.
+// Section 3.6, eq 5: the time percentage for which refractive gradients
+// below -100 N-units/km can be expected in the first 100 m, from the path
+// centre's latitude and the longest land and inland sections (tau and mu1
+// from dlm and dtm, mu4 from the latitude).
 double Beta0(double latitudeDeg, double dtmKm, double dlmKm) {
-  const double tau = 1 - std::exp(-4.12e-4 * std::pow(dlmKm, 2.41)); // eq 3a
+  const double tau = 1 - std::exp(-4.12e-4 * std::pow(dlmKm, 2.41));
   const double mu1 =
       std::min(std::pow(std::pow(10.0, -dtmKm / (16 - 6.6 * tau)) +
                             std::pow(10.0, -5 * (0.496 + 0.354 * tau)),
                         0.2),
-               1.0); // eq 3
+               1.0);
   const double phi = std::abs(latitudeDeg);
   if (phi <= 70) {
     const double mu4 =

@@ -52,7 +52,8 @@ struct P1812Request {
   double frequencyGHz = 1;     // 0.03 to 6
   double timePercent = 50;     // p, 1 to 50
   double locationPercent = 50; // pL, 1 to 99
-  // sigmaL in dB; unset: eq 64's (0.024 f + 0.52) wa^0.28 with wa below.
+  // sigmaL in dB; unset: section 4.7's (0.024 f + 0.52) wa^0.28 (f in
+  // GHz) with wa below.
   std::optional<double> locationSigmaDb;
   double locationAreaM = 100; // wa: the side of the area the locations span
 

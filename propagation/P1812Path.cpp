@@ -41,40 +41,42 @@ ZoneLengths MeasureZones(const double *dKm, const RadioZone *zone,
   return z;
 }
 
-Horizons FindHorizons(const double *dKm, const double *g, std::size_t n,
+Horizons FindHorizons(const double *dKm, const double *hM, std::size_t n,
                       double hts, double hrs, double ae, double wavelengthM) {
   Horizons h;
   const double d = dKm[n - 1] - dKm[0];
   // Eq 76: the highest elevation from the transmitter, the earth's
-  // curvature taken off (m/km is mrad; 1000 d / (2 ae) likewise).
-  double thetaMax = -HUGE_VAL;
+  // curvature taken off (m/km is mrad; 1000 d / (2 ae) likewise). The
+  // arctangent rises with its argument, so the largest tangent is found
+  // and turned into an angle once.
+  double slopeMax = -HUGE_VAL;
   std::size_t iMax = 1;
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const double di = dKm[i] - dKm[0];
-    const double t = Elevation((g[i] - hts) / di - 500 * di / ae);
-    if (t > thetaMax) {
-      thetaMax = t;
+    const double t = (hM[i] - hts) / di - 500 * di / ae;
+    if (t > slopeMax) {
+      slopeMax = t;
       iMax = i;
     }
   }
   // Eq 77: the elevation of the receiver itself.
-  const double thetaTd = Elevation((hrs - hts) / d - 500 * d / ae);
-  h.lineOfSight = !(thetaMax >= thetaTd) || n < 3;
+  const double slopeTd = (hrs - hts) / d - 500 * d / ae;
+  h.lineOfSight = !(slopeMax >= slopeTd) || n < 3;
   if (!h.lineOfSight) {
     // Trans-horizon: eq 78 and, from the receiver, eq 79-81.
-    h.thetaTxMrad = thetaMax;
+    h.thetaTxMrad = Elevation(slopeMax);
     h.txIndex = iMax;
-    double thetaR = -HUGE_VAL;
+    double slopeR = -HUGE_VAL;
     std::size_t jMax = n - 2;
     for (std::size_t i = 1; i + 1 < n; ++i) {
       const double dr = d - (dKm[i] - dKm[0]);
-      const double t = Elevation((g[i] - hrs) / dr - 500 * dr / ae);
-      if (t > thetaR) {
-        thetaR = t;
+      const double t = (hM[i] - hrs) / dr - 500 * dr / ae;
+      if (t > slopeR) {
+        slopeR = t;
         jMax = i;
       }
     }
-    h.thetaRxMrad = thetaR;
+    h.thetaRxMrad = Elevation(slopeR);
     h.rxIndex = jMax;
     h.dltKm = dKm[iMax] - dKm[0];
     h.dlrKm = d - (dKm[jMax] - dKm[0]);
@@ -82,14 +84,14 @@ Horizons FindHorizons(const double *dKm, const double *g, std::size_t n,
     // Line of sight: the angles to each other (eq 77, 80), both horizon
     // distances at the sample of the largest diffraction parameter v
     // (eq 78, 81a) with the median effective radius.
-    h.thetaTxMrad = thetaTd;
+    h.thetaTxMrad = Elevation(slopeTd);
     h.thetaRxMrad = Elevation((hts - hrs) / d - 500 * d / ae);
     double vMax = -HUGE_VAL;
     std::size_t iv = n < 3 ? 0 : 1;
     for (std::size_t i = 1; i + 1 < n; ++i) {
       const double di = dKm[i] - dKm[0];
       const double v =
-          (g[i] + 500 * di * (d - di) / ae - (hts * (d - di) + hrs * di) / d) *
+          (hM[i] + 500 * di * (d - di) / ae - (hts * (d - di) + hrs * di) / d) *
           std::sqrt(0.002 * d / (wavelengthM * di * (d - di)));
       if (v > vMax) {
         vMax = v;
