@@ -261,11 +261,12 @@ P1812Result P1812Loss(const P1812Request &r) {
   Diffraction(r, g, k50, kBeta, wavelength, out);
   out.lbsDb =
       TroposcatterDb(f, out.distanceKm, out.horizons.thetaMrad, r.n0, p);
-  out.lbaDb = DuctingDb({f, out.distanceKm, p, out.aeKm, out.beta0Percent,
-                         out.zones.seaFraction, out.surface.roughnessM,
-                         out.surface.hteM, out.surface.hreM, out.htsM, out.hrsM,
-                         out.zones.inlandKm, r.coastDistanceTxKm,
-                         r.coastDistanceRxKm, out.horizons});
+  out.lbaDb = DuctingDb(
+      {f, out.distanceKm, p, out.aeKm, out.beta0Percent, out.zones.seaFraction,
+       out.surface.roughnessM, out.surface.hteM, out.surface.hreM, out.htsM,
+       out.hrsM, out.zones.inlandKm,
+       r.coastDistanceTxKm.value_or(out.zones.coastTxKm),
+       r.coastDistanceRxKm.value_or(out.zones.coastRxKm), out.horizons});
   Combine(p, out);
 
   // Section 4.7: the location term, and eq 69-70.

@@ -63,8 +63,9 @@ struct P1812Request {
   double txHeightM = 10, rxHeightM = 10; // htg, hrg above ground
   Polarization polarization = Polarization::Vertical;
   // Distances of the terminals from the coast (dct, dcr; eq 50): they only
-  // count within 5 km over a path mostly at sea.
-  double coastDistanceTxKm = 500, coastDistanceRxKm = 500;
+  // count within 5 km over a path mostly at sea. Unset: along the path, from
+  // its zones (ZoneLengths).
+  std::optional<double> coastDistanceTxKm, coastDistanceRxKm;
   // The wavelength's c: exact by default; the ITU's figures use 2.998e8.
   double speedOfLight = base::kSpeedOfLight;
 };

@@ -23,6 +23,8 @@ ZoneLengths MeasureZones(const double *dKm, const RadioZone *zone,
   ZoneLengths z;
   const double total = dKm[n - 1] - dKm[0];
   double land = 0, inland = 0, sea = 0;
+  z.coastTxKm = z.coastRxKm = total;
+  bool seaSeen = false;
   for (std::size_t i = 0; i < n; ++i) {
     const double from = i == 0 ? dKm[0] : (dKm[i - 1] + dKm[i]) / 2;
     const double to = i + 1 == n ? dKm[n - 1] : (dKm[i] + dKm[i + 1]) / 2;
@@ -30,6 +32,10 @@ ZoneLengths MeasureZones(const double *dKm, const RadioZone *zone,
     if (zone[i] == RadioZone::Sea) {
       sea += length;
       land = 0;
+      if (!seaSeen)
+        z.coastTxKm = from - dKm[0];
+      seaSeen = true;
+      z.coastRxKm = dKm[n - 1] - to;
     } else {
       land += length;
     }

@@ -24,6 +24,9 @@ struct ZoneLengths {
   double landKm = 0;   // dtm: the longest continuous land (coastal or inland)
   double inlandKm = 0; // dlm: the longest continuous inland section
   double seaFraction = 0; // omega: the share of the path over sea, 0..1
+  // dct, dcr: from each terminal along the path to where the sea begins
+  // (0 for a terminal at sea); the path's length when it crosses no sea.
+  double coastTxKm = 0, coastRxKm = 0;
 };
 ZoneLengths MeasureZones(const double *dKm, const RadioZone *zone,
                          std::size_t n);

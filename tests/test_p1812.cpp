@@ -328,6 +328,36 @@ TEST(P1812Locations, LossAtLocationPercentages) {
   EXPECT_EQ(r.lbDb, r.lb0pDb);
 }
 
+// The zones along a path of samples every km: each sample stands for half
+// the way to its neighbours, so a change of zone falls half way between
+// two samples.
+TEST(P1812Zones, LengthsAndCoastDistances) {
+  constexpr RadioZone S = RadioZone::Sea, C = RadioZone::CoastalLand,
+                      I = RadioZone::Inland;
+  const struct {
+    std::vector<RadioZone> zones;
+    double dtm, dlm, omega, dct, dcr;
+    const char *why;
+  } cases[] = {
+      {{I, I, I, I, I}, 4, 4, 0, 4, 4, "all inland: no coast on the path"},
+      {{I, I, C, S, S}, 2.5, 1.5, 0.375, 2.5, 0, "coast 2.5 km out, Rx at sea"},
+      {{S, S, C, I, I}, 2.5, 1.5, 0.375, 0, 2.5, "the same reversed"},
+      {{C, S, S, S, I}, 0.5, 0.5, 0.75, 0.5, 0.5, "sea between two shores"},
+      {{I, S, I, I, S}, 2, 2, 0.375, 0.5, 0, "the longest land, not the first"},
+  };
+  const double d[] = {0, 1, 2, 3, 4};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    const propagation::ZoneLengths z =
+        propagation::MeasureZones(d, c.zones.data(), 5);
+    EXPECT_DOUBLE_EQ(z.landKm, c.dtm);
+    EXPECT_DOUBLE_EQ(z.inlandKm, c.dlm);
+    EXPECT_DOUBLE_EQ(z.seaFraction, c.omega);
+    EXPECT_DOUBLE_EQ(z.coastTxKm, c.dct);
+    EXPECT_DOUBLE_EQ(z.coastRxKm, c.dcr);
+  }
+}
+
 // Each input outside the method's range is a P1812RangeError whose message
 // names the input.
 TEST(P1812Errors, InputsOutsideTheMethod) {
