@@ -135,8 +135,12 @@ SmoothSurface FitSmoothSurface(const double *dKm, const double *hM,
   // Eq 91, 93: the terrain's greatest height above that surface between
   // the two horizons.
   const double m = (s.hsrClampedM - s.hstClampedM) / d;
+  // A tie between two horizon samples could put the receiver's before the
+  // transmitter's: the span between them is the same either way.
+  const std::size_t from = std::min(horizons.txIndex, horizons.rxIndex);
+  const std::size_t to = std::max(horizons.txIndex, horizons.rxIndex);
   double hm = -HUGE_VAL;
-  for (std::size_t i = horizons.txIndex; i <= horizons.rxIndex; ++i)
+  for (std::size_t i = from; i <= to; ++i)
     hm = std::max(hm, hM[i] - (s.hstClampedM + m * (dKm[i] - dKm[0])));
   s.roughnessM = hm;
   return s;
