@@ -1,7 +1,10 @@
 // Diffraction over a profile: delta-Bullington (two Bullington passes and
-// the smooth-earth pass) beside plain Bullington (one pass), per sample.
+// the smooth-earth pass) beside plain Bullington (one pass), per sample;
+// and the whole of ITU-R P.1812 over the same profile (its path analysis,
+// delta-Bullington at two radii, troposcatter, ducting, the blend).
 
 #include "propagation/DeltaBullington.h"
+#include "propagation/P1812.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -47,8 +50,32 @@ void BM_DeltaBullington(benchmark::State &state) {
 void BM_Bullington(benchmark::State &state) {
   Run(state, propagation::DiffractionModel::Bullington);
 }
+// P.1812 at p = 10 %, pL = 90 %, the profile inland with 10 m of clutter
+// along it.
+void BM_P1812(benchmark::State &state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const Profile p(n, state.range(1) != 0 ? 400 : 10);
+  propagation::P1812Request q;
+  q.distanceKm = p.d;
+  q.heightM = p.h;
+  q.clutterM.assign(n, 10);
+  q.zone.assign(n, propagation::RadioZone::Inland);
+  q.frequencyGHz = 2;
+  q.timePercent = 10;
+  q.locationPercent = 90;
+  q.centreLatitudeDeg = 47;
+  q.txHeightM = q.rxHeightM = p.mastM;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(propagation::P1812Loss(q));
+  state.counters["per_sample"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+  state.SetLabel(state.range(1) != 0 ? "in sight" : "obstructed");
+}
+
 BENCHMARK(BM_DeltaBullington)->ArgsProduct({{100, 1000, 10000}, {0, 1}});
 BENCHMARK(BM_Bullington)->ArgsProduct({{100, 1000, 10000}, {0, 1}});
+BENCHMARK(BM_P1812)->ArgsProduct({{1000}, {0, 1}});
 
 } // namespace
 
