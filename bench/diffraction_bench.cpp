@@ -1,9 +1,12 @@
 // Diffraction over a profile: delta-Bullington (two Bullington passes and
 // the smooth-earth pass) beside plain Bullington (one pass), per sample;
-// and the whole of ITU-R P.1812 over the same profile (its path analysis,
-// delta-Bullington at two radii, troposcatter, ducting, the blend).
+// the whole of ITU-R P.1812 over the same profile (its path analysis,
+// delta-Bullington at two radii, troposcatter, ducting, the blend); and the
+// Irregular Terrain Model's point-to-point loss over the same heights (its
+// horizon scan, two least-squares fits and the delta h resampling).
 
 #include "propagation/DeltaBullington.h"
+#include "propagation/Itm.h"
 #include "propagation/P1812.h"
 
 #include <benchmark/benchmark.h>
@@ -73,9 +76,30 @@ void BM_P1812(benchmark::State &state) {
   state.SetLabel(state.range(1) != 0 ? "in sight" : "obstructed");
 }
 
+// ITM at 2 GHz with the same masts; the time holds the model's fixed cost
+// (reference attenuation and variability) as well as the profile's.
+void BM_Itm(benchmark::State &state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const Profile p(n, state.range(1) != 0 ? 400 : 10);
+  propagation::itm::PointToPointRequest request;
+  request.link.txHeightM = p.mastM;
+  request.link.rxHeightM = p.mastM;
+  request.link.frequencyMHz = 2000;
+  request.heightsM = p.h.data();
+  request.count = n;
+  request.spacingM = 50e3 / static_cast<double>(n - 1);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(propagation::itm::PointToPoint(request));
+  state.counters["per_sample"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+  state.SetLabel(state.range(1) != 0 ? "in sight" : "obstructed");
+}
+
 BENCHMARK(BM_DeltaBullington)->ArgsProduct({{100, 1000, 10000}, {0, 1}});
 BENCHMARK(BM_Bullington)->ArgsProduct({{100, 1000, 10000}, {0, 1}});
 BENCHMARK(BM_P1812)->ArgsProduct({{1000}, {0, 1}});
+BENCHMARK(BM_Itm)->ArgsProduct({{100, 1000, 10000}, {0, 1}});
 
 } // namespace
 
