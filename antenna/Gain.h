@@ -24,10 +24,11 @@
 // Two ways of joining the cuts (the cuts give the attenuation only in
 // their own planes):
 // - Sum: A(a, e) = A_H(a) + A_V(-e), the vertical cut read on its front
-//   half whatever the azimuth: the plain sum of the planning tools, exact
-//   in both planes through the boresight ahead, too low off them (a
-//   direction 90 degrees off and 30 degrees up gets no more than the two
-//   cuts' losses added).
+//   half whatever the azimuth: the plain sum of the planning tools. Exact
+//   in the two planes through the boresight ahead; elsewhere a rough
+//   estimate, and behind the antenna it reads the front of the vertical
+//   cut (looking up behind a downtilted sector it adds the front's upper
+//   side lobes, not the back half's).
 // - HorizontalProjection (the default): the horizontal projection
 //   interpolation (HPI), as published in the antenna-pattern chapter of
 //   the WinProp user guide (Altair, "Horizontal Projection Interpolation
