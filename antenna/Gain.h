@@ -44,7 +44,11 @@
 //   antennas.
 // Neither gives less attenuation than the cuts' own least (the peak).
 //
-// A lookup allocates nothing: a map may call it for every cell.
+// A lookup allocates nothing: a map may call it for every cell
+// (bench/antenna_bench.cpp: tens of nanoseconds). tests/test_antenna.cpp
+// checks both methods against a pattern whose cuts are known in closed
+// form: in and off the cuts' planes, between whole degrees, across 359/0,
+// and with electrical and mechanical tilt.
 
 #include "Pattern.h"
 
