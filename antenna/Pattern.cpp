@@ -286,6 +286,10 @@ private:
 } // namespace
 
 Pattern ParsePattern(std::string_view text, const std::string &file) {
+  // Editors on some systems start a text file with a byte order mark.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
   return Reader(text, file).Read();
 }
 

@@ -26,7 +26,7 @@
 // - The text pattern: 720 lines of one number each, the horizontal cut's
 //   360 attenuations (0 to 359) and then the vertical cut's. It has no
 //   header and no gain: its peak is taken as 0 dBi.
-// Blank lines are skipped in both.
+// Blank lines, and a byte order mark at the start, are skipped in both.
 
 #include <array>
 #include <optional>

@@ -83,8 +83,8 @@ TEST(AntennaPattern, ReadsTheHeaderAndBothCuts) {
   }
 }
 
-// Tabs, CRLF, lower-case keywords, the blocks' lines in any order, an
-// unknown keyword and the 720-line form: all read as the same cuts.
+// A byte order mark, tabs, CRLF, lower-case keywords, the blocks' lines in any
+// order, an unknown keyword and the 720-line form: all read as the same cuts.
 TEST(AntennaPattern, LayoutsReadAlike) {
   const antenna::Pattern plain = Synthetic(3);
   std::vector<std::string> tabbed = MsiLines(3);
@@ -94,7 +94,7 @@ TEST(AntennaPattern, LayoutsReadAlike) {
   std::reverse(tabbed.begin() + 7, tabbed.begin() + 366);
   tabbed.insert(tabbed.begin() + 1, "VENDOR_CODE\tX-1");
   const antenna::Pattern crlf =
-      antenna::ParsePattern(Join(tabbed, "\r\n"), "tabs.pln");
+      antenna::ParsePattern("\xEF\xBB\xBF" + Join(tabbed, "\r\n"), "tabs.pln");
   EXPECT_EQ(crlf.name, "synthetic");
   ASSERT_EQ(crlf.other.size(), 1u);
   EXPECT_EQ(crlf.other[0].first, "VENDOR_CODE");
