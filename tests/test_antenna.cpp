@@ -236,6 +236,8 @@ TEST(AntennaGain, DirectionsByBothMethods) {
       {"wrap below 0", -0.5, 0, h359 / 2, h359 / 2},
       {"lower beam edge", 0, -5, 3, 3},
       {"upper beam edge", 0, 5, 3, 3},
+      // Half a degree up: between the vertical cut's 359 (0.12) and 0.
+      {"vertical wrap from 359 to 0", 0, 0.5, 0.06, 0.06},
       {"fractional elevation", 0, -5.5, (3 + 12 * 0.36) / 2,
        (3 + 12 * 0.36) / 2},
       // Off both planes HPI adds the vertical cut's front loss in the
