@@ -118,6 +118,25 @@ class AntennaCommand(unittest.TestCase):
         self.assertTrue(out.startswith("Usage: linkbudget-cli antenna FILE"))
         self.assertTrue(all(len(line) <= 80 for line in out.splitlines()))
 
+    def test_loads_neither_gdal_nor_qt_without_a_plot(self):
+        def loaded(args):
+            env = dict(os.environ, LD_DEBUG="files")
+            done = subprocess.run([CLI, *args], capture_output=True, env=env,
+                                  timeout=120)
+            text = done.stderr.decode("utf-8", "replace")
+            self.assertIn("libc.so", text)  # the trace works
+            return text
+        antenna = loaded(["antenna", SAMPLE])
+        self.assertIn("linkbudget-antenna.so", antenna)
+        for library in ("libgdal", "libQt6", "linkbudget-path",
+                        "linkbudget-coverage", "linkbudget-plot"):
+            self.assertNotIn(library, antenna)
+        self.assertNotIn("linkbudget-antenna",
+                         loaded(["20", "-100", "2400", "-20", "0", "0"]))
+        plotted = loaded(["antenna", SAMPLE, "--plot",
+                          os.path.join(self.dir, "p.svg")])
+        self.assertIn("libQt6", plotted)
+
     def test_plot_opens_in_real_readers(self):
         png = os.path.join(self.dir, "pattern.png")
         svg = os.path.join(self.dir, "pattern.svg")
