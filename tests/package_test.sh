@@ -73,7 +73,8 @@ modules=$root/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/linkbudget
 for program in bin/linkbudget bin/linkbudget-cli \
   "${modules#"$root/usr/"}/linkbudget-plot.so" \
   "${modules#"$root/usr/"}/linkbudget-path.so" \
-  "${modules#"$root/usr/"}/linkbudget-coverage.so"; do
+  "${modules#"$root/usr/"}/linkbudget-coverage.so" \
+  "${modules#"$root/usr/"}/linkbudget-antenna.so"; do
   check test "$(grep -c -a -F "$source" "$root/usr/$program")" = 0
 done
 # The modules are found beside the packaged program: a plot, a path and a
@@ -86,6 +87,7 @@ check "$root/usr/bin/linkbudget-cli" path --from 0,0 --to 0,0.1 \
 check "$root/usr/bin/linkbudget-cli" coverage --site 0,0 --radius 1 \
   --resolution 30 --quiet --output "$work/coverage.tif" 20 -100 2400 -20 0 0
 check test -s "$work/coverage.tif"
+check "$root/usr/bin/linkbudget-cli" antenna --help >/dev/null
 
 lintian --fail-on error,warning "$deb" ||
   { echo "FAIL: lintian"; fail=1; }

@@ -104,8 +104,13 @@ def same_pixels(a, b):
 
 
 def make_terrain(work):
-    """The README's folder: docs/ and the DEMs its commands read."""
+    """The README's folder: docs/, the DEMs and the antenna pattern its
+    commands read."""
     os.mkdir(os.path.join(work, "docs"))
+    antennas = os.path.join("tests", "data", "antennas")
+    os.makedirs(os.path.join(work, antennas))
+    shutil.copy(os.path.join(ROOT, antennas, "simulated_05T.msi"),
+                os.path.join(work, antennas))
     for script, args in (("make_tile.py", ["N46E007.hgt"]),
                          ("fractal_dem.py", ["fractal.tif", "7", "47",
                                              "3600"])):
@@ -139,7 +144,8 @@ class Readme(unittest.TestCase):
                                 4)
         self.assertEqual(sorted(p for a, _ in self.commands
                                 for p in pictures(a)),
-                         ["docs/coverage.png", "docs/path-profile.png",
+                         ["docs/antenna-pattern.png", "docs/coverage.png",
+                          "docs/path-profile.png",
                           "docs/reach-vs-frequency.png"])
 
     def test_commands_print_what_the_readme_shows(self):

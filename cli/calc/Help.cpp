@@ -13,6 +13,7 @@ const char kHelp[] =
   or:  linkbudget-cli path --from=LAT,LON --to=LAT,LON [OPTION]... FIGURES
   or:  linkbudget-cli coverage --site=LAT,LON --radius=KM --output=FILE.tif
          [OPTION]... FIGURES
+  or:  linkbudget-cli antenna FILE [--plot=FILE.png] [--format=json]
 Print how far a radio link reaches: the free-space distance and the
 estimated actual distance in the real environment, in whole metres, as the
 RF Link Budget Calculator finds them on its grid of distances from 1 m to
@@ -129,6 +130,14 @@ path, written as a GeoTIFF, with a picture, a KMZ and contours if asked.
 With a sites file it maps a network (the best server of every cell), in
 shards that 'linkbudget-cli coverage merge' combines.
 'linkbudget-cli coverage --help' lists its options.
+
+Antenna:
+
+'linkbudget-cli antenna FILE' reads an antenna pattern (MSI/Planet .msi or
+.pln, or the 720-line text pattern) and prints its header with the peak
+gain, the half-power beam widths, the front-to-back ratio and the beam's
+tilt measured from its two cuts; --plot draws the cuts as polar diagrams.
+'linkbudget-cli antenna --help' lists its options.
 
 Exit status:
   0  every calculation succeeded

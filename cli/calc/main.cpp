@@ -12,13 +12,15 @@
 
 namespace {
 
-// The subcommands that need GDAL: each a module loaded for it alone.
+// The subcommands: each a module loaded for it alone, so that GDAL (path,
+// coverage) stays out of a plain calculation.
 struct Subcommand {
   const char *name, *module, *entry;
 };
 constexpr Subcommand kSubcommands[] = {
     {"path", "linkbudget-path", "linkbudget_path_main"},
     {"coverage", "linkbudget-coverage", "linkbudget_coverage_main"},
+    {"antenna", "linkbudget-antenna", "linkbudget_antenna_main"},
 };
 
 } // namespace

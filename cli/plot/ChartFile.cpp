@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QtCharts/QChart>
 #include <clocale>
 #include <cstdio>
@@ -74,10 +77,9 @@ std::string WritePng(QGraphicsScene &scene, const std::string &file) {
   return Save(file, png.data());
 }
 
-} // namespace
-
-std::string WriteChart(const std::string &file, const QString &svgTitle,
-                       const std::function<QChart *()> &buildChart) {
+// Starts Qt, lets `fill` put the items into the scene and writes it.
+std::string WriteScene(const std::string &file, const QString &svgTitle,
+                       const std::function<void(QGraphicsScene &)> &fill) {
   const PlotType type = PlotTypeOf(file);
   if (type == PlotType::Unknown)
     return "the plot's file name must end in .svg or .png";
@@ -96,13 +98,55 @@ std::string WriteChart(const std::string &file, const QString &svgTitle,
   std::setlocale(LC_NUMERIC, "C"); // Qt adopted the user's locale
 
   QGraphicsScene scene;
-  QChart *chart = buildChart();
-  scene.addItem(chart); // the scene owns it
+  fill(scene);
   scene.setSceneRect(0, 0, kWidth, kHeight);
-  chart->setGeometry(0, 0, kWidth, kHeight);
-  QApplication::processEvents(); // lets the chart lay itself out
+  QApplication::processEvents(); // lets the charts lay themselves out
   return type == PlotType::Svg ? WriteSvg(scene, file, svgTitle)
                                : WritePng(scene, file);
+}
+
+// A line of the heading, centred across the picture.
+qreal AddHeading(QGraphicsScene &scene, const QString &text, qreal pointSize,
+                 bool bold, qreal top) {
+  auto *item = scene.addText(QString());
+  QFont font = item->font();
+  font.setPointSizeF(pointSize);
+  font.setBold(bold);
+  item->setFont(font);
+  item->setPlainText(text);
+  item->setTextWidth(kWidth);
+  QTextOption centred(Qt::AlignHCenter);
+  centred.setWrapMode(QTextOption::WordWrap);
+  item->document()->setDefaultTextOption(centred);
+  item->setPos(0, top);
+  return top + item->boundingRect().height();
+}
+
+} // namespace
+
+std::string WriteChart(const std::string &file, const QString &svgTitle,
+                       const std::function<QChart *()> &buildChart) {
+  return WriteScene(file, svgTitle, [&buildChart](QGraphicsScene &scene) {
+    QChart *chart = buildChart();
+    scene.addItem(chart); // the scene owns it
+    chart->setGeometry(0, 0, kWidth, kHeight);
+  });
+}
+
+std::string WriteCharts(const std::string &file, const QString &svgTitle,
+                        const QString &title, const QString &subtitle,
+                        const std::function<std::vector<QChart *>()> &build) {
+  return WriteScene(file, svgTitle, [&](QGraphicsScene &scene) {
+    qreal top = AddHeading(scene, title, 14, true, 6);
+    top = AddHeading(scene, subtitle, 10, false, top);
+    const std::vector<QChart *> charts = build();
+    const qreal width =
+        charts.empty() ? kWidth : qreal(kWidth) / qreal(charts.size());
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+      scene.addItem(charts[i]);
+      charts[i]->setGeometry(width * qreal(i), top, width, kHeight - top);
+    }
+  });
 }
 
 } // namespace cli

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 class QChart;
@@ -17,5 +18,11 @@ namespace cli {
 // FILE.svg or FILE.png. Returns "" or what went wrong.
 std::string WriteChart(const std::string &file, const QString &svgTitle,
                        const std::function<QChart *()> &buildChart);
+
+// As WriteChart, for charts side by side under a heading of two lines
+// (plain text, never markup): the title and a smaller subtitle.
+std::string WriteCharts(const std::string &file, const QString &svgTitle,
+                        const QString &title, const QString &subtitle,
+                        const std::function<std::vector<QChart *>()> &build);
 
 } // namespace cli
