@@ -20,7 +20,9 @@ std::string GdalReason(const char *fallback) {
   return message && *message ? message : fallback;
 }
 
-std::string Point(double lat, double lon) {
+} // namespace
+
+std::string PointText(double lat, double lon) {
   std::array<char, 64> text{};
   const int written =
       std::snprintf(text.data(), text.size(), "%.5f, %.5f", lat, lon);
@@ -28,6 +30,8 @@ std::string Point(double lat, double lon) {
              ? std::string(text.data())
              : std::string("a point of it");
 }
+
+namespace {
 
 struct TransformDelete {
   void operator()(OGRCoordinateTransformation *t) const {
@@ -125,7 +129,7 @@ public:
         throw Uncovered(lat[k], lon[k], "nodata there");
       if (value != std::floor(value) || std::abs(value) > 1e9)
         throw Error(file_ + ": the " + role_ + " holds " +
-                    std::to_string(value) + " at " + Point(lat[k], lon[k]) +
+                    std::to_string(value) + " at " + PointText(lat[k], lon[k]) +
                     ", which is not a class code");
       codes[k] = static_cast<long>(value);
     }
@@ -134,7 +138,7 @@ public:
 private:
   Error Uncovered(double lat, double lon, const char *why) const {
     return Error(file_ + ": the " + role_ + " does not cover the path at " +
-                 Point(lat, lon) + " (" + why + ")");
+                 PointText(lat, lon) + " (" + why + ")");
   }
 
   // The pixel's value as a double, from the block that holds it; the last

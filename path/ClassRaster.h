@@ -12,6 +12,9 @@ namespace path {
 // it falls in, never a blend of neighbours, since codes are names, not
 // quantities. Pixels are read a block at a time through GDAL's block
 // cache; the profile's points mostly follow one another through a block.
+// "51.50000, -0.10000": a point in messages.
+std::string PointText(double lat, double lon);
+
 class ClassRaster {
 public:
   // Opens the file; `role` names it in messages ("clutter raster").

@@ -255,7 +255,7 @@ ClutterProfile ClutterMap::Sample(const double *lat, const double *lon,
       found = &table_.Find(codes_[k]);
     } catch (const Error &e) {
       throw Error(raster_.File() + ": " + e.what() + " (at " +
-                  std::to_string(lat[k]) + ", " + std::to_string(lon[k]) + ")");
+                  PointText(lat[k], lon[k]) + ")");
     }
     const ClutterClass &c = *found;
     p.heightM.push_back(c.heightM);

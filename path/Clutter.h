@@ -4,7 +4,7 @@
 // raster (any CRS GDAL opens) read at the profile's points into class
 // codes, and each class, through a class table, to one of the
 // Recommendation's clutter categories and its representative clutter
-// height R (section 3.2 of Annex 1, Table 2), which P1812Request's
+// height R (section 3.2.1 of Annex 1, Table 2), which P1812Request's
 // clutterM takes.
 //
 // The tables: a CSV the user gives, or one of two built in, for ESA

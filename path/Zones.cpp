@@ -17,8 +17,8 @@ struct ZoneRow {
   const char *code;
 };
 
-// P.1812-6 Table 3's zones: the name a user types, the code the validation
-// profiles carry (RadioZone's value).
+// P.1812-6 Table 3's zones (section 3.3): the name a user types, the code the
+// validation profiles carry (RadioZone's value).
 constexpr ZoneRow kZones[] = {
     {RadioZone::Inland, "inland", "4"},
     {RadioZone::CoastalLand, "coastal", "3"},
@@ -82,7 +82,7 @@ std::vector<RadioZone> ZoneMap::Sample(const double *lat, const double *lon,
                      [&code](const ZoneRow &r) { return code == r.code; });
     if (row == std::end(kZones))
       throw Error(raster_.File() + ": zone code " + code + " at " +
-                  std::to_string(lat[k]) + ", " + std::to_string(lon[k]) +
+                  PointText(lat[k], lon[k]) +
                   " is none of 1 (sea), 3 (coastal land), 4 (inland)");
     zones.push_back(row->zone);
   }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The radio-climatic zones of ITU-R P.1812-6 (section 3.6 of Annex 1,
+// The radio-climatic zones of ITU-R P.1812-6 (section 3.3 of Annex 1,
 // Table 3) along a profile: A1 coastal land, A2 inland, B sea, coded 3, 4
 // and 1 as the Recommendation's validation profiles carry them
 // (propagation::RadioZone). The names and codes a `--zone` option and a

@@ -1,7 +1,7 @@
 #pragma once
 
 // The ITU's digital maps of the radio climate that Recommendation ITU-R
-// P.1812-6 takes its Delta-N and N0 from (section 3.4 of Annex 1; the same
+// P.1812-6 takes its Delta-N and N0 from (section 3.5 of Annex 1; the same
 // maps as P.452's): DN50.TXT, the average radio-refractivity lapse-rate
 // through the lowest 1 km of the atmosphere (N-units/km), and N050.TXT, the
 // sea-level surface refractivity (N-units). Users download them from the
@@ -71,7 +71,7 @@ public:
   // ItuMapError naming a missing file or ItuGrid::Read's errors.
   explicit ItuMaps(const std::string &folder);
 
-  // At the path's centre (P.1812-6 section 3.4: phi and its longitude).
+  // At the path's centre (P.1812-6 section 3.5: phi and its longitude).
   RadioClimate At(double latDeg, double lonDeg) const {
     return {deltaN_.At(latDeg, lonDeg), n0_.At(latDeg, lonDeg)};
   }

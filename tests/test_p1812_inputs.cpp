@@ -301,7 +301,7 @@ TEST(Clutter, ARasterThatDoesNotCoverThePathIsAnError) {
       {49.5, 90, "(outside it)"},
       {50.45, 2.5,
        file + ": land-cover class 7 is not in the clutter class table "
-              "worldcover (at 50.450000, 2.500000)"},
+              "worldcover (at 50.45000, 2.50000)"},
   };
   path::ClutterMap map(file, path::ClutterTable::Builtin("worldcover"));
   for (const auto &c : cases) {
@@ -378,7 +378,7 @@ TEST(Zones, AlongAProfileAndWhereTheRasterFails) {
        "the zone raster does not cover the path at 51.00000, "
        "2.50000 (outside it)"},
       {51.9, 0.5,
-       file + ": zone code 2 at 51.900000, 0.500000 is none of 1 (sea), 3 "
+       file + ": zone code 2 at 51.90000, 0.50000 is none of 1 (sea), 3 "
               "(coastal land), 4 (inland)"},
   };
   for (const auto &c : cases) {
