@@ -345,47 +345,56 @@ TEST(Zones, NamesAndCodes) {
 }
 
 TEST(Zones, AlongAProfileAndWhereTheRasterFails) {
-  TempDir dir;
-  const std::string file = dir / "zones.tif";
-  // Geographic, 0.1 degree pixels over 2 W-2 E, 50-52 N: sea west of 0,
-  // coastal land to 1 E, inland east of it; a band of the unknown code 2
-  // north of 51.8 N and nodata (255) south of 50.2 N.
-  WriteDem(
-      file, "GTiff", {4326, -2, 52, 0.1, 40, 20},
-      [](double x, double y) {
-        if (y < 50.2)
-          return 255.0;
-        if (y > 51.8)
-          return 2.0;
-        return x < 0 ? 1.0 : x < 1 ? 3.0 : 4.0;
-      },
-      GDT_Byte, 255.0);
-  path::ZoneMap map(file);
-  const std::vector<double> lat{51, 51, 51, 51, 51};
-  const std::vector<double> lon{-1.95, -0.05, 0.05, 0.95, 1.95};
-  EXPECT_EQ(map.Sample(lat.data(), lon.data(), lat.size()),
-            (std::vector<RadioZone>{
-                RadioZone::Sea, RadioZone::Sea, RadioZone::CoastalLand,
-                RadioZone::CoastalLand, RadioZone::Inland}));
+  // Byte, and Float32 with a nodata value a float cannot hold exactly: the
+  // pixels hold it rounded, and must still read as nodata.
   const struct {
-    double lat, lon;
-    std::string expected;
-  } cases[] = {
-      {50.1, 0.5,
-       file + ": the zone raster does not cover the path at 50.10000, "
-              "0.50000 (nodata there)"},
-      {51, 2.5,
-       "the zone raster does not cover the path at 51.00000, "
-       "2.50000 (outside it)"},
-      {51.9, 0.5,
-       file + ": zone code 2 at 51.90000, 0.50000 is none of 1 (sea), 3 "
-              "(coastal land), 4 (inland)"},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.expected);
-    const std::vector<double> la{51, c.lat}, lo{0.5, c.lon};
-    ExpectError<path::Error>([&] { map.Sample(la.data(), lo.data(), 2); },
-                             c.expected);
+    GDALDataType type;
+    double nodata;
+  } rasters[] = {{GDT_Byte, 255}, {GDT_Float32, -3.4e38}};
+  for (const auto &r : rasters) {
+    SCOPED_TRACE(GDALGetDataTypeName(r.type));
+    TempDir dir;
+    const std::string file = dir / "zones.tif";
+    // Geographic, 0.1 degree pixels over 2 W-2 E, 50-52 N: sea west of 0,
+    // coastal land to 1 E, inland east of it; a band of the unknown code 2
+    // north of 51.8 N and nodata south of 50.2 N.
+    WriteDem(
+        file, "GTiff", {4326, -2, 52, 0.1, 40, 20},
+        [&r](double x, double y) {
+          if (y < 50.2)
+            return r.nodata;
+          if (y > 51.8)
+            return 2.0;
+          return x < 0 ? 1.0 : x < 1 ? 3.0 : 4.0;
+        },
+        r.type, r.nodata);
+    path::ZoneMap map(file);
+    const std::vector<double> lat{51, 51, 51, 51, 51};
+    const std::vector<double> lon{-1.95, -0.05, 0.05, 0.95, 1.95};
+    EXPECT_EQ(map.Sample(lat.data(), lon.data(), lat.size()),
+              (std::vector<RadioZone>{
+                  RadioZone::Sea, RadioZone::Sea, RadioZone::CoastalLand,
+                  RadioZone::CoastalLand, RadioZone::Inland}));
+    const struct {
+      double lat, lon;
+      std::string expected;
+    } cases[] = {
+        {50.1, 0.5,
+         file + ": the zone raster does not cover the path at 50.10000, "
+                "0.50000 (nodata there)"},
+        {51, 2.5,
+         "the zone raster does not cover the path at 51.00000, "
+         "2.50000 (outside it)"},
+        {51.9, 0.5,
+         file + ": zone code 2 at 51.90000, 0.50000 is none of 1 (sea), 3 "
+                "(coastal land), 4 (inland)"},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.expected);
+      const std::vector<double> la{51, c.lat}, lo{0.5, c.lon};
+      ExpectError<path::Error>([&] { map.Sample(la.data(), lo.data(), 2); },
+                               c.expected);
+    }
   }
 }
 
