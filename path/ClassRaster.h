@@ -7,14 +7,16 @@
 
 namespace path {
 
+// "51.50000, -0.10000": a point in messages.
+std::string PointText(double lat, double lon);
+
 // A raster of class codes (land cover, radio-climatic zones) in any CRS
 // GDAL knows, read at WGS84 points: each point takes the code of the pixel
 // it falls in, never a blend of neighbours, since codes are names, not
 // quantities. Pixels are read a block at a time through GDAL's block
 // cache; the profile's points mostly follow one another through a block.
-// "51.50000, -0.10000": a point in messages.
-std::string PointText(double lat, double lon);
-
+// One thread at a time (a GDAL dataset and its transformation serve one):
+// threads each open their own.
 class ClassRaster {
 public:
   // Opens the file; `role` names it in messages ("clutter raster").

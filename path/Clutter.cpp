@@ -143,7 +143,11 @@ std::string ReadClass(const std::vector<std::string> &f, long &code,
     return "code '" + f[0] + "' is not a whole number";
   if (!Parse(f[1], c.heightM) || !std::isfinite(c.heightM) || c.heightM < 0)
     return "height_m '" + f[1] + "' is not a height of 0 m or more";
-  const std::string name = Lower(f[2]);
+  // Table 2's own wording ("Urban/trees/forest") reads as the name.
+  std::string name = Lower(f[2]);
+  std::replace_if(
+      name.begin(), name.end(),
+      [](char ch) { return ch == '/' || ch == ' ' || ch == '-'; }, '_');
   const auto row =
       std::find_if(std::begin(kCategories), std::end(kCategories),
                    [&name](const CategoryRow &r) { return name == r.name; });

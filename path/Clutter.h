@@ -50,7 +50,8 @@ public:
   static ClutterTable Builtin(const std::string &name);
   // A CSV file: a header line `code,height_m,category` (names in any case,
   // in that order), then one class a line: a whole number, a height in
-  // metres (finite, 0 or more) and a category name (ClutterCategoryName).
+  // metres (finite, 0 or more) and a category name (ClutterCategoryName,
+  // or Table 2's row as written: "Urban/trees/forest").
   // Blank lines and lines starting with '#' are skipped. Throws path::Error
   // (Request) "FILE:LINE: what" for a missing or wrong header, a wrong
   // number of fields, a bad code, height or category, a class given twice;
@@ -76,7 +77,7 @@ struct ClutterProfile {
 };
 
 // A land-cover raster with its class table, opened once for any number of
-// profiles.
+// profiles; one thread at a time (ClassRaster).
 class ClutterMap {
 public:
   // Opens the raster (ClassRaster's errors).

@@ -30,7 +30,8 @@ std::optional<propagation::RadioZone> ParseZone(const std::string &text);
 // The zone's name: "inland", "coastal", "sea".
 const char *ZoneName(propagation::RadioZone zone);
 
-// A raster of zone codes, opened once for any number of profiles.
+// A raster of zone codes, opened once for any number of profiles; one
+// thread at a time (ClassRaster).
 class ZoneMap {
 public:
   // Opens the raster (ClassRaster's errors).

@@ -220,11 +220,16 @@ TEST(Clutter, CsvTable) {
                          "Code, height_m ,CATEGORY\r\n"
                       << "# judged from a town survey\r\n\r\n"
                       << "10,12.5,suburban\r\n"
-                      << " 80 , 0 , Water_Sea \r\n";
+                      << " 80 , 0 , Water_Sea \r\n"
+                      << "111,25,Dense urban\r\n"
+                      << "50,15,Urban/trees/forest\r\n";
   const path::ClutterTable table = path::ClutterTable::ReadCsv(file);
   EXPECT_EQ(table.Find(10).heightM, 12.5);
   EXPECT_EQ(table.Find(10).category, path::ClutterCategory::Suburban);
   EXPECT_EQ(table.Find(80).category, path::ClutterCategory::WaterSea);
+  EXPECT_EQ(table.Find(111).category, path::ClutterCategory::DenseUrban);
+  EXPECT_EQ(table.Find(111).heightM, 25);
+  EXPECT_EQ(table.Find(50).category, path::ClutterCategory::UrbanTreesForest);
   ExpectError<path::Error>([&] { table.Find(20); },
                            "class 20 is not in the clutter class table " +
                                file);
