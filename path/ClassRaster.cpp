@@ -20,6 +20,12 @@ std::string GdalReason(const char *fallback) {
   return message && *message ? message : fallback;
 }
 
+struct TransformDelete {
+  void operator()(OGRCoordinateTransformation *t) const {
+    OGRCoordinateTransformation::DestroyCT(t);
+  }
+};
+
 } // namespace
 
 std::string PointText(double lat, double lon) {
@@ -30,16 +36,6 @@ std::string PointText(double lat, double lon) {
              ? std::string(text.data())
              : std::string("a point of it");
 }
-
-namespace {
-
-struct TransformDelete {
-  void operator()(OGRCoordinateTransformation *t) const {
-    OGRCoordinateTransformation::DestroyCT(t);
-  }
-};
-
-} // namespace
 
 class ClassRaster::Impl {
 public:
