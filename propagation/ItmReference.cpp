@@ -1,5 +1,6 @@
 #include "propagation/ItmReference.h"
 
+#include "base/Constants.h"
 #include "propagation/ItmTerrain.h" // Dim
 
 #include <algorithm>
@@ -14,11 +15,13 @@ double Norm2(std::complex<double> z) {
   return z.real() * z.real() + z.imag() * z.imag();
 }
 
-// Knife-edge attenuation as a function of v^2 ([Alg] 6.1, "aknfe").
+// Knife-edge attenuation as a function of v^2 ([Alg] 6.1, "aknfe"). The
+// far branch in decibels, 10 log10 v^2, as NTIA's figures follow it (1.2.2's
+// listing: 4.343 ln v^2; up to 0.001 dB on the generated paths).
 double KnifeEdge(double v2) {
   if (v2 < 5.76)
     return 6.02 + 9.11 * std::sqrt(v2) - 1.27 * v2;
-  return 12.953 + 4.343 * std::log(v2);
+  return 12.953 + 10 * std::log10(v2);
 }
 
 // The height-gain over a smooth earth ([Alg] 6.2, "fht"): x the normalised
@@ -43,7 +46,9 @@ double HeightGain(double x, double pk) {
 }
 
 // The frequency gain function of troposcatter ([Alg] 6.3, "h0f"),
-// interpolated between the integer values of the scatter efficiency et.
+// interpolated between the integer values of the scatter efficiency et; in
+// decibels as 10 log10, the form NTIA's figures follow (1.2.2's listing:
+// 4.343 ln).
 double ScatterFrequencyGain(double r, double et) {
   static constexpr double a[5] = {25, 80, 177, 395, 705};
   static constexpr double b[5] = {24, 45, 68, 80, 105};
@@ -57,10 +62,10 @@ double ScatterFrequencyGain(double r, double et) {
     q = et - it;
   const double x = (1 / r) * (1 / r);
   const auto idx = static_cast<std::size_t>(it - 1);
-  double h = 4.343 * std::log((a[idx] * x + b[idx]) * x + 1);
+  double h = 10 * std::log10((a[idx] * x + b[idx]) * x + 1);
   if (q != 0)
     h = (1 - q) * h +
-        q * 4.343 * std::log((a[idx + 1] * x + b[idx + 1]) * x + 1);
+        q * 10 * std::log10((a[idx + 1] * x + b[idx + 1]) * x + 1);
   return h;
 }
 
@@ -187,13 +192,17 @@ public:
     if (r2 < 0.25 || r2 < sps)
       r *= std::sqrt(sps / r2);
     const double line = emd_ * d + aed_;
+    // The path difference's phase 2 k h1 h2 / d, bent beyond pi/2 to
+    // pi - (pi/2)^2 / phase, and the two-ray loss as -10 log10 |...|^2: the
+    // forms NTIA's figures follow, where 1.2.2's listing has 1.57, 3.14,
+    // 2.4649 and 4.343 ln (up to 0.004 dB on the shortest paths).
+    constexpr double kHalfPi = 0.5 * base::kPi;
     double phase = g_.wn * g_.he[0] * g_.he[1] * 2 / d;
-    if (phase > 1.57)
-      phase = 3.14 - 2.4649 / phase;
+    if (phase > kHalfPi)
+      phase = base::kPi - kHalfPi * kHalfPi / phase;
     const double twoRay =
-        -4.343 *
-        std::log(
-            Norm2(std::complex<double>(std::cos(phase), -std::sin(phase)) + r));
+        -10 * std::log10(Norm2(
+                  std::complex<double>(std::cos(phase), -std::sin(phase)) + r));
     return (twoRay - line) * wls_ + line;
   }
 
@@ -256,8 +265,10 @@ public:
     }
     h0s_ = h0;
     const double th = s_.tha + d * g_.gme;
+    // 10 log10(f theta^4), NTIA's figures' form (1.2.2's listing:
+    // 4.343 ln(47.7 wn theta^4); up to 0.001 dB along the scatter line).
     return ScatterAttenuation(th * d) +
-           4.343 * std::log(47.7 * g_.wn * std::pow(th, 4)) -
+           10 * std::log10(g_.fMHz * std::pow(th, 4)) -
            0.1 * (g_.ens - 301) * std::exp(-th * d / 40e3) + h0;
   }
 

@@ -1,7 +1,7 @@
 // The Irregular Terrain Model against NTIA's data in tests/data/itm (its
 // README says what each file holds and where it comes from): the published
 // point-to-point and area cases and the reference driver's reports to their
-// printed digits, and the generated set to 0.005 dB with the same warnings,
+// printed digits, and the generated set to 0.001 dB with the same warnings,
 // mode and errors. Every failure names the case and the quantity.
 
 #include "propagation/Itm.h"
@@ -28,10 +28,10 @@ const fs::path kData = LINKBUDGET_ITM_DATA;
 // How far our losses may be from the reference's. The reference itself is
 // stable to 1e-4 dB (its data's README), and every warning, mode, error and
 // intermediate value here matches it to 1e-9; the losses of the generated
-// set differ by up to 0.0044 dB (worst printed by the generated-set tests),
-// so they are held to 0.005 dB, and the reports' printed figures to half a
+// set differ by up to 0.0008 dB (worst printed by the generated-set tests),
+// so they are held to 0.001 dB, and the reports' printed figures to half a
 // unit of their last digit.
-constexpr double kLossTolDb = 0.005;
+constexpr double kLossTolDb = 0.001;
 
 std::vector<std::string> Split(const std::string &line, char sep) {
   std::vector<std::string> cells;
