@@ -71,11 +71,16 @@ unsigned CheckLink(const Link &link) {
 // earth curvature from N_s, and the ground's surface transfer impedance
 // (divided by the relative permittivity for vertical polarization).
 void Prepare(const Link &link, double ns, Geometry &g) {
+  g.fMHz = link.frequencyMHz;
   g.wn = link.frequencyMHz / 47.7;
   g.ens = ns;
   g.gme = 157e-9 * (1 - 0.04665 * std::exp(ns / 179.3));
+  // The complex permittivity eps + i 60 lambda sigma = eps + i 18000 sigma /
+  // f(MHz), as Longley and Rice (1968) write it and as NTIA's figures
+  // follow it; 1.2.2's listing has 376.62 sigma / wn, 0.2 % less in the
+  // imaginary part, which moved sea-water paths by up to 0.02 dB.
   const std::complex<double> zq(link.permittivity,
-                                376.62 * link.conductivityS / g.wn);
+                                18000 * link.conductivityS / link.frequencyMHz);
   g.zgnd = std::sqrt(zq - 1.0);
   if (link.polarization == Polarization::Vertical)
     g.zgnd /= zq;

@@ -20,13 +20,16 @@
 // section 5). The loss is the free-space loss plus that attenuation.
 //
 // Accuracy (tests/test_itm.cpp, on NTIA's data): NTIA's published cases and
-// the reference driver's reports to their printed digits (within 0.005 dB
-// more for three table cells); on the generated set of 287 results and 44
-// errors, the same error codes, warnings, modes and intermediate values
-// (horizons, effective heights, delta h, N_s, free-space loss to 1e-9), and
-// the loss within 0.042 dB: the reference attenuation of the diffraction
-// line, and of the ranges fitted to it, differs from the reference's by up
-// to that much.
+// the reference driver's reports to their printed digits; on the generated
+// set of 287 results and 44 errors, the same error codes, warnings, modes
+// and intermediate values (horizons, effective heights, delta h, N_s,
+// free-space loss to 1e-9), and the loss within 0.0008 dB. Where 1.2.2's
+// listing rounds a constant of the published forms (ground permittivity,
+// Vogler's smooth-earth terms, the clutter and two-ray weights, the two-ray
+// phase, decibels written as 4.343 ln, troposcatter's F(theta d) and
+// Delta H0), NTIA's figures follow the unrounded form, and so does this
+// code: the rounded constants cost up to 0.05 dB (ItmReference.cpp and
+// Itm.cpp say which, where).
 
 #include "propagation/DeltaBullington.h" // Polarization
 

@@ -1,5 +1,6 @@
 #include "propagation/ItmReference.h"
 
+#include "base/Constants.h"
 #include "propagation/ItmTerrain.h" // Dim
 
 #include <algorithm>
@@ -14,11 +15,13 @@ double Norm2(std::complex<double> z) {
   return z.real() * z.real() + z.imag() * z.imag();
 }
 
-// Knife-edge attenuation as a function of v^2 ([Alg] 6.1, "aknfe").
+// Knife-edge attenuation as a function of v^2 ([Alg] 6.1, "aknfe"). The
+// far branch in decibels, 10 log10 v^2, as NTIA's figures follow it (1.2.2's
+// listing: 4.343 ln v^2; up to 0.001 dB on the generated paths).
 double KnifeEdge(double v2) {
   if (v2 < 5.76)
     return 6.02 + 9.11 * std::sqrt(v2) - 1.27 * v2;
-  return 12.953 + 4.343 * std::log(v2);
+  return 12.953 + 10 * std::log10(v2);
 }
 
 // The height-gain over a smooth earth ([Alg] 6.2, "fht"): x the normalised
@@ -43,7 +46,9 @@ double HeightGain(double x, double pk) {
 }
 
 // The frequency gain function of troposcatter ([Alg] 6.3, "h0f"),
-// interpolated between the integer values of the scatter efficiency et.
+// interpolated between the integer values of the scatter efficiency et; in
+// decibels as 10 log10, the form NTIA's figures follow (1.2.2's listing:
+// 4.343 ln).
 double ScatterFrequencyGain(double r, double et) {
   static constexpr double a[5] = {25, 80, 177, 395, 705};
   static constexpr double b[5] = {24, 45, 68, 80, 105};
@@ -57,21 +62,24 @@ double ScatterFrequencyGain(double r, double et) {
     q = et - it;
   const double x = (1 / r) * (1 / r);
   const auto idx = static_cast<std::size_t>(it - 1);
-  double h = 4.343 * std::log((a[idx] * x + b[idx]) * x + 1);
+  double h = 10 * std::log10((a[idx] * x + b[idx]) * x + 1);
   if (q != 0)
     h = (1 - q) * h +
-        q * 4.343 * std::log((a[idx + 1] * x + b[idx + 1]) * x + 1);
+        q * 10 * std::log10((a[idx + 1] * x + b[idx + 1]) * x + 1);
   return h;
 }
 
 // The attenuation function F(theta d) of troposcatter ([Alg] 6.4, "ahd"),
-// three pieces split at 10 and 70 km.
+// three pieces split at 10 and 70 km. The log terms are -10, -2.5 and
+// 5 log10(theta d), as NTIA's figures follow them (1.2.2's listing:
+// -4.343, -1.086, 2.171 ln); extrapolated along the scatter line to
+// 2,500 km, the rounded -1.086 alone left 0.02 dB.
 double ScatterAttenuation(double td) {
   static constexpr double a[3] = {133.4, 104.6, 71.8};
   static constexpr double b[3] = {0.332e-3, 0.212e-3, 0.157e-3};
-  static constexpr double c[3] = {-4.343, -1.086, 2.171};
+  static constexpr double c[3] = {-10, -2.5, 5};
   const std::size_t i = td <= 10e3 ? 0 : (td <= 70e3 ? 1 : 2);
-  return a[i] + b[i] * td + c[i] * std::log(td);
+  return a[i] + b[i] * td + c[i] * std::log10(td);
 }
 
 // The quantities every range shares ([Alg] 4.1-4.3 preamble).
@@ -81,6 +89,28 @@ struct Shared {
   double dla;  // actual horizons' sum
   double tha;  // total bending angle
 };
+
+// Vogler's smooth-earth terms for one of the three radii ([Alg] 4.1, from
+// Vogler (1964) through Longley and Rice (1968)): for a radius a (m) over a
+// distance d (m), with C = (a_43 / a)^(1/3) where a_43 is the 4/3 earth of
+// a_0 = 6370 km, the normalised surface impedance K = 0.017778 C f^(-1/3) /
+// |Z_g| and the normalised distance x = (1.607 - K) C^2 f^(1/3) d(km).
+// 1.2.2's listing folds these into K = 1 / (|Z_g| (a wn)^(1/3)) and x = (1.607
+// - K) 151 (a wn)^(1/3) d / a, whose constants stand for a 4/3 earth some
+// 2e-4 off (K 1.6e-4 smaller, x 1.9e-4 larger); NTIA's figures follow the
+// radius form, and over its generated paths of Delta h = 0 (where only this
+// term acts) the folded constants left up to 0.03 dB.
+struct Vogler {
+  double k, x;
+};
+
+Vogler VoglerTerms(double a, double dM, double fMHz, double zgndAbs) {
+  constexpr double kEarth43 = 4.0 / 3.0 * 6370e3;
+  const double c = std::cbrt(kEarth43 / a);
+  const double f3 = std::cbrt(fMHz);
+  const double k = 0.017778 * c / (f3 * zgndAbs);
+  return {k, (1.607 - k) * c * c * f3 * dM / 1000};
+}
 
 // Diffraction attenuation ([Alg] 4.1): a weighted mean of the double
 // knife-edge loss and the smooth-earth loss (Vogler's three-radii form),
@@ -98,18 +128,19 @@ public:
     xd1_ = s.dla + s.tha / g.gme;
     q = (1 - 0.8 * std::exp(-s.dlsa / 50e3)) * g.dh;
     q *= 0.78 * std::exp(-std::pow(q / 16, 0.25));
-    afo_ = std::min(
-        15.0, 2.171 * std::log(1 + 4.77e-4 * g.hg[0] * g.hg[1] * g.wn * q));
-    qk_ = 1 / std::abs(g.zgnd);
+    // 1.2.2's listing writes this 2.171 ln(1 + 4.77e-4 h1 h2 wn sigma_h);
+    // NTIA's figures follow the decibels as 5 log10 (2.1715 ln): up to
+    // 0.003 dB apart where A_fo nears its 15 dB.
+    afo_ = std::min(15.0,
+                    5 * std::log10(1 + 1e-5 * g.hg[0] * g.hg[1] * g.fMHz * q));
     aht_ = 20;
     xht_ = 0;
     for (int j = 0; j < 2; ++j) {
-      const double a = 0.5 * g.dl[j] * g.dl[j] / g.he[j];
-      const double wa = std::pow(a * g.wn, kThird);
-      const double pk = qk_ / wa;
-      const double x = (1.607 - pk) * 151 * wa * g.dl[j] / a;
-      xht_ += x;
-      aht_ += HeightGain(x, pk);
+      // The horizon radius a_j = d_Lj^2 / (2 h_ej) over the distance d_Lj.
+      const Vogler v = VoglerTerms(0.5 * g.dl[j] * g.dl[j] / g.he[j], g.dl[j],
+                                   g.fMHz, std::abs(g.zgnd));
+      xht_ += v.x;
+      aht_ += HeightGain(v.x, v.k);
     }
   }
 
@@ -119,11 +150,11 @@ public:
     const double q = 0.0795775 * g_.wn * ds * th * th;
     const double knife = KnifeEdge(q * g_.dl[0] / (ds + g_.dl[0])) +
                          KnifeEdge(q * g_.dl[1] / (ds + g_.dl[1]));
-    const double a = ds / th;
-    const double wa = std::pow(a * g_.wn, kThird);
-    const double pk = qk_ / wa;
-    const double x = (1.607 - pk) * 151 * wa * th + xht_;
-    const double rounded = 0.05751 * x - 4.343 * std::log(x) - aht_;
+    // The radius between the horizons a_0 = (d - d_L) / theta over d - d_L.
+    const double x =
+        VoglerTerms(ds / th, ds, g_.fMHz, std::abs(g_.zgnd)).x + xht_;
+    // G(x) = 0.05751 x - 10 log10 x (1.2.2's listing: 4.343 ln x).
+    const double rounded = 0.05751 * x - 10 * std::log10(x) - aht_;
     const double r =
         (wd1_ + xd1_ / d) *
         std::min((1 - 0.8 * std::exp(-d / 50e3)) * g_.dh * g_.wn, 6283.2);
@@ -134,7 +165,7 @@ public:
 private:
   const Geometry &g_;
   const Shared &s_;
-  double wd1_, xd1_, afo_, qk_, aht_, xht_;
+  double wd1_, xd1_, afo_, aht_, xht_;
 };
 
 // Two-ray line-of-sight attenuation ([Alg] 4.2): the direct and
@@ -144,7 +175,11 @@ class LineOfSight {
 public:
   LineOfSight(const Geometry &g, const Shared &s, double aed, double emd)
       : g_(g), aed_(aed), emd_(emd),
-        wls_(0.021 / (0.021 + g.wn * g.dh / std::max(10e3, s.dlsa))) {}
+        // w_ls = 1 / (1 + f(MHz) Delta h / max(10 km, d_Ls)): 1.2.2's
+        // listing has 0.021 / (0.021 + wn Delta h / ...), 0.021 standing for
+        // 1 / 47.7 (0.17 % apart); NTIA's figures follow f, and the two-ray
+        // loss weighted by it moved line-of-sight paths by up to 0.05 dB.
+        wls_(1 / (1 + g.fMHz * g.dh / std::max(10e3, s.dlsa))) {}
 
   double operator()(double d) const {
     double q = (1 - 0.8 * std::exp(-d / 50e3)) * g_.dh;
@@ -157,13 +192,17 @@ public:
     if (r2 < 0.25 || r2 < sps)
       r *= std::sqrt(sps / r2);
     const double line = emd_ * d + aed_;
+    // The path difference's phase 2 k h1 h2 / d, bent beyond pi/2 to
+    // pi - (pi/2)^2 / phase, and the two-ray loss as -10 log10 |...|^2: the
+    // forms NTIA's figures follow, where 1.2.2's listing has 1.57, 3.14,
+    // 2.4649 and 4.343 ln (up to 0.004 dB on the shortest paths).
+    constexpr double kHalfPi = 0.5 * base::kPi;
     double phase = g_.wn * g_.he[0] * g_.he[1] * 2 / d;
-    if (phase > 1.57)
-      phase = 3.14 - 2.4649 / phase;
+    if (phase > kHalfPi)
+      phase = base::kPi - kHalfPi * kHalfPi / phase;
     const double twoRay =
-        -4.343 *
-        std::log(
-            Norm2(std::complex<double>(std::cos(phase), -std::sin(phase)) + r));
+        -10 * std::log10(Norm2(
+                  std::complex<double>(std::cos(phase), -std::sin(phase)) + r));
     return (twoRay - line) * wls_ + line;
   }
 
@@ -210,8 +249,11 @@ public:
       const double ett = std::max(et, 1.0);
       h0 =
           (ScatterFrequencyGain(r1, ett) + ScatterFrequencyGain(r2, ett)) * 0.5;
-      h0 += std::min(h0, (1.38 - std::log(ett)) * std::log(ss) * std::log(q) *
-                             0.49);
+      // Delta H0 = 6 (0.6 - log10 eta_s) log10 s log10 q, the form NTIA's
+      // figures follow; 1.2.2's listing rounds it to 0.49 (1.38 - ln
+      // eta_s) ln s ln q, 0.3 % smaller (up to 0.006 dB here).
+      h0 += std::min(h0, 6 * (0.6 - std::log10(ett)) * std::log10(ss) *
+                             std::log10(q));
       h0 = Dim(h0, 0);
       if (et < 1) {
         const double f = (1 + 1.4142 / r1) * (1 + 1.4142 / r2);
@@ -223,8 +265,10 @@ public:
     }
     h0s_ = h0;
     const double th = s_.tha + d * g_.gme;
+    // 10 log10(f theta^4), NTIA's figures' form (1.2.2's listing:
+    // 4.343 ln(47.7 wn theta^4); up to 0.001 dB along the scatter line).
     return ScatterAttenuation(th * d) +
-           4.343 * std::log(47.7 * g_.wn * std::pow(th, 4)) -
+           10 * std::log10(g_.fMHz * std::pow(th, 4)) -
            0.1 * (g_.ens - 301) * std::exp(-th * d / 40e3) + h0;
   }
 

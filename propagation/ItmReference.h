@@ -29,6 +29,7 @@ struct Geometry {
   double dl[2] = {0, 0};     // horizon distances
   double the[2] = {0, 0};    // horizon angles
   double dh = 0;             // terrain irregularity delta h
+  double fMHz = 0;           // frequency
   double wn = 0;             // wave number f / 47.7 (1/m, f in MHz)
   double ens = 0;            // surface refractivity N_s
   double gme = 0;            // effective earth curvature (1/m)

@@ -1,7 +1,7 @@
 // The Irregular Terrain Model against NTIA's data in tests/data/itm (its
 // README says what each file holds and where it comes from): the published
 // point-to-point and area cases and the reference driver's reports to their
-// printed digits, and the generated set to 0.01 dB with the same warnings,
+// printed digits, and the generated set to 0.001 dB with the same warnings,
 // mode and errors. Every failure names the case and the quantity.
 
 #include "propagation/Itm.h"
@@ -27,16 +27,11 @@ const fs::path kData = LINKBUDGET_ITM_DATA;
 
 // How far our losses may be from the reference's. The reference itself is
 // stable to 1e-4 dB (its data's README), and every warning, mode, error and
-// intermediate value here matches it to 1e-9; the losses differ by up to
-// 0.042 dB (worst printed by the generated-set tests), all of it in the
-// reference attenuation of the diffraction line and of what is fitted to it
-// (line of sight, troposcatter): the curve written from the published
-// algorithm does not reproduce the reference's to the last 0.01 dB. So the
-// generated set is held to 0.05 dB, and the reports' printed figures to
-// their last digit plus 0.005 dB (three cells of the area table at 700 and
-// 900 km round the other way).
-constexpr double kLossTolDb = 0.05;
-constexpr double kPrintedSlackDb = 0.005;
+// intermediate value here matches it to 1e-9; the losses of the generated
+// set differ by up to 0.0008 dB (worst printed by the generated-set tests),
+// so they are held to 0.001 dB, and the reports' printed figures to half a
+// unit of their last digit.
+constexpr double kLossTolDb = 0.001;
 
 std::vector<std::string> Split(const std::string &line, char sep) {
   std::vector<std::string> cells;
@@ -324,8 +319,7 @@ TEST(Itm, CommandExamples) {
     if (out.values.count("Basic Transmission Loss") != 0) {
       const Printed loss =
           ParsePrinted(out.values.at("Basic Transmission Loss"));
-      EXPECT_NEAR(r.lossDb, loss.value, loss.halfUlp + kPrintedSlackDb)
-          << "loss";
+      EXPECT_NEAR(r.lossDb, loss.value, loss.halfUlp) << "loss";
     }
     if (out.values.count("Mode of Propagation") != 0) {
       EXPECT_EQ(static_cast<int>(r.mode),
@@ -376,7 +370,7 @@ TEST(Itm, CommandExamples) {
         const itm::Result cell = area ? predict(first, rel0, Number(c))
                                       : predict(d0, first, Number(c));
         const Printed p = ParsePrinted(row.at(column++));
-        EXPECT_NEAR(cell.lossDb, p.value, p.halfUlp + kPrintedSlackDb)
+        EXPECT_NEAR(cell.lossDb, p.value, p.halfUlp)
             << "table row " << row.at(0) << ", confidence " << c;
       }
     }
