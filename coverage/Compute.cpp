@@ -4,6 +4,7 @@
 #include "Parallel.h"
 #include "Radial.h"
 #include "Sites.h"
+#include "base/Constants.h"
 #include "path/Error.h"
 #include "path/HugePages.h"
 #include "path/Terrain.h"
@@ -22,7 +23,6 @@ namespace coverage {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // How far a cell centre may lie from the radial that decides it, in
 // steps, and how many samples before a cell are taken on the path's own
 // line rather than the radial's (there the path is most sensitive to the
@@ -123,8 +123,9 @@ Map Blank(const Request &q, const MapGrid &grid) {
 // Radials so that no cell centre within the radius is more than
 // kRadialOffsetSteps of a step from the nearest.
 std::size_t Radials(double radiusM, double stepM) {
-  const double n = std::ceil(
-      kPi / std::asin(std::min(1.0, kRadialOffsetSteps * stepM / radiusM)));
+  const double n =
+      std::ceil(base::kPi /
+                std::asin(std::min(1.0, kRadialOffsetSteps * stepM / radiusM)));
   return std::max<std::size_t>(8, static_cast<std::size_t>(n));
 }
 
@@ -137,7 +138,7 @@ Link SiteLink(const Request &q, const Site &site, double stepM,
   link.rxHeightM = q.rxHeightM;
   link.kFactor = q.kFactor;
   link.frequencyGHz = site.budget.frequencyMHz / 1000;
-  link.wavelengthM = path::kSpeedOfLight / (site.budget.frequencyMHz * 1e6);
+  link.wavelengthM = base::kSpeedOfLight / (site.budget.frequencyMHz * 1e6);
   link.settings = q.diffraction;
   return link;
 }

@@ -1,6 +1,7 @@
 #include "Hillshade.h"
 
 #include "GdalCall.h"
+#include "base/Constants.h"
 
 #include <cmath>
 #include <gdal_utils.h>
@@ -9,9 +10,6 @@
 namespace coverage {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kMeanEarthRadiusM = 6371008.8;
 
 // GDAL's utilities take their options as an argument list.
 template <class Options, class Make>
@@ -30,8 +28,8 @@ std::array<double, 6> MetricTransform(const Grid &grid) {
     return gt;
   if (crs.IsGeographic()) {
     const double middle = gt[3] + gt[5] * grid.height / 2;
-    const double degree = kMeanEarthRadiusM * kPi / 180;
-    gt[1] *= degree * std::cos(middle * kPi / 180);
+    const double degree = base::kMeanEarthRadiusM * base::kPi / 180;
+    gt[1] *= degree * std::cos(middle * base::kPi / 180);
     gt[5] *= degree;
   } else {
     const double unit = crs.GetLinearUnits();

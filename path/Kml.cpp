@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "OutputFile.h"
+#include "base/Constants.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/GeodesicLine.hpp>
@@ -226,7 +227,7 @@ void WriteLines(const std::string &file, KmlDataset &kml,
       std::max(1, static_cast<int>(std::ceil(total / kVertexSpacingM)));
   const double txTop = result.txGroundM + request.txHeightM;
   const double rxTop = result.rxGroundM + request.rxHeightM;
-  const double effectiveRadius = request.kFactor * kEarthRadiusM;
+  const double effectiveRadius = request.kFactor * base::kEarthRadiusM;
   OGRLineString ground, sight;
   for (int i = 0; i <= segments; ++i) {
     const double d = total * i / segments;

@@ -3,6 +3,7 @@
 #include "Bilinear.h"
 #include "Error.h"
 #include "HugePages.h"
+#include "base/Constants.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +23,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // few per mille do not matter.
 constexpr double kMetresPerDegreeLat = 111132.954;
 constexpr double kMetresPerDegreeLonAtEquator = 111319.491;
-constexpr double kPi = 3.14159265358979323846;
 
 // GDAL reports through a process-wide handler that prints; our callers
 // print the message themselves, once, with their own prefix. Debug output
@@ -145,14 +145,14 @@ public:
     double py = std::hypot(gt_[2], gt_[5]);
     if (geographic_) {
       px *= kMetresPerDegreeLonAtEquator *
-            std::max(std::cos(lat * kPi / 180), 1e-6);
+            std::max(std::cos(lat * base::kPi / 180), 1e-6);
       py *= kMetresPerDegreeLat;
     } else {
       px *= metresPerUnit_;
       py *= metresPerUnit_;
     }
     (void)lon;
-    const double a = azimuthDeg * kPi / 180;
+    const double a = azimuthDeg * base::kPi / 180;
     const double sx = std::abs(std::sin(a)), sy = std::abs(std::cos(a));
     // The shorter way to the next column or the next row.
     return std::min(sx > 1e-12 ? px / sx : HUGE_VAL,

@@ -3,6 +3,7 @@
 // over DEMs this suite writes with GDAL against path::ComputePath.
 
 #include "DemFiles.h"
+#include "base/Constants.h"
 #include "coverage/Coverage.h"
 #include "coverage/GeoTiff.h"
 #include "coverage/MapGrid.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr double kSpeedOfLight = 299792458;
-
 // The worst clearance ratio of a profile by path's definition, sample by
 // sample.
 double WorstRatio(const std::vector<double> &dM, const std::vector<double> &h,
@@ -34,7 +33,7 @@ double WorstRatio(const std::vector<double> &dM, const std::vector<double> &h,
   for (std::size_t i = 1; i + 1 < dM.size(); ++i) {
     const double d1 = dM[i], d2 = total - d1;
     const double los = txTop + (rxTop - txTop) * d1 / total;
-    const double bulge = d1 * d2 / (2 * (k * 6371000));
+    const double bulge = d1 * d2 / (2 * (k * base::kEarthRadiusM));
     worst = std::min(worst, (los - (h[i] + bulge)) /
                                 std::sqrt(wavelength * d1 * d2 / total));
   }
@@ -71,7 +70,7 @@ TEST(RadialProfile, EqualsScanOfWholeProfile) {
     link.rxHeightM = c.rxHeight;
     link.kFactor = 4.0 / 3;
     link.frequencyGHz = 0.868;
-    link.wavelengthM = kSpeedOfLight / 868e6;
+    link.wavelengthM = base::kSpeedOfLight / 868e6;
     link.settings.model = c.model;
     // Fed every sample; fed all but the last one or four, the rest given
     // as a tail; fed none, all of them given.

@@ -3,6 +3,7 @@
 // a * dlon (a = 6378137 m), so every expected figure below is worked by hand
 // from the formulas.
 
+#include "base/Constants.h"
 #include "path/Error.h"
 #include "path/Kml.h"
 #include "path/Path.h"
@@ -23,8 +24,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kMetresPerDegreeOnEquator = 6378137 * kPi / 180;
+constexpr double kMetresPerDegreeOnEquator = 6378137 * base::kPi / 180;
 
 class TempDir {
 public:
@@ -333,7 +333,8 @@ TEST(Elevation, PlaneAndSmoothEarth) {
     EXPECT_NEAR(r.txElevationDeg, c.txDeg, 1e-6);
     EXPECT_NEAR(r.rxElevationDeg, c.rxDeg, 1e-6);
     EXPECT_NEAR(r.txElevationDeg + r.rxElevationDeg,
-                -r.distanceM / (c.k * 6371000) * 180 / kPi, 1e-9);
+                -r.distanceM / (c.k * base::kEarthRadiusM) * 180 / base::kPi,
+                1e-9);
   }
 }
 
