@@ -44,7 +44,7 @@ struct RadialProfile::Query {
   std::size_t last;   // prefix + 1..last the tail
 };
 
-void RadialProfile::Reset(const Link &link, std::size_t samples) {
+void RadialProfile::Reset(const SiteRadials &link, std::size_t samples) {
   link_ = link;
   ce_ = propagation::EarthCurvaturePerKm(link.kFactor);
   samples_ = 0;
@@ -368,8 +368,9 @@ double RadialProfile::SmoothEarthDb(const Query &q, double bullingtonDb) const {
          std::max(spherical - FlatBullingtonDb(q, hte, hre), 0.0);
 }
 
-Figures RadialProfile::Evaluate(double distanceM, double groundM,
-                                const double *tailM, std::size_t tailCount) {
+Obstruction RadialProfile::Evaluate(double distanceM, double groundM,
+                                    const double *tailM,
+                                    std::size_t tailCount) {
   Query q;
   q.total = distanceM / 1000;
   q.hts = link_.txTopM;
@@ -385,7 +386,7 @@ Figures RadialProfile::Evaluate(double distanceM, double groundM,
   }
 
   const std::size_t worst = LeastClearance(q);
-  Figures f;
+  Obstruction f;
   {
     // As path rates the clearance at a sample, in metres.
     const path::Sample s =

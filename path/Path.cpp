@@ -1,7 +1,7 @@
 #include "Path.h"
 
-#include "Error.h"
 #include "base/Constants.h"
+#include "base/Error.h"
 #include "propagation/Diffraction.h"
 
 #include <GeographicLib/Geodesic.hpp>
@@ -12,6 +12,8 @@
 #include <utility>
 
 namespace path {
+
+using base::Error;
 
 namespace {
 

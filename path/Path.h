@@ -210,7 +210,7 @@ double ElevationDeg(double fromTopM, double toTopM, double distanceM,
 constexpr std::size_t kMinSamples = 10;
 
 // Checks the request alone (coordinates, heights, k, clearance, figures,
-// each within its range); throws path::Error with the reason.
+// each within its range); throws base::Error with the reason.
 void Validate(const Request &request);
 
 // The level the budget's figures give at the receiver over a path that
@@ -218,7 +218,7 @@ void Validate(const Request &request);
 double ReceivedDbm(const Budget &budget, double pathLossDb);
 
 // The path's profile, clearance, diffraction and budget over the terrain;
-// every figure of the result is finite. Throws path::Error for a bad
+// every figure of the result is finite. Throws base::Error for a bad
 // request, a path over 1,000 km, a step below 1 m or one that leaves fewer
 // than Request::minSamples (naming the largest that leaves that many), a sample
 // no raster has a height for (naming its distance and coordinates), and figures
@@ -235,7 +235,7 @@ struct GivenProfile {
 
 // The same along a given profile of at least 3 samples. The request's
 // sites give the azimuths when sitesKnown; without them the azimuths are
-// NaN. Throws path::Error for a bad request or profile.
+// NaN. Throws base::Error for a bad request or profile.
 Result ComputePathAlong(const Request &request, const GivenProfile &profile,
                         bool sitesKnown);
 

@@ -4,13 +4,13 @@
 
 #include "DemFiles.h"
 #include "base/Constants.h"
+#include "base/Error.h"
 #include "coverage/Coverage.h"
 #include "coverage/GeoTiff.h"
 #include "coverage/MapGrid.h"
 #include "coverage/Merge.h"
 #include "coverage/Radial.h"
 #include "coverage/Sites.h"
-#include "path/Error.h"
 #include "path/Path.h"
 #include "propagation/DeltaBullington.h"
 
@@ -63,7 +63,7 @@ TEST(RadialProfile, EqualsScanOfWholeProfile) {
   std::mt19937_64 random(7);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.ground);
-    coverage::Link link;
+    coverage::SiteRadials link;
     link.stepM = 30;
     link.groundTxM = 120;
     link.txTopM = link.groundTxM + c.txHeight;
@@ -98,12 +98,12 @@ TEST(RadialProfile, EqualsScanOfWholeProfile) {
       // The receiver in the step after sample i.
       const double total = (i + fraction(random)) * link.stepM;
       const double groundRx = ground + c.roughness * bump(random);
-      const coverage::Figures f = radial.Evaluate(total, groundRx);
-      const coverage::Figures one =
+      const coverage::Obstruction f = radial.Evaluate(total, groundRx);
+      const coverage::Obstruction one =
           lagOne.Evaluate(total, groundRx, &h.back(), 1);
-      const coverage::Figures four =
+      const coverage::Obstruction four =
           i >= 4 ? lagFour.Evaluate(total, groundRx, &h.back() - 3, 4) : f;
-      const coverage::Figures all =
+      const coverage::Obstruction all =
           i <= 20 ? none.Evaluate(total, groundRx, &h[1], h.size() - 1) : f;
 
       std::vector<double> km(dM.size() + 1), heights(h);
@@ -118,7 +118,7 @@ TEST(RadialProfile, EqualsScanOfWholeProfile) {
       std::vector<double> metres(dM);
       metres.push_back(total);
       ASSERT_NEAR(f.diffractionDb, scan.totalDb, 1e-9) << "sample " << i;
-      for (const coverage::Figures *tailed : {&one, &four, &all}) {
+      for (const coverage::Obstruction *tailed : {&one, &four, &all}) {
         ASSERT_EQ(tailed->diffractionDb, f.diffractionDb) << "sample " << i;
         ASSERT_EQ(tailed->worstClearanceRatio, f.worstClearanceRatio);
       }
@@ -543,7 +543,7 @@ TEST(SitesFile, BadFilesNameTheLine) {
     try {
       coverage::ReadSites(in, "sites.csv", {});
       ADD_FAILURE() << c.why << ": read";
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
           << c.why << ": " << e.what();
     }
@@ -631,7 +631,7 @@ TEST_F(CoverageDemTest, BadRequests) {
     try {
       coverage::Compute(q);
       ADD_FAILURE() << c.why << ": computed";
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
           << c.why << ": " << e.what();
     }

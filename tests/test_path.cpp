@@ -4,7 +4,7 @@
 // from the formulas.
 
 #include "base/Constants.h"
-#include "path/Error.h"
+#include "base/Error.h"
 #include "path/Kml.h"
 #include "path/Path.h"
 #include "propagation/Diffraction.h"
@@ -476,7 +476,7 @@ TEST_F(PathTest, SeveralDemsAndMissingValues) {
     path::Terrain terrain(dems);
     try {
       path::ComputePath(q, terrain);
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       return std::string(e.what());
     }
     return std::string("no failure");
@@ -586,7 +586,7 @@ TEST_F(PathTest, BadRequestsAndDems) {
     try {
       path::ComputePath(q, smooth);
       ADD_FAILURE() << "no failure";
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
     }
   }
@@ -598,7 +598,7 @@ TEST_F(PathTest, BadRequestsAndDems) {
   try {
     path::Terrain terrain({missing});
     ADD_FAILURE() << "opened a missing file";
-  } catch (const path::Error &e) {
+  } catch (const base::Error &e) {
     EXPECT_EQ(std::string(e.what()).rfind(missing + ": ", 0), 0u) << e.what();
   }
 }
@@ -660,7 +660,7 @@ TEST_F(PathTest, GivenProfileIsTheDemPath) {
     try {
       path::ComputePathAlong(q, {c.distanceM, c.groundM, {}, {}}, false);
       ADD_FAILURE() << "no failure";
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
     }
   }
@@ -762,8 +762,8 @@ TEST_F(PathTest, KmlNeedsItsExtension) {
     try {
       path::WriteKml(file, q, r, {});
       ADD_FAILURE() << name << " was written";
-    } catch (const path::Error &e) {
-      EXPECT_EQ(e.cause(), path::Error::Cause::Request) << name;
+    } catch (const base::Error &e) {
+      EXPECT_EQ(e.cause(), base::Error::Cause::Request) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(file)) << name;
   }
