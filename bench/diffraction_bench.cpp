@@ -1,6 +1,7 @@
 // Diffraction over a profile: delta-Bullington (two Bullington passes and
 // the smooth-earth pass) beside plain Bullington (one pass), per sample.
 
+#include "base/Constants.h"
 #include "propagation/DeltaBullington.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +34,7 @@ void Run(benchmark::State &state, propagation::DiffractionModel model) {
   for (auto _ : state)
     benchmark::DoNotOptimize(propagation::DiffractionLoss(
         p.d.data(), p.h.data(), n, p.h.front() + p.mastM, p.h.back() + p.mastM,
-        f, 0.299792458 / f, 4.0 / 3, settings));
+        f, base::kSpeedOfLight / 1e9 / f, 4.0 / 3, settings));
   // Seconds per sample, printed with an SI prefix (n: nanoseconds).
   state.counters["per_sample"] = benchmark::Counter(
       static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |

@@ -7,11 +7,6 @@
 
 namespace propagation {
 
-double BullingtonPath::Nu(double raisedM, double dKm) const {
-  return (raisedM - (hts_ * (total_ - dKm) + hrs_ * dKm) / total_) *
-         std::sqrt(0.002 * total_ / (wavelength_ * dKm * (total_ - dKm)));
-}
-
 double BullingtonPath::InSightDb(double vmax) const {
   return BullingtonFromKnifeEdgeDb(KnifeEdgeLossDb(vmax), total_);
 }

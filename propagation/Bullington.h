@@ -20,6 +20,8 @@
 
 #include "base/Constants.h"
 
+#include <cmath>
+
 namespace propagation {
 
 // Ce, the effective earth's curvature in 1/km, for a k-factor.
@@ -48,8 +50,12 @@ public:
   double RxSlope(double raisedM, double dKm) const {
     return (raisedM - hrs_) / (total_ - dKm);
   }
-  // The diffraction parameter v of a raised point.
-  double Nu(double raisedM, double dKm) const;
+  // The diffraction parameter v of a raised point; inline, since a scan
+  // works it out at every sample.
+  double Nu(double raisedM, double dKm) const {
+    return (raisedM - (hts_ * (total_ - dKm) + hrs_ * dKm) / total_) *
+           std::sqrt(0.002 * total_ / (wavelength_ * dKm * (total_ - dKm)));
+  }
   // Stim < Str: no point rises above the line of sight.
   bool InSight(double stim) const { return stim < str_; }
   // Lb in dB with the path in sight, from the largest v.
