@@ -5,6 +5,7 @@
 // Irregular Terrain Model's point-to-point loss over the same heights (its
 // horizon scan, two least-squares fits and the delta h resampling).
 
+#include "base/Constants.h"
 #include "propagation/DeltaBullington.h"
 #include "propagation/Itm.h"
 #include "propagation/P1812.h"
@@ -39,7 +40,7 @@ void Run(benchmark::State &state, propagation::DiffractionModel model) {
   for (auto _ : state)
     benchmark::DoNotOptimize(propagation::DiffractionLoss(
         p.d.data(), p.h.data(), n, p.h.front() + p.mastM, p.h.back() + p.mastM,
-        f, 0.299792458 / f, 4.0 / 3, settings));
+        f, base::kSpeedOfLight / 1e9 / f, 4.0 / 3, settings));
   // Seconds per sample, printed with an SI prefix (n: nanoseconds).
   state.counters["per_sample"] = benchmark::Counter(
       static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |

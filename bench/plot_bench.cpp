@@ -3,6 +3,7 @@
 // call starting Qt off screen as a run of the program does. The 1,000
 // sample profile is what Qt and the file cost alone.
 
+#include "base/Constants.h"
 #include "cli/plot/Plot.h"
 #include "cli/plot/ProfilePlot.h"
 
@@ -41,7 +42,8 @@ cli::ProfilePlotData Profile(std::size_t n) {
     const double ground = 300 + 200 * std::sin(km / 37) +
                           60 * std::sin(km / 3.3) + 5 * noise +
                           (seed % 100000 == 0 ? 150 : 0);
-    const double bulge = km * (1000 - km) * 1e6 / (2 * 4.0 / 3 * 6371000);
+    const double bulge =
+        km * (1000 - km) * 1e6 / (2 * 4.0 / 3 * base::kEarthRadiusM);
     const double fresnel = std::sqrt(0.125 * km * (1000 - km)); // 2.4 GHz
     data.points.push_back({km, ground + bulge, 600, fresnel});
   }

@@ -4,8 +4,9 @@
 #include "Parallel.h"
 #include "Radial.h"
 #include "Sites.h"
-#include "path/Error.h"
-#include "path/HugePages.h"
+#include "base/Constants.h"
+#include "base/Error.h"
+#include "base/HugePages.h"
 #include "path/Terrain.h"
 #include "planning/Planning.h"
 
@@ -22,7 +23,6 @@ namespace coverage {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // How far a cell centre may lie from the radial that decides it, in
 // steps, and how many samples before a cell are taken on the path's own
 // line rather than the radial's (there the path is most sensitive to the
@@ -111,7 +111,7 @@ Map Blank(const Request &q, const MapGrid &grid) {
   if (q.serverBands)
     bands.insert(bands.end(), {&map.bestServer, &map.servers});
   for (std::vector<float> *band : bands) {
-    path::ReserveHuge(*band, cells);
+    base::ReserveHuge(*band, cells);
     band->assign(cells, kNoData);
   }
   map.sensitivityDbm = LowestSensitivity(q.sites);
@@ -123,21 +123,22 @@ Map Blank(const Request &q, const MapGrid &grid) {
 // Radials so that no cell centre within the radius is more than
 // kRadialOffsetSteps of a step from the nearest.
 std::size_t Radials(double radiusM, double stepM) {
-  const double n = std::ceil(
-      kPi / std::asin(std::min(1.0, kRadialOffsetSteps * stepM / radiusM)));
+  const double n =
+      std::ceil(base::kPi /
+                std::asin(std::min(1.0, kRadialOffsetSteps * stepM / radiusM)));
   return std::max<std::size_t>(8, static_cast<std::size_t>(n));
 }
 
-Link SiteLink(const Request &q, const Site &site, double stepM,
-              double groundM) {
-  Link link;
+SiteRadials SiteLink(const Request &q, const Site &site, double stepM,
+                     double groundM) {
+  SiteRadials link;
   link.stepM = stepM;
   link.groundTxM = groundM;
   link.txTopM = groundM + site.txHeightM;
   link.rxHeightM = q.rxHeightM;
   link.kFactor = q.kFactor;
   link.frequencyGHz = site.budget.frequencyMHz / 1000;
-  link.wavelengthM = path::kSpeedOfLight / (site.budget.frequencyMHz * 1e6);
+  link.wavelengthM = base::kSpeedOfLight / (site.budget.frequencyMHz * 1e6);
   link.settings = q.diffraction;
   return link;
 }
@@ -180,9 +181,10 @@ private:
   double CellGround(Worker &w, int column, int row) const;
   double TailGround(Worker &w, std::size_t i, double distanceM, int column,
                     int row) const;
-  void NearCell(Worker &w, const SiteCells &c, const Link &link, int column,
-                int row, std::size_t cell);
-  void Radial(Worker &w, const SiteCells &c, const Link &link, std::size_t j);
+  void NearCell(Worker &w, const SiteCells &c, const SiteRadials &link,
+                int column, int row, std::size_t cell);
+  void Radial(Worker &w, const SiteCells &c, const SiteRadials &link,
+              std::size_t j);
   void ExactCell(Worker &w, const SiteCells &c, int column, int row,
                  std::size_t cell);
   void Put(std::size_t cell, std::size_t site, double receivedDbm,
@@ -264,8 +266,8 @@ void Run::Geometry(SiteCells &c, std::size_t ordinal) {
   c.radials = Radials(radiusM, c.stepM);
   const std::size_t cells = c.window.Cells();
   const std::size_t columns = std::size_t(c.window.Columns());
-  path::ReserveHuge(c.distance, cells);
-  path::ReserveHuge(c.radial, cells);
+  base::ReserveHuge(c.distance, cells);
+  base::ReserveHuge(c.radial, cells);
   c.distance.resize(cells);
   c.radial.resize(cells);
   const int rows = c.window.Rows();
@@ -307,7 +309,7 @@ void Run::Geometry(SiteCells &c, std::size_t ordinal) {
       ++c.first[std::size_t(j) + 1];
   for (std::size_t j = 0; j < c.radials; ++j)
     c.first[j + 1] += c.first[j];
-  path::ReserveHuge(c.order, c.first.back());
+  base::ReserveHuge(c.order, c.first.back());
   c.order.resize(c.first.back());
   std::vector<std::size_t> fill(c.first.begin(), c.first.end() - 1);
   for (std::size_t k = 0; k < cells; ++k)
@@ -425,8 +427,8 @@ double Run::TailGround(Worker &w, std::size_t i, double distanceM, int column,
 // A cell within one step of the site: no radial sample lies between, so
 // its profile is path's for a path shorter than its step, one sample
 // halfway along the geodesic to it.
-void Run::NearCell(Worker &w, const SiteCells &c, const Link &link, int column,
-                   int row, std::size_t cell) {
+void Run::NearCell(Worker &w, const SiteCells &c, const SiteRadials &link,
+                   int column, int row, std::size_t cell) {
   const Site &site = q_.sites[c.index];
   double lat, lon, distance, azimuth, back;
   if (!w.locator.LatLon(column, row, lat, lon))
@@ -443,11 +445,11 @@ void Run::NearCell(Worker &w, const SiteCells &c, const Link &link, int column,
   const double ground = CellGround(w, column, row);
   if (std::isnan(middle) || std::isnan(ground))
     return;
-  Link halfway = link;
+  SiteRadials halfway = link;
   halfway.stepM = distance / 2;
   w.nearby.Reset(halfway);
   w.nearby.Add(middle);
-  const Figures f = w.nearby.Evaluate(distance, ground);
+  const Obstruction f = w.nearby.Evaluate(distance, ground);
   Put(cell, c.index,
       path::ReceivedDbm(site.budget, planning::FreeSpacePathLossDb(
                                          distance, site.budget.frequencyMHz) +
@@ -456,7 +458,7 @@ void Run::NearCell(Worker &w, const SiteCells &c, const Link &link, int column,
 }
 
 // Radial j's cells, nearest first, each over the samples short of it.
-void Run::Radial(Worker &w, const SiteCells &c, const Link &link,
+void Run::Radial(Worker &w, const SiteCells &c, const SiteRadials &link,
                  std::size_t j) {
   const Site &site = q_.sites[c.index];
   w.cells.clear();
@@ -505,7 +507,7 @@ void Run::Radial(Worker &w, const SiteCells &c, const Link &link,
     if (std::any_of(w.tail.begin(), w.tail.end(),
                     [](double h) { return std::isnan(h); }))
       continue;
-    const Figures f =
+    const Obstruction f =
         w.radial.Evaluate(distance, ground, w.tail.data(), w.tail.size());
     Put(cell, c.index,
         path::ReceivedDbm(site.budget, planning::FreeSpacePathLossDb(
@@ -536,11 +538,11 @@ void Run::Fast() {
             ? workers_[0]->sampler->Height(site.position.lat, site.position.lon)
             : 0;
     if (std::isnan(ground))
-      throw path::Error(Prefixed(site, "no DEM has a height at the site"));
+      throw base::Error(Prefixed(site, "no DEM has a height at the site"));
     SiteCells c;
     c.index = mine_[ordinal];
     Geometry(c, ordinal);
-    const Link link = SiteLink(q_, site, c.stepM, ground);
+    const SiteRadials link = SiteLink(q_, site, c.stepM, ground);
     // Neighbouring radials read the same pixels: a thread takes a few.
     const std::size_t sectors =
         (c.radials + kRadialsAtOnce - 1) / kRadialsAtOnce;
@@ -580,7 +582,7 @@ void Run::ExactCell(Worker &w, const SiteCells &c, int column, int row,
   try {
     const path::Result r = path::ComputePath(p, *w.terrain);
     Put(cell, c.index, r.receivedDbm, r.worstClearanceRatio);
-  } catch (const path::Error &) {
+  } catch (const base::Error &) {
     // No path to this cell (the site's own point, a gap in the DEM).
   }
 }
@@ -595,7 +597,7 @@ void Run::Exact() {
     double ground;
     terrain_.Heights(&site.position.lat, &site.position.lon, 1, &ground);
     if (std::isnan(ground))
-      throw path::Error(Prefixed(site, "no DEM has a height at the site"));
+      throw base::Error(Prefixed(site, "no DEM has a height at the site"));
     SiteCells c;
     c.index = mine_[ordinal];
     Geometry(c, ordinal);
@@ -620,7 +622,7 @@ void Run::Exact() {
 
 void Validate(const Request &q) {
   if (q.sites.empty())
-    throw path::Error("no site");
+    throw base::Error("no site");
   for (const Site &site : q.sites) {
     path::Request p;
     p.from = p.to = site.position;
@@ -631,28 +633,28 @@ void Validate(const Request &q) {
     p.diffraction = q.diffraction;
     try {
       path::Validate(p);
-    } catch (const path::Error &e) {
-      throw path::Error(Prefixed(site, e.what()));
+    } catch (const base::Error &e) {
+      throw base::Error(Prefixed(site, e.what()));
     }
     const path::Budget &b = site.budget;
     for (const double figure : {b.txPowerDbm, b.rxSensitivityDbm,
                                 b.environmentLossDb, b.txGainDb, b.rxGainDb})
       if (!std::isfinite(figure))
-        throw path::Error(Prefixed(site, "a figure is not a finite number"));
+        throw base::Error(Prefixed(site, "a figure is not a finite number"));
   }
   if (!(q.radiusKm > 0 && q.radiusKm <= kMaxRadiusKm))
-    throw path::Error("radius " + Text(q.radiusKm) + " km is not in (0, " +
+    throw base::Error("radius " + Text(q.radiusKm) + " km is not in (0, " +
                       Text(kMaxRadiusKm) + "]");
   if (!(q.resolution >= 0 && std::isfinite(q.resolution)))
-    throw path::Error("resolution " + Text(q.resolution) + " is negative");
+    throw base::Error("resolution " + Text(q.resolution) + " is negative");
   if (q.shard.count < 1 || q.shard.index < 0 || q.shard.index >= q.shard.count)
-    throw path::Error("shard " + std::to_string(q.shard.index) + "/" +
+    throw base::Error("shard " + std::to_string(q.shard.index) + "/" +
                       std::to_string(q.shard.count) +
                       " is not K/N with 0 <= K < N");
   if ((q.shard.partial || q.shard.count > 1) && !q.serverBands)
-    throw path::Error("a shard needs a sites file");
+    throw base::Error("a shard needs a sites file");
   if (!std::isfinite(q.fadeMarginDb))
-    throw path::Error("the fade margin is not a finite number");
+    throw base::Error("the fade margin is not a finite number");
 }
 
 } // namespace coverage

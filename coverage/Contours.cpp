@@ -1,7 +1,7 @@
 #include "Contours.h"
 
-#include "GdalCall.h"
-#include "path/OutputFile.h"
+#include "MemoryDataset.h"
+#include "base/OutputFile.h"
 
 #include <cpl_vsi.h>
 #include <cstdint>
@@ -13,10 +13,10 @@ namespace coverage {
 
 namespace {
 
-// Each cell's band: 0 not received (or no value), i + 1 at or above
+// Each cell's level class: 0 not received (or no value), i + 1 at or above
 // levels[i] and below levels[i + 1].
-gdal::Dataset Bands(const Map &map, const std::vector<double> &levels,
-                    const std::string &file) {
+gdal::Dataset LevelClasses(const Map &map, const std::vector<double> &levels,
+                           const std::string &file) {
   std::vector<std::uint8_t> bands(map.grid.Cells(), 0);
   for (std::size_t i = 0; i < bands.size(); ++i) {
     const float level = map.receivedDbm[i];
@@ -37,7 +37,7 @@ gdal::Dataset Bands(const Map &map, const std::vector<double> &levels,
 std::vector<OGRMultiPolygon> Outlines(const Map &map,
                                       const std::vector<double> &levels,
                                       const std::string &file) {
-  gdal::Dataset bands = Bands(map, levels, file);
+  gdal::Dataset bands = LevelClasses(map, levels, file);
   gdal::Dataset polygons(
       gdal::Driver("Memory", file).Create("", 0, 0, 0, GDT_Unknown, nullptr));
   OGRLayer *layer =
@@ -69,7 +69,7 @@ void WriteBands(GDALDataset &json, const Map &map,
   crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   const char *layerOptions[] = {"RFC7946=YES", nullptr};
   OGRLayer *layer = json.CreateLayer("coverage", &crs, wkbMultiPolygon,
-                                     const_cast<char **>(layerOptions));
+                                     CPLStringList(layerOptions).List());
   OGRFieldDefn level("level_dbm", OFTReal), below("below_dbm", OFTReal);
   if (!layer || layer->CreateField(&level) != OGRERR_NONE ||
       layer->CreateField(&below) != OGRERR_NONE)
@@ -92,9 +92,9 @@ void WriteBands(GDALDataset &json, const Map &map,
 } // namespace
 
 void WriteContours(const Map &map, const std::string &file) {
-  const gdal::Quiet quiet;
+  const gdal::ErrorRecorder errors;
   GDALDriver &geojson = gdal::Driver("GeoJSON", file);
-  path::OutputFile output(file);
+  base::OutputFile output(file);
   std::vector<double> levels{map.sensitivityDbm};
   if (map.fadeMarginDb > 0)
     levels.push_back(map.sensitivityDbm + map.fadeMarginDb);

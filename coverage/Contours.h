@@ -21,7 +21,7 @@
 
 namespace coverage {
 
-// Writes the GeoJSON through path::OutputFile. Throws path::Error (cause
+// Writes the GeoJSON through base::OutputFile. Throws base::Error (cause
 // Output) naming the file and GDAL's reason.
 void WriteContours(const Map &map, const std::string &file);
 

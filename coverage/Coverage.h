@@ -81,11 +81,11 @@ struct Request {
 // never less than the last time; with 1 when the map is done.
 using Progress = std::function<void(double fraction)>;
 
-// Checks the request alone; throws path::Error naming what is wrong (a site
+// Checks the request alone; throws base::Error naming what is wrong (a site
 // by its id).
 void Validate(const Request &request);
 
-// The map. Throws path::Error (Cause::Request) for a bad request, a grid of
+// The map. Throws base::Error (Cause::Request) for a bad request, a grid of
 // more than kMaxCells, a site outside every DEM, and (Cause::Terrain) for a
 // DEM that cannot be read.
 Map Compute(const Request &request, const Progress &progress = nullptr);

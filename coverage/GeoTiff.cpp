@@ -1,7 +1,7 @@
 #include "GeoTiff.h"
 
-#include "GdalCall.h"
-#include "path/OutputFile.h"
+#include "MemoryDataset.h"
+#include "base/OutputFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,14 +26,14 @@ void CheckShape(const Map &map, const std::string &file) {
     complete = complete && map.bestServer.size() == cells &&
                map.servers.size() == cells;
   if (!complete)
-    throw path::Error(file + ": the map's bands do not fill its grid",
-                      path::Error::Cause::Output);
+    throw base::Error(file + ": the map's bands do not fill its grid",
+                      base::Error::Cause::Output);
   for (const auto &item : map.metadata)
     if (item.first.empty() ||
         item.first.find_first_of("= \t\n") != std::string::npos) {
       std::string message = file;
       message += ": the metadata key \"" + item.first + "\" cannot be written";
-      throw path::Error(message, path::Error::Cause::Output);
+      throw base::Error(message, base::Error::Cause::Output);
     }
 }
 
@@ -50,8 +50,8 @@ void Describe(GDALDataset &source, const Map &map, const std::string &file) {
 }
 
 [[noreturn]] void NotAMap(const std::string &file, const std::string &why) {
-  throw path::Error(file + ": not a coverage map (" + why + ")",
-                    path::Error::Cause::Terrain);
+  throw base::Error(file + ": not a coverage map (" + why + ")",
+                    base::Error::Cause::Terrain);
 }
 
 double Number(const std::string &text) {
@@ -81,10 +81,10 @@ std::vector<const std::vector<float> *> Bands(const Map &map) {
 }
 
 void WriteGeoTiff(const Map &map, const std::string &file) {
-  const gdal::Quiet quiet;
+  const gdal::ErrorRecorder errors;
   CheckShape(map, file);
   GDALDriver &cog = gdal::Driver("COG", file);
-  path::OutputFile output(file);
+  base::OutputFile output(file);
   std::vector<const float *> cells;
   for (const std::vector<float> *band : Bands(map))
     cells.push_back(band->data());
@@ -98,25 +98,21 @@ void WriteGeoTiff(const Map &map, const std::string &file) {
                            "NUM_THREADS=ALL_CPUS", nullptr};
   gdal::Dataset written(
       cog.CreateCopy(output.TemporaryPath().c_str(), source.get(), FALSE,
-                     const_cast<char **>(options), nullptr, nullptr));
+                     CPLStringList(options).List(), nullptr, nullptr));
   if (!written)
     gdal::Fail(file, "cannot write it");
   gdal::Close(written, file);
   output.Commit();
 }
 
-void GeoTiffReader::Close::operator()(GDALDataset *dataset) const {
-  GDALClose(dataset);
-}
-
 GeoTiffReader::GeoTiffReader(const std::string &file) : file_(file) {
-  const gdal::Quiet quiet;
+  const gdal::ErrorRecorder errors;
   const char *const drivers[] = {"GTiff", nullptr};
   dataset_.reset(GDALDataset::Open(file.c_str(),
                                    GDAL_OF_RASTER | GDAL_OF_READONLY, drivers,
                                    nullptr, nullptr));
   if (!dataset_)
-    gdal::Fail(file, "cannot open it", path::Error::Cause::Terrain);
+    gdal::Fail(file, "cannot open it", base::Error::Cause::Terrain);
   GDALDataset &dataset = *dataset_;
   grid_.width = dataset.GetRasterXSize();
   grid_.height = dataset.GetRasterYSize();
@@ -152,7 +148,7 @@ const std::string *GeoTiffReader::Find(const std::string &key) const {
 }
 
 void GeoTiffReader::ReadRows(int row, int count, float *cells) {
-  const gdal::Quiet quiet;
+  const gdal::ErrorRecorder errors;
   const GSpacing band = GSpacing(grid_.width) * count * GSpacing(sizeof(float));
   if (dataset_->RasterIO(GF_Read, 0, row, grid_.width, count, cells,
                          grid_.width, count, GDT_Float32, bands_, nullptr, 0, 0,
@@ -160,7 +156,7 @@ void GeoTiffReader::ReadRows(int row, int count, float *cells) {
     gdal::Fail(file_,
                "cannot read rows " + std::to_string(row) + " to " +
                    std::to_string(row + count - 1),
-               path::Error::Cause::Terrain);
+               base::Error::Cause::Terrain);
   // Each block is read once: keep none of them in GDAL's cache.
   dataset_->FlushCache(false);
 }

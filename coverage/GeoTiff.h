@@ -10,16 +10,16 @@
 
 #include "coverage/Map.h"
 
+#include <gdal_priv.h>
+
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-class GDALDataset;
-
 namespace coverage {
 
-// Writes the map through path::OutputFile. Throws path::Error (cause
+// Writes the map through base::OutputFile. Throws base::Error (cause
 // Output) naming the file and GDAL's reason.
 void WriteGeoTiff(const Map &map, const std::string &file);
 
@@ -28,7 +28,7 @@ void WriteGeoTiff(const Map &map, const std::string &file);
 class GeoTiffReader {
 public:
   // Opens the file and reads its grid, bands and metadata. Throws
-  // path::Error (cause Terrain) naming the file when GDAL cannot open it or
+  // base::Error (cause Terrain) naming the file when GDAL cannot open it or
   // it is not a coverage map.
   explicit GeoTiffReader(const std::string &file);
   ~GeoTiffReader();
@@ -46,7 +46,7 @@ public:
   const std::string *Find(const std::string &key) const;
 
   // Rows [row, row + count) of every band into `cells`, band after band,
-  // width * count cells each. Throws path::Error naming the file.
+  // width * count cells each. Throws base::Error naming the file.
   void ReadRows(int row, int count, float *cells);
 
   // Rows the file stores together: reading this many at a time reads each
@@ -54,23 +54,20 @@ public:
   int RowsPerRead() const { return rowsPerRead_; }
 
 private:
-  struct Close {
-    void operator()(GDALDataset *dataset) const;
-  };
   std::string file_;
-  std::unique_ptr<GDALDataset, Close> dataset_;
+  GDALDatasetUniquePtr dataset_;
   Grid grid_;
   int bands_ = 0, rowsPerRead_ = 1;
   std::vector<std::pair<std::string, std::string>> metadata_;
 };
 
 // Sets the map's sensitivity and fade margin from its metadata
-// (kSensitivityKey, kFadeMarginKey). Throws path::Error (cause Terrain)
+// (kSensitivityKey, kFadeMarginKey). Throws base::Error (cause Terrain)
 // naming the file when one is missing or not a number.
 void LevelsFromMetadata(Map &map, const std::string &file);
 
 // The whole map, its sensitivity and fade margin taken from the metadata.
-// Throws path::Error (cause Terrain) naming the file.
+// Throws base::Error (cause Terrain) naming the file.
 Map ReadGeoTiff(const std::string &file);
 
 // The map's bands in the file's order, as many as it has (two or four).

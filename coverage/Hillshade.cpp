@@ -1,8 +1,10 @@
 #include "Hillshade.h"
 
-#include "GdalCall.h"
+#include "MemoryDataset.h"
+#include "base/Constants.h"
 
 #include <cmath>
+#include <cpl_string.h>
 #include <gdal_utils.h>
 #include <ogr_spatialref.h>
 
@@ -10,16 +12,15 @@ namespace coverage {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kMeanEarthRadiusM = 6371008.8;
-
 // GDAL's utilities take their options as an argument list.
 template <class Options, class Make>
 std::unique_ptr<Options, void (*)(Options *)>
 UtilityOptions(Make make, void (*destroy)(Options *),
-               std::vector<const char *> arguments) {
-  arguments.push_back(nullptr);
-  return {make(const_cast<char **>(arguments.data()), nullptr), destroy};
+               const std::vector<const char *> &arguments) {
+  CPLStringList list;
+  for (const char *argument : arguments)
+    list.AddString(argument);
+  return {make(list.List(), nullptr), destroy};
 }
 
 // The grid's geotransform in metres, for the hillshade's slopes.
@@ -30,8 +31,8 @@ std::array<double, 6> MetricTransform(const Grid &grid) {
     return gt;
   if (crs.IsGeographic()) {
     const double middle = gt[3] + gt[5] * grid.height / 2;
-    const double degree = kMeanEarthRadiusM * kPi / 180;
-    gt[1] *= degree * std::cos(middle * kPi / 180);
+    const double degree = base::kMeanEarthRadiusM * base::kPi / 180;
+    gt[1] *= degree * std::cos(middle * base::kPi / 180);
     gt[5] *= degree;
   } else {
     const double unit = crs.GetLinearUnits();
@@ -49,7 +50,7 @@ gdal::Dataset HeightsOnGrid(const Grid &grid,
     dems.emplace_back(
         GDALDataset::Open(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
     if (!dems.back())
-      gdal::Fail(file, "cannot open it", path::Error::Cause::Terrain);
+      gdal::Fail(file, "cannot open it", base::Error::Cause::Terrain);
     handles.push_back(dems.back().get());
   }
   gdal::Dataset heights = gdal::InMemory(grid, 1, GDT_Float32);
@@ -60,7 +61,7 @@ gdal::Dataset HeightsOnGrid(const Grid &grid,
   if (!options || !GDALWarp(nullptr, heights.get(), int(handles.size()),
                             handles.data(), options.get(), &usageError))
     gdal::Fail(demFiles.front(), "cannot resample it onto the map's grid",
-               path::Error::Cause::Terrain);
+               base::Error::Cause::Terrain);
   return heights;
 }
 
@@ -68,7 +69,7 @@ gdal::Dataset HeightsOnGrid(const Grid &grid,
 
 std::vector<std::uint8_t> Hillshade(const Grid &grid,
                                     const std::vector<std::string> &demFiles) {
-  const gdal::Quiet quiet;
+  const gdal::ErrorRecorder errors;
   if (demFiles.empty())
     return std::vector<std::uint8_t>(grid.Cells(), 0);
   gdal::Dataset heights = HeightsOnGrid(grid, demFiles);
@@ -82,13 +83,13 @@ std::vector<std::uint8_t> Hillshade(const Grid &grid,
       "", heights.get(), "hillshade", nullptr, options.get(), &usageError)));
   if (!shaded)
     gdal::Fail(demFiles.front(), "cannot shade its relief",
-               path::Error::Cause::Terrain);
+               base::Error::Cause::Terrain);
   std::vector<std::uint8_t> shade(grid.Cells());
   if (shaded->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, grid.width, grid.height,
                                          shade.data(), grid.width, grid.height,
                                          GDT_Byte, 0, 0, nullptr) != CE_None)
     gdal::Fail(demFiles.front(), "cannot shade its relief",
-               path::Error::Cause::Terrain);
+               base::Error::Cause::Terrain);
   return shade;
 }
 

@@ -16,7 +16,7 @@
 namespace coverage {
 
 // Row-major, one a grid cell: 1 (dark) to 255 (lit), 0 where no DEM has
-// ground. Throws path::Error (cause Terrain) naming a DEM GDAL cannot open
+// ground. Throws base::Error (cause Terrain) naming a DEM GDAL cannot open
 // or read.
 std::vector<std::uint8_t> Hillshade(const Grid &grid,
                                     const std::vector<std::string> &demFiles);

@@ -1,9 +1,9 @@
 #include "Kmz.h"
 
-#include "GdalCall.h"
 #include "Legend.h"
+#include "MemoryDataset.h"
 #include "Picture.h"
-#include "path/OutputFile.h"
+#include "base/OutputFile.h"
 
 #include <algorithm>
 #include <cpl_vsi.h>
@@ -56,7 +56,7 @@ gdal::Dataset OverlayInWgs84(const Map &map, const Image &cells,
   const char *arguments[] = {"-of", "MEM",  "-t_srs", "EPSG:4326",
                              "-r",  "near", nullptr};
   GDALWarpAppOptions *options =
-      GDALWarpAppOptionsNew(const_cast<char **>(arguments), nullptr);
+      GDALWarpAppOptionsNew(CPLStringList(arguments).List(), nullptr);
   GDALDatasetH handle = source.get();
   int usageError = 0;
   gdal::Dataset warped(GDALDataset::FromHandle(
@@ -76,7 +76,7 @@ void WriteOverlay(const Map &map, const ColourSteps &steps,
   gdal::Dataset written(
       gdal::Driver("KMLSUPEROVERLAY", file)
           .CreateCopy((staging / "overlay/doc.kml").c_str(), overlay.get(),
-                      FALSE, const_cast<char **>(options), nullptr, nullptr));
+                      FALSE, CPLStringList(options).List(), nullptr, nullptr));
   if (!written)
     gdal::Fail(file, "cannot write the overlay");
   gdal::Close(written, file);
@@ -102,7 +102,7 @@ OGRLayer &Layer(GDALDataset &kml, const char *name, OGRwkbGeometryType type,
   options.insert(options.begin(), "FOLDER=YES");
   options.push_back(nullptr);
   OGRLayer *layer =
-      kml.CreateLayer(name, &wgs84, type, const_cast<char **>(options.data()));
+      kml.CreateLayer(name, &wgs84, type, CPLStringList(options.data()).List());
   if (!layer)
     gdal::Fail(file, std::string("cannot make the ") + name + " folder");
   for (const char *field : fields) {
@@ -195,8 +195,8 @@ std::string Zip(const Staging &staging, const std::string &file) {
 
 void WriteKmz(const Map &map, const std::vector<Placemark> &sites,
               const std::string &file) {
-  const gdal::Quiet quiet;
-  path::OutputFile output(file);
+  const gdal::ErrorRecorder errors;
+  base::OutputFile output(file);
   const Staging staging;
   const ColourSteps steps = ColourSteps::For(map);
   WriteOverlay(map, steps, staging, file);

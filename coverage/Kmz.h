@@ -23,7 +23,7 @@ struct Placemark {
   double lat = 0, lon = 0; // WGS84 degrees
 };
 
-// Writes the KMZ through path::OutputFile. Throws path::Error (cause
+// Writes the KMZ through base::OutputFile. Throws base::Error (cause
 // Output) naming the file and GDAL's reason.
 void WriteKmz(const Map &map, const std::vector<Placemark> &sites,
               const std::string &file);

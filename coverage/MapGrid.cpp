@@ -1,6 +1,6 @@
 #include "MapGrid.h"
 
-#include "path/Error.h"
+#include "base/Error.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/Math.hpp>
@@ -55,7 +55,7 @@ void Circle(const Site &site, double radiusM, std::vector<double> &lat,
     geodesic.Inverse(site.position.lat, site.position.lon, pole,
                      site.position.lon, toPole);
     if (toPole <= radiusM)
-      throw path::Error("site " + site.id + ": the radius reaches a pole");
+      throw base::Error("site " + site.id + ": the radius reaches a pole");
   }
   lat.resize(kCirclePoints);
   lon.resize(kCirclePoints);
@@ -77,7 +77,7 @@ MapGrid::MapGrid(const Request &q, const path::Terrain &terrain) {
     const path::Terrain::Georeference g = terrain.FirstGeoreference();
     const std::array<double, 6> &gt = g.geoTransform;
     if (!(gt[2] == 0 && gt[4] == 0 && gt[1] > 0 && gt[5] < 0))
-      throw path::Error(q.dems.front() +
+      throw base::Error(q.dems.front() +
                         ": the DEM is not north-up; its grid cannot be the "
                         "map's");
     wkt_ = g.crsWkt;
@@ -134,7 +134,7 @@ void MapGrid::Plan(const Request &q) {
   const double radiusM = q.radiusKm * 1000;
   double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
   OGRSpatialReference srs = Srs(wkt_), wgs84 = Wgs84();
-  std::unique_ptr<OGRCoordinateTransformation, Locator::TransformDelete> toGrid;
+  base::gdal::Transform toGrid;
   if (!wgs84_)
     toGrid.reset(OGRCreateCoordinateTransformation(&wgs84, &srs));
   for (const Site &site : q.sites) {
@@ -144,7 +144,7 @@ void MapGrid::Plan(const Request &q) {
     lon.push_back(site.position.lon);
     if (geographic_ && (*std::min_element(lon.begin(), lon.end()) < -180 ||
                         *std::max_element(lon.begin(), lon.end()) > 180))
-      throw path::Error("site " + site.id +
+      throw base::Error("site " + site.id +
                         ": the radius crosses the antimeridian");
     std::vector<int> ok(lat.size(), TRUE);
     if (toGrid)
@@ -152,7 +152,7 @@ void MapGrid::Plan(const Request &q) {
                         nullptr, ok.data());
     for (std::size_t k = 0; k < lat.size(); ++k) {
       if (!ok[k])
-        throw path::Error("site " + site.id +
+        throw base::Error("site " + site.id +
                           ": its disc has no coordinates in the DEM's CRS");
       x0 = std::min(x0, lon[k]);
       x1 = std::max(x1, lon[k]);
@@ -167,7 +167,7 @@ void MapGrid::Plan(const Request &q) {
   const double r1 = std::ceil((originY_ - y0) / cellY_) + 1;
   const double cells = (c1 - c0) * (r1 - r0);
   if (!(cells <= double(kMaxCells)))
-    throw path::Error("the map would have " +
+    throw base::Error("the map would have " +
                       std::to_string(static_cast<long long>(cells)) +
                       " cells; at most " + std::to_string(kMaxCells) +
                       ": a coarser resolution or a smaller radius");
@@ -185,8 +185,8 @@ CellWindow MapGrid::Around(const path::Site &site, double radiusM) const {
   std::vector<int> ok(lat.size(), TRUE);
   if (!wgs84_) {
     OGRSpatialReference srs = Srs(wkt_), wgs84 = Wgs84();
-    std::unique_ptr<OGRCoordinateTransformation, Locator::TransformDelete>
-        toGrid(OGRCreateCoordinateTransformation(&wgs84, &srs));
+    base::gdal::Transform toGrid(
+        OGRCreateCoordinateTransformation(&wgs84, &srs));
     if (toGrid)
       toGrid->Transform(static_cast<int>(lat.size()), lon.data(), lat.data(),
                         nullptr, ok.data());
@@ -214,18 +214,13 @@ CellWindow MapGrid::Around(const path::Site &site, double radiusM) const {
   return w;
 }
 
-void MapGrid::Locator::TransformDelete::operator()(
-    OGRCoordinateTransformation *t) const {
-  OGRCoordinateTransformation::DestroyCT(t);
-}
-
 MapGrid::Locator::Locator(const MapGrid &grid) : grid_(grid) {
   if (grid.wgs84_)
     return;
   OGRSpatialReference srs = Srs(grid.wkt_), wgs84 = Wgs84();
   toWgs84_.reset(OGRCreateCoordinateTransformation(&srs, &wgs84));
   if (!toWgs84_)
-    throw path::Error("no transformation from the DEM's CRS to WGS84");
+    throw base::Error("no transformation from the DEM's CRS to WGS84");
 }
 
 MapGrid::Locator::~Locator() = default;

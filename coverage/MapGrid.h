@@ -32,7 +32,7 @@ struct LatLonBox {
 
 class MapGrid {
 public:
-  // Plans the grid of every site's disc. Throws path::Error for a first
+  // Plans the grid of every site's disc. Throws base::Error for a first
   // DEM that is not north-up, a disc over a pole or (on a geographic grid)
   // across the antimeridian, and a grid of more than kMaxCells.
   MapGrid(const Request &request, const path::Terrain &terrain);
@@ -77,13 +77,9 @@ public:
     void Polar(const path::Site &site, const CellWindow &window, int row0,
                int row1, double reachM, double *distance, double *azimuth);
 
-    struct TransformDelete {
-      void operator()(OGRCoordinateTransformation *t) const;
-    };
-
   private:
     const MapGrid &grid_;
-    std::unique_ptr<OGRCoordinateTransformation, TransformDelete> toWgs84_;
+    base::gdal::Transform toWgs84_;
   };
 
 private:

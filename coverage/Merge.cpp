@@ -1,7 +1,7 @@
 #include "Merge.h"
 
 #include "GeoTiff.h"
-#include "path/Error.h"
+#include "base/Error.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,7 +15,7 @@ namespace {
 using Metadata = std::vector<std::pair<std::string, std::string>>;
 
 [[noreturn]] void Refuse(const std::string &file, const std::string &why) {
-  throw path::Error(file + ": " + why, path::Error::Cause::Request);
+  throw base::Error(file + ": " + why, base::Error::Cause::Request);
 }
 
 struct Shard {
@@ -140,10 +140,10 @@ void CheckShards(const std::vector<std::string> &files,
     list += (i ? ", " : "") + missing[i];
   if (missing.size() > kNamed)
     list += " and " + std::to_string(missing.size() - kNamed) + " more";
-  throw path::Error((missing.size() == 1 ? "shard " + list + " is missing"
+  throw base::Error((missing.size() == 1 ? "shard " + list + " is missing"
                                          : "shards " + list + " are missing") +
                         " from the partials given",
-                    path::Error::Cause::Request);
+                    base::Error::Cause::Request);
 }
 
 // Folds one partial's rows (band after band, `cells` each) into the
@@ -173,7 +173,7 @@ void Fold(const float *part, Map &map, std::size_t first, std::size_t cells) {
 
 Map MergePartials(const std::vector<std::string> &files) {
   if (files.empty())
-    throw path::Error("no partial maps to merge", path::Error::Cause::Request);
+    throw base::Error("no partial maps to merge", base::Error::Cause::Request);
   Map map;
   {
     const GeoTiffReader first(files.front());

@@ -20,7 +20,7 @@ namespace coverage {
 
 // The merged map, its metadata the partials' without the shard.
 //
-// Throws path::Error (cause Request) naming the file and the first
+// Throws base::Error (cause Request) naming the file and the first
 // difference when a partial has another grid (size, geotransform, CRS) or
 // comes from another run (a metadata key), when it is not a partial of
 // several sites, or when a shard is given twice or missing (naming it);

@@ -1,8 +1,8 @@
 #include "Picture.h"
 
-#include "GdalCall.h"
 #include "Hillshade.h"
-#include "path/OutputFile.h"
+#include "MemoryDataset.h"
+#include "base/OutputFile.h"
 
 #include <algorithm>
 #include <cpl_conv.h>
@@ -113,9 +113,9 @@ Image ColourMap(const Map &map, const ColourSteps &steps, int scale,
 
 void WritePicture(const Map &map, const std::string &file,
                   const std::vector<std::string> &hillshadeDems) {
-  const gdal::Quiet quiet;
+  const gdal::ErrorRecorder errors;
   GDALDriver &png = gdal::Driver("PNG", file);
-  path::OutputFile output(file);
+  base::OutputFile output(file);
   const int scale = PictureScale(map.grid);
   const Grid grid = PictureGrid(map.grid, scale);
   std::vector<std::uint8_t> shade;

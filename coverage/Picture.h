@@ -33,8 +33,8 @@ Image ColourMap(const Map &map, const ColourSteps &steps, int scale,
                 const std::vector<std::uint8_t> *shade);
 
 // Writes the PNG and its world file (FILE with the extension .pgw), both
-// through path::OutputFile; the hillshade of the DEMs beneath when any
-// are given. Throws path::Error (cause Output) naming the file, (cause
+// through base::OutputFile; the hillshade of the DEMs beneath when any
+// are given. Throws base::Error (cause Output) naming the file, (cause
 // Terrain) naming a DEM that cannot be read.
 void WritePicture(const Map &map, const std::string &file,
                   const std::vector<std::string> &hillshadeDems = {});

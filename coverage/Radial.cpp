@@ -1,5 +1,8 @@
 #include "Radial.h"
 
+#include "base/Constants.h"
+#include "path/Path.h"
+#include "propagation/Bullington.h"
 #include "propagation/Diffraction.h"
 
 #include <algorithm>
@@ -9,10 +12,7 @@ namespace coverage {
 
 namespace {
 
-constexpr double kEarthRadiusKm = 6371;
-constexpr double kEarthRadiusM = 6371000;
 constexpr std::size_t kBlock = 16, kGroup = 256;
-constexpr double kPi = 3.14159265358979323846;
 
 // The root of y^3 + p y + r = 0 (p < 0) within (-half, half), NaN if none
 // is found there.
@@ -26,7 +26,7 @@ double CubicRoot(double p, double r, double half) {
   const double theta =
       std::acos(std::clamp(3 * r / (2 * p) * std::sqrt(-3 / p), -1.0, 1.0)) / 3;
   for (int k = 0; k < 3; ++k) {
-    const double y = m * std::cos(theta - 2 * kPi * k / 3);
+    const double y = m * std::cos(theta - 2 * base::kPi * k / 3);
     if (std::abs(y) <= half)
       return y;
   }
@@ -44,9 +44,9 @@ struct RadialProfile::Query {
   std::size_t last;   // prefix + 1..last the tail
 };
 
-void RadialProfile::Reset(const Link &link, std::size_t samples) {
+void RadialProfile::Reset(const SiteRadials &link, std::size_t samples) {
   link_ = link;
-  ce_ = 1 / (link.kFactor * kEarthRadiusKm);
+  ce_ = propagation::EarthCurvaturePerKm(link.kFactor);
   samples_ = 0;
   d_.assign(1, 0.0);
   h_.assign(1, link.groundTxM);
@@ -251,39 +251,25 @@ std::size_t RadialProfile::LeastClearance(const Query &q) {
 
 // Eq 14-22 over the actual profile.
 double RadialProfile::BullingtonDb(const Query &q, std::size_t worst) const {
-  const double total = q.total, hts = q.hts, hrs = q.hrs;
-  const auto raised = [&](std::size_t i) {
-    return h_[i] + 500 * ce_ * d_[i] * (total - d_[i]);
+  const propagation::BullingtonPath path(q.total, q.hts, q.hrs,
+                                         link_.wavelengthM, ce_);
+  const auto raised = [&](std::size_t i) { return path.Raised(h_[i], d_[i]); };
+  const auto txSlope = [&](std::size_t i) {
+    return path.TxSlope(raised(i), d_[i]);
   };
-  const auto nu = [&](double height, double di) {
-    return (height - (hts * (total - di) + hrs * di) / total) *
-           std::sqrt(0.002 * total / (link_.wavelengthM * di * (total - di)));
+  const double stim = txSlope(Best(stimAt_, q, txSlope));
+  // In sight: the largest v is at the least clearance ratio.
+  if (path.InSight(stim))
+    return path.InSightDb(path.Nu(raised(worst), d_[worst]));
+  const auto rxSlope = [&](std::size_t i) {
+    return path.RxSlope(raised(i), d_[i]);
   };
-  const std::size_t steepest = Best(
-      stimAt_, q, [&](std::size_t i) { return (raised(i) - hts) / d_[i]; });
-  const double stim = (raised(steepest) - hts) / d_[steepest];
-  const double str = (hrs - hts) / total;
-  double luc;
-  if (stim < str) {
-    // In sight: the largest v is at the least clearance ratio.
-    luc = propagation::KnifeEdgeLossDb(nu(raised(worst), d_[worst]));
-  } else {
-    const auto slope = [&](std::size_t i) {
-      return (raised(i) - hrs) / (total - d_[i]);
-    };
-    const std::size_t at = Best(
-        q.prefix > 0 ? hullG_.Tangent(total, hrs - 500 * ce_ * total * total)
-                     : 0,
-        q, slope);
-    const double srim = (raised(at) - hrs) / (total - d_[at]);
-    if (!(stim + srim > 0)) {
-      luc = propagation::KnifeEdgeLossDb(0);
-    } else {
-      const double dbp = (hrs - hts + srim * total) / (stim + srim);
-      luc = propagation::KnifeEdgeLossDb(nu(hts + stim * dbp, dbp));
-    }
-  }
-  return propagation::BullingtonFromKnifeEdgeDb(luc, total);
+  const double srim = rxSlope(
+      Best(q.prefix > 0
+               ? hullG_.Tangent(q.total, q.hrs - 500 * ce_ * q.total * q.total)
+               : 0,
+           q, rxSlope));
+  return path.BeyondSightDb(stim, srim);
 }
 
 // Eq 39: Bullington over zero heights, the antennas at hts and hrs above
@@ -294,13 +280,10 @@ double RadialProfile::FlatBullingtonDb(const Query &q, double hts,
                                        double hrs) const {
   const double total = q.total;
   const std::size_t last = q.last;
-  const auto raised = [&](std::size_t i) {
-    return 0.0 + 500 * ce_ * d_[i] * (total - d_[i]);
-  };
-  const auto nu = [&](double height, double di) {
-    return (height - (hts * (total - di) + hrs * di) / total) *
-           std::sqrt(0.002 * total / (link_.wavelengthM * di * (total - di)));
-  };
+  const propagation::BullingtonPath path(total, hts, hrs, link_.wavelengthM,
+                                         ce_);
+  const auto raised = [&](std::size_t i) { return path.Raised(0.0, d_[i]); };
+  const auto nu = [&](std::size_t i) { return path.Nu(raised(i), d_[i]); };
   // The sample index at or below a distance in km, within the interior.
   const auto below = [&](double km) {
     const double i = std::floor(km * 1000 / link_.stepM);
@@ -313,10 +296,8 @@ double RadialProfile::FlatBullingtonDb(const Query &q, double hts,
 
   const double stim =
       best(hts > 0 ? std::sqrt(hts / (500 * ce_)) : 0,
-           [&](std::size_t i) { return (raised(i) - hts) / d_[i]; });
-  const double str = (hrs - hts) / total;
-  double luc;
-  if (stim < str) {
+           [&](std::size_t i) { return path.TxSlope(raised(i), d_[i]); });
+  if (path.InSight(stim)) {
     // v's maximum: with x = d/2 + y, dv/dx has the sign of
     //   2 a y^3 - (a d^2 / 2 + hts + hrs) y - (hrs - hts) d / 2,  a = 500 Ce,
     // whose one root within (-d/2, d/2) is where v peaks. The samples on
@@ -334,24 +315,17 @@ double RadialProfile::FlatBullingtonDb(const Query &q, double hts,
     // Any samples left between lo and hi: v rises to its peak, then falls.
     while (lo < hi) {
       const std::size_t mid = (lo + hi) / 2;
-      if (nu(raised(mid + 1), d_[mid + 1]) > nu(raised(mid), d_[mid]))
+      if (nu(mid + 1) > nu(mid))
         lo = mid + 1;
       else
         hi = mid;
     }
-    luc = propagation::KnifeEdgeLossDb(nu(raised(lo), d_[lo]));
-  } else {
-    const double srim = best(
-        hrs > 0 ? total - std::sqrt(hrs / (500 * ce_)) : total,
-        [&](std::size_t i) { return (raised(i) - hrs) / (total - d_[i]); });
-    if (!(stim + srim > 0)) {
-      luc = propagation::KnifeEdgeLossDb(0);
-    } else {
-      const double dbp = (hrs - hts + srim * total) / (stim + srim);
-      luc = propagation::KnifeEdgeLossDb(nu(hts + stim * dbp, dbp));
-    }
+    return path.InSightDb(nu(lo));
   }
-  return propagation::BullingtonFromKnifeEdgeDb(luc, total);
+  const double srim =
+      best(hrs > 0 ? total - std::sqrt(hrs / (500 * ce_)) : total,
+           [&](std::size_t i) { return path.RxSlope(raised(i), d_[i]); });
+  return path.BeyondSightDb(stim, srim);
 }
 
 // Eq 38-40 with the smooth-earth surface of Attachment 2.
@@ -384,7 +358,7 @@ double RadialProfile::SmoothEarthDb(const Query &q, double bullingtonDb) const {
       above(obr) / (total - d_[obr]), link_.groundTxM, q.groundRx);
   const double hte = hts - se.hstdM, hre = hrs - se.hsrdM;
   const double spherical = propagation::SphericalEarthLossDb(
-      total, hte, hre, link_.kFactor * kEarthRadiusKm, link_.frequencyGHz,
+      total, hte, hre, link_.kFactor * base::kEarthRadiusKm, link_.frequencyGHz,
       link_.wavelengthM, link_.settings);
   // Bullington's loss is never below 0 dB: without a spherical loss it
   // cannot matter.
@@ -394,8 +368,9 @@ double RadialProfile::SmoothEarthDb(const Query &q, double bullingtonDb) const {
          std::max(spherical - FlatBullingtonDb(q, hte, hre), 0.0);
 }
 
-Figures RadialProfile::Evaluate(double distanceM, double groundM,
-                                const double *tailM, std::size_t tailCount) {
+Obstruction RadialProfile::Evaluate(double distanceM, double groundM,
+                                    const double *tailM,
+                                    std::size_t tailCount) {
   Query q;
   q.total = distanceM / 1000;
   q.hts = link_.txTopM;
@@ -411,15 +386,14 @@ Figures RadialProfile::Evaluate(double distanceM, double groundM,
   }
 
   const std::size_t worst = LeastClearance(q);
-  Figures f;
+  Obstruction f;
   {
     // As path rates the clearance at a sample, in metres.
-    const double d1 = static_cast<double>(worst) * link_.stepM;
-    const double d2 = distanceM - d1;
-    const double bulge = d1 * d2 / (2 * (link_.kFactor * kEarthRadiusM));
-    const double los = q.hts + (q.hrs - q.hts) * d1 / distanceM;
-    const double fresnel = std::sqrt(link_.wavelengthM * d1 * d2 / distanceM);
-    f.worstClearanceRatio = (los - (h_[worst] + bulge)) / fresnel;
+    const path::Sample s =
+        path::SampleAt(static_cast<double>(worst) * link_.stepM, distanceM, NAN,
+                       NAN, h_[worst], {q.hts, q.hrs, link_.wavelengthM},
+                       link_.kFactor * base::kEarthRadiusM);
+    f.worstClearanceRatio = s.clearanceM / s.fresnelM;
   }
   const double bullington = BullingtonDb(q, worst);
   f.diffractionDb =

@@ -1,14 +1,14 @@
 #pragma once
 
 // The profile along one radial from a site, grown one sample at a time, and
-// the path's figures to any point beyond its last sample: the receiver at
+// the path's obstruction to any point beyond its last sample: the receiver at
 // that point, the samples so far as the interior, and a few more samples
 // (a tail) given with the query. Each query costs O(log n + tail) but the
 // least clearance ratio, which the hull (when the path is obstructed) or a
 // bound over blocks of samples keeps near that in practice; a map's cells
 // along a radial thus cost what their count does, not the profile's length.
 //
-// The figures are those of ITU-R P.452-16 4.2 over the profile (see
+// The diffraction is that of ITU-R P.452-16 4.2 over the profile (see
 // propagation/DeltaBullington.h and propagation/Diffraction.h), found without
 // scanning:
 // - Bullington (eq 14-21): with the earth's curvature taken off once,
@@ -32,7 +32,7 @@
 //   so far are read.
 // The tail's samples take part in every maximum directly.
 // Each maximum is found by index and its value worked out with the
-// formula path uses, so the figures agree with a scan of the whole
+// formula path uses, so the results agree with a scan of the whole
 // profile to the last bits.
 
 #include "propagation/DeltaBullington.h"
@@ -44,7 +44,7 @@
 namespace coverage {
 
 // What does not change along the radials of one site.
-struct Link {
+struct SiteRadials {
   double stepM = 0;     // between samples
   double txTopM = 0;    // the transmitter above sea level
   double groundTxM = 0; // the ground under it
@@ -54,9 +54,9 @@ struct Link {
   propagation::DiffractionSettings settings;
 };
 
-// A profile's figures: as path::Result's diffractionDb and
-// worstClearanceRatio.
-struct Figures {
+// What the terrain does to one path: its diffraction loss and its worst
+// clearance ratio, as path::Result's diffractionDb and worstClearanceRatio.
+struct Obstruction {
   double diffractionDb = 0;
   double worstClearanceRatio = 0;
 };
@@ -64,7 +64,7 @@ struct Figures {
 class RadialProfile {
 public:
   // Starts over at the site, with room for this many samples.
-  void Reset(const Link &link, std::size_t samples = 0);
+  void Reset(const SiteRadials &link, std::size_t samples = 0);
   // The next sample, at (Samples() + 1) * step from the site.
   void Add(double groundM);
   // Samples added so far.
@@ -73,8 +73,9 @@ public:
   // receiver: the samples so far, then tailCount more given apart (the
   // ground at (Samples() + 1) * step, ...), all short of the point; at
   // least one sample in all.
-  Figures Evaluate(double distanceM, double groundM,
-                   const double *tailM = nullptr, std::size_t tailCount = 0);
+  Obstruction Evaluate(double distanceM, double groundM,
+                       const double *tailM = nullptr,
+                       std::size_t tailCount = 0);
 
 private:
   // The upper convex hull of points added from left to right, each corner
@@ -111,7 +112,7 @@ private:
   double SmoothEarthDb(const Query &q, double bullingtonDb) const;
   double FlatBullingtonDb(const Query &q, double hts, double hrs) const;
 
-  Link link_;
+  SiteRadials link_;
   double ce_ = 0; // 1 / (k 6371) in 1/km
   std::size_t samples_ = 0;
   // km, m, m; index 0 is the site, then the samples, then a query's tail.

@@ -1,6 +1,6 @@
 #include "Sites.h"
 
-#include "path/Error.h"
+#include "base/Error.h"
 
 #include <cctype>
 #include <charconv>
@@ -209,15 +209,15 @@ SitesFile ReadSites(std::istream &in, const std::string &name,
       file.sites.push_back(std::move(site));
     }
   } catch (const LineError &e) {
-    throw path::Error(name + ": line " + std::to_string(number) + ": " +
+    throw base::Error(name + ": line " + std::to_string(number) + ": " +
                       e.message);
   }
   if (in.bad())
-    throw path::Error(name + ": cannot be read");
+    throw base::Error(name + ": cannot be read");
   if (!columns)
-    throw path::Error(name + ": no header line");
+    throw base::Error(name + ": no header line");
   if (file.sites.empty())
-    throw path::Error(name + ": no sites");
+    throw base::Error(name + ": no sites");
   file.txHeight = columns->txHeight >= 0;
   for (std::size_t f = 0; f < kFigureColumns.size(); ++f)
     file.figures[f] = columns->figures[f] >= 0;
@@ -227,7 +227,7 @@ SitesFile ReadSites(std::istream &in, const std::string &name,
 SitesFile ReadSites(const std::string &file, const Site &defaults) {
   std::ifstream in(file, std::ios::binary);
   if (!in)
-    throw path::Error(file + ": cannot be opened");
+    throw base::Error(file + ": cannot be opened");
   return ReadSites(in, file, defaults);
 }
 

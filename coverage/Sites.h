@@ -25,7 +25,7 @@ struct SitesFile {
 };
 
 // Reads the sites, each starting from `defaults` (its height and figures).
-// Throws path::Error (Cause::Request) naming the file and the line for a
+// Throws base::Error (Cause::Request) naming the file and the line for a
 // missing column, a field that is not a finite number, a coordinate out of
 // range, an empty or duplicate id, a line with another number of fields
 // than the header, a line over 1 MiB, and a file without sites.

@@ -1,7 +1,9 @@
 #include "Kml.h"
 
-#include "Error.h"
-#include "OutputFile.h"
+#include "base/Constants.h"
+#include "base/Error.h"
+#include "base/Gdal.h"
+#include "base/OutputFile.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/GeodesicLine.hpp>
@@ -16,7 +18,6 @@
 #include <fcntl.h>
 #include <gdal_priv.h>
 #include <memory>
-#include <mutex>
 #include <ogrsf_frmts.h>
 #include <strings.h>
 #include <unistd.h>
@@ -24,15 +25,15 @@
 
 namespace path {
 
+using base::Error;
+using base::OutputFile;
+
 namespace {
 
 // Enough vertices that the lines follow the geodesic in a viewer.
 constexpr double kVertexSpacingM = 1000;
 
-struct DatasetClose {
-  void operator()(GDALDataset *dataset) const { GDALClose(dataset); }
-};
-using Dataset = std::unique_ptr<GDALDataset, DatasetClose>;
+using Dataset = GDALDatasetUniquePtr;
 
 bool EndsWith(const std::string &file, const char *suffix) {
   const std::size_t n = std::strlen(suffix);
@@ -40,32 +41,11 @@ bool EndsWith(const std::string &file, const char *suffix) {
          strcasecmp(file.c_str() + file.size() - n, suffix) == 0;
 }
 
-std::string LastError(const char *fallback) {
-  const char *message = CPLGetLastErrorMsg();
-  return message && *message ? message : fallback;
-}
-
-// Throws naming the file, the step that failed and GDAL's reason.
+// Throws naming the file, the step that failed and GDAL's last message.
 [[noreturn]] void Fail(const std::string &file, const char *what) {
-  throw Error(file + ": " + what + ": " + LastError("unknown reason"),
+  throw Error(file + ": " + what + ": " + base::gdal::LastMessage(),
               Error::Cause::Output);
 }
-
-// GDAL's drivers registered, and its errors kept quiet while this lives so
-// that LastError can name them.
-class QuietGdal {
-public:
-  QuietGdal() {
-    static std::once_flag registered;
-    std::call_once(registered, [] { GDALAllRegister(); });
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    CPLSetCurrentErrorHandlerCatchDebug(FALSE); // debug output as in Terrain
-    CPLErrorReset();
-  }
-  ~QuietGdal() { CPLPopErrorHandler(); }
-  QuietGdal(const QuietGdal &) = delete;
-  QuietGdal &operator=(const QuietGdal &) = delete;
-};
 
 // GDAL's KML drivers write without checking their writes: a full disk left
 // an empty or truncated file and no error. They write into memory instead,
@@ -136,7 +116,7 @@ KmlDataset CreateKml(const std::string &memory, const std::string &file) {
   Dataset dataset(
       driver->Create(memory.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   if (!dataset)
-    throw Error(file + ": " + LastError("cannot create it"),
+    throw Error(file + ": " + base::gdal::LastMessage("cannot create it"),
                 Error::Cause::Output);
   return {std::move(dataset), libkml};
 }
@@ -226,7 +206,7 @@ void WriteLines(const std::string &file, KmlDataset &kml,
       std::max(1, static_cast<int>(std::ceil(total / kVertexSpacingM)));
   const double txTop = result.txGroundM + request.txHeightM;
   const double rxTop = result.rxGroundM + request.rxHeightM;
-  const double effectiveRadius = request.kFactor * kEarthRadiusM;
+  const double effectiveRadius = request.kFactor * base::kEarthRadiusM;
   OGRLineString ground, sight;
   for (int i = 0; i <= segments; ++i) {
     const double d = total * i / segments;
@@ -264,7 +244,7 @@ void WriteKml(const std::string &file, const Request &request,
   if (!IsKmlName(file))
     throw Error(file + ": the name must end in .kml or .kmz");
   OutputFile output(file);
-  const QuietGdal quiet;
+  const base::gdal::ErrorRecorder errors;
   const MemoryFile memory(EndsWith(file, ".kmz"));
   {
     KmlDataset kml = CreateKml(memory.Name(), file);
@@ -276,7 +256,8 @@ void WriteKml(const std::string &file, const Request &request,
     CPLErrorReset();
     kml.dataset.reset(); // writes the file
     if (CPLGetLastErrorType() >= CE_Failure)
-      throw Error(file + ": " + LastError("cannot finish writing it"),
+      throw Error(file + ": " +
+                      base::gdal::LastMessage("cannot finish writing it"),
                   Error::Cause::Output);
   }
   memory.CopyTo(output);

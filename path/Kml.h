@@ -20,7 +20,7 @@ bool IsKmlName(const std::string &file);
 // path on the ground along the geodesic, and the line of sight between the
 // antenna tops at its heights above sea level, bent as the k-factor bends
 // it; the results in the path's description. The file appears whole or not
-// at all. Throws path::Error naming the file: cause Request for a name
+// at all. Throws base::Error naming the file: cause Request for a name
 // that is not .kml or .kmz, Output when it cannot be written.
 void WriteKml(const std::string &file, const Request &request,
               const Result &result, const KmlText &text);

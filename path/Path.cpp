@@ -1,6 +1,7 @@
 #include "Path.h"
 
-#include "Error.h"
+#include "base/Constants.h"
+#include "base/Error.h"
 #include "propagation/Diffraction.h"
 
 #include <GeographicLib/Geodesic.hpp>
@@ -12,9 +13,10 @@
 
 namespace path {
 
+using base::Error;
+
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // The free-space constant --at uses: d in km, f in MHz.
 constexpr double kDefaultStepM = 30;
 
@@ -57,7 +59,7 @@ const char *Name(Clearance clearance) {
 double ElevationDeg(double fromTopM, double toTopM, double distanceM,
                     double radiusM) {
   if (std::isinf(radiusM))
-    return std::atan2(toTopM - fromTopM, distanceM) * 180 / kPi;
+    return std::atan2(toTopM - fromTopM, distanceM) * 180 / base::kPi;
   // The other top seen from this one, in this one's horizontal frame:
   // (R + h2) (sin t, cos t) - (0, R + h1), with R (1 - cos t) written as
   // 2 R sin^2(t/2) so that a short path loses no digits.
@@ -65,7 +67,7 @@ double ElevationDeg(double fromTopM, double toTopM, double distanceM,
   const double half = std::sin(t / 2);
   const double up = toTopM * std::cos(t) - fromTopM - 2 * radiusM * half * half;
   const double along = (radiusM + toTopM) * std::sin(t);
-  return std::atan2(up, along) * 180 / kPi;
+  return std::atan2(up, along) * 180 / base::kPi;
 }
 
 void Validate(const Request &q) {
@@ -204,33 +206,10 @@ GroundSamples SampleGround(const Request &q,
   return g;
 }
 
-// The radio link over the profile: the antenna tops above sea level and the
-// wavelength.
-struct Link {
-  double txTopM, rxTopM, wavelengthM;
-};
-
-// The line of sight, the earth's bulge and the first Fresnel zone at d1
-// metres of a path `total` long.
-Sample SampleAt(double d1, double total, double lat, double lon, double ground,
-                const Link &link, double effectiveRadius) {
-  const double d2 = total - d1;
-  Sample s;
-  s.distanceM = d1;
-  s.lat = lat;
-  s.lon = lon;
-  s.groundM = ground;
-  s.bulgeM = d1 * d2 / (2 * effectiveRadius);
-  s.losM = link.txTopM + (link.rxTopM - link.txTopM) * d1 / total;
-  s.fresnelM = std::sqrt(link.wavelengthM * d1 * d2 / total);
-  s.clearanceM = s.losM - (s.groundM + s.bulgeM);
-  return s;
-}
-
-Sample ProfileSample(const GroundSamples &g, std::size_t i, const Link &link,
-                     double effectiveRadius) {
+Sample ProfileSample(const GroundSamples &g, std::size_t i,
+                     const SightLine &sight, double effectiveRadius) {
   return SampleAt(g.distance[i], g.distance.back(), g.lat[i], g.lon[i],
-                  g.ground[i], link, effectiveRadius);
+                  g.ground[i], sight, effectiveRadius);
 }
 
 // Up to the next centimetre, so that the raised path is clear after
@@ -259,11 +238,11 @@ void AddToObstacle(const Sample &s, double ratio, bool continues,
 // Fresnel radius and where it is, the least clearance, the verdict, the
 // obstacles, the raises that keep the requested fraction clear and the
 // elevation angles.
-void RateClearance(const Request &q, const GroundSamples &g, const Link &link,
-                   Result &r) {
+void RateClearance(const Request &q, const GroundSamples &g,
+                   const SightLine &sight, Result &r) {
   const std::size_t n = g.distance.size();
   const double total = g.distance.back();
-  const double effectiveRadius = q.kFactor * kEarthRadiusM;
+  const double effectiveRadius = q.kFactor * base::kEarthRadiusM;
   bool obstructed = false, inObstacle = false;
   // The raise that gives the fraction at a sample: of both masts, of the
   // transmitter's, of the receiver's.
@@ -272,7 +251,7 @@ void RateClearance(const Request &q, const GroundSamples &g, const Link &link,
   r.samples = n;
   r.stepM = g.distance[1] - g.distance[0];
   for (std::size_t i = 1; i + 1 < n; ++i) {
-    const Sample s = ProfileSample(g, i, link, effectiveRadius);
+    const Sample s = ProfileSample(g, i, sight, effectiveRadius);
     obstructed = obstructed || s.clearanceM < 0;
     const double ratio = s.clearanceM / s.fresnelM;
     if (ratio < r.worstClearanceRatio) {
@@ -302,19 +281,20 @@ void RateClearance(const Request &q, const GroundSamples &g, const Link &link,
   r.raiseTxM = RaiseToCentimetre(needTx);
   r.raiseRxM = RaiseToCentimetre(needRx);
   r.txElevationDeg =
-      ElevationDeg(link.txTopM, link.rxTopM, total, effectiveRadius);
+      ElevationDeg(sight.txTopM, sight.rxTopM, total, effectiveRadius);
   r.rxElevationDeg =
-      ElevationDeg(link.rxTopM, link.txTopM, total, effectiveRadius);
+      ElevationDeg(sight.rxTopM, sight.txTopM, total, effectiveRadius);
 }
 
 propagation::DiffractionParts
-Diffraction(const Request &q, const GroundSamples &g, const Link &link) {
+Diffraction(const Request &q, const GroundSamples &g, const SightLine &sight) {
   std::vector<double> km(g.distance.size());
   for (std::size_t i = 0; i < km.size(); ++i)
     km[i] = g.distance[i] / 1000;
   return propagation::DiffractionLoss(
-      km.data(), g.ground.data(), km.size(), link.txTopM, link.rxTopM,
-      q.budget.frequencyMHz / 1000, link.wavelengthM, q.kFactor, q.diffraction);
+      km.data(), g.ground.data(), km.size(), sight.txTopM, sight.rxTopM,
+      q.budget.frequencyMHz / 1000, sight.wavelengthM, q.kFactor,
+      q.diffraction);
 }
 
 // The path loss against the budget's figures, and the verdict on the
@@ -365,19 +345,19 @@ void CheckFinite(const Result &r) {
 void RatePath(const Request &q, GroundSamples g, Result &r) {
   r.txGroundM = g.ground.front();
   r.rxGroundM = g.ground.back();
-  const Link link{r.txGroundM + q.txHeightM, r.rxGroundM + q.rxHeightM,
-                  kSpeedOfLight / (q.budget.frequencyMHz * 1e6)};
-  RateClearance(q, g, link, r);
+  const SightLine sight{r.txGroundM + q.txHeightM, r.rxGroundM + q.rxHeightM,
+                        base::kSpeedOfLight / (q.budget.frequencyMHz * 1e6)};
+  RateClearance(q, g, sight, r);
   r.diffractionModel = q.diffraction.model;
-  r.diffraction = Diffraction(q, g, link);
+  r.diffraction = Diffraction(q, g, sight);
   r.diffractionDb = r.diffraction.totalDb;
   RateBudget(q, r);
   CheckFinite(r);
   if (q.keepProfile)
     r.profile =
         Profile(std::move(g.distance), std::move(g.lat), std::move(g.lon),
-                std::move(g.ground), link.txTopM, link.rxTopM, link.wavelengthM,
-                q.kFactor * kEarthRadiusM);
+                std::move(g.ground), sight.txTopM, sight.rxTopM,
+                sight.wavelengthM, q.kFactor * base::kEarthRadiusM);
 }
 
 // A given profile as samples, after the checks a file reader makes too.
@@ -410,6 +390,21 @@ GroundSamples GivenSamples(const GivenProfile &p) {
 }
 
 } // namespace
+
+Sample SampleAt(double d1, double total, double lat, double lon, double groundM,
+                const SightLine &sight, double effectiveRadiusM) {
+  const double d2 = total - d1;
+  Sample s;
+  s.distanceM = d1;
+  s.lat = lat;
+  s.lon = lon;
+  s.groundM = groundM;
+  s.bulgeM = d1 * d2 / (2 * effectiveRadiusM);
+  s.losM = sight.txTopM + (sight.rxTopM - sight.txTopM) * d1 / total;
+  s.fresnelM = std::sqrt(sight.wavelengthM * d1 * d2 / total);
+  s.clearanceM = s.losM - (s.groundM + s.bulgeM);
+  return s;
+}
 
 double ReceivedDbm(const Budget &b, double pathLossDb) {
   return b.txPowerDbm + b.txGainDb + b.rxGainDb - pathLossDb +

@@ -58,6 +58,19 @@ struct Sample {
   double clearanceM; // line of sight over ground plus bulge
 };
 
+// The line of sight between the antenna tops (m above sea level) and the
+// wavelength (m) whose Fresnel zone it must keep clear.
+struct SightLine {
+  double txTopM, rxTopM, wavelengthM;
+};
+
+// The line of sight, the earth's bulge over a sphere of effectiveRadiusM
+// and the first Fresnel zone at d1 metres of a path `total` long, over
+// ground `groundM` high at (lat, lon): what the path and a map's cells rate
+// their clearance by.
+Sample SampleAt(double d1, double total, double lat, double lon, double groundM,
+                const SightLine &sight, double effectiveRadiusM);
+
 // The samples along a path, each worked out when it is read from the
 // ground heights the path was rated over: a long profile costs no memory
 // beyond those, and a writer can print each sample as it comes.
@@ -177,9 +190,6 @@ struct Result {
   Profile profile; // with Request::keepProfile
 };
 
-// The earth's mean radius; Request::kFactor scales it.
-constexpr double kEarthRadiusM = 6371000;
-
 // Longest path a request may ask for, in metres.
 constexpr double kMaxPathM = 1'000'000;
 
@@ -187,10 +197,6 @@ constexpr double kMaxPathM = 1'000'000;
 // diffraction is defined for, 0.1 to 50 GHz.
 constexpr double kMinFrequencyMHz = 100;
 constexpr double kMaxFrequencyMHz = 50'000;
-
-// The speed of light the wavelength is worked out with (m/s), exact; the
-// recommendation's own examples use 2.998e8 (from P.452-17) or 3e8.
-constexpr double kSpeedOfLight = 299'792'458;
 
 // The angle of the line of sight to the horizontal, in degrees, at an
 // antenna `fromTopM` above sea level towards one `toTopM` high,
@@ -204,7 +210,7 @@ double ElevationDeg(double fromTopM, double toTopM, double distanceM,
 constexpr std::size_t kMinSamples = 10;
 
 // Checks the request alone (coordinates, heights, k, clearance, figures,
-// each within its range); throws path::Error with the reason.
+// each within its range); throws base::Error with the reason.
 void Validate(const Request &request);
 
 // The level the budget's figures give at the receiver over a path that
@@ -212,7 +218,7 @@ void Validate(const Request &request);
 double ReceivedDbm(const Budget &budget, double pathLossDb);
 
 // The path's profile, clearance, diffraction and budget over the terrain;
-// every figure of the result is finite. Throws path::Error for a bad
+// every figure of the result is finite. Throws base::Error for a bad
 // request, a path over 1,000 km, a step below 1 m or one that leaves fewer
 // than Request::minSamples (naming the largest that leaves that many), a sample
 // no raster has a height for (naming its distance and coordinates), and figures
@@ -229,7 +235,7 @@ struct GivenProfile {
 
 // The same along a given profile of at least 3 samples. The request's
 // sites give the azimuths when sitesKnown; without them the azimuths are
-// NaN. Throws path::Error for a bad request or profile.
+// NaN. Throws base::Error for a bad request or profile.
 Result ComputePathAlong(const Request &request, const GivenProfile &profile,
                         bool sitesKnown);
 

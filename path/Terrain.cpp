@@ -1,8 +1,10 @@
 #include "Terrain.h"
 
-#include "Bilinear.h"
-#include "Error.h"
-#include "HugePages.h"
+#include "base/Bilinear.h"
+#include "base/Constants.h"
+#include "base/Error.h"
+#include "base/Gdal.h"
+#include "base/HugePages.h"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +12,13 @@
 #include <cpl_error.h>
 #include <gdal_priv.h>
 #include <limits>
-#include <mutex>
 #include <ogr_spatialref.h>
 
 namespace path {
+
+using base::Bilinear;
+using base::Error;
+using base::ReserveHuge;
 
 namespace {
 
@@ -22,41 +27,19 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // few per mille do not matter.
 constexpr double kMetresPerDegreeLat = 111132.954;
 constexpr double kMetresPerDegreeLonAtEquator = 111319.491;
-constexpr double kPi = 3.14159265358979323846;
-
-// GDAL reports through a process-wide handler that prints; our callers
-// print the message themselves, once, with their own prefix. Debug output
-// (CPL_DEBUG) goes on to the process's handler, which the quiet one would
-// hand to GDAL's own printer.
-struct QuietErrors {
-  QuietErrors() {
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    CPLSetCurrentErrorHandlerCatchDebug(FALSE);
-    CPLErrorReset();
-  }
-  ~QuietErrors() { CPLPopErrorHandler(); }
-  QuietErrors(const QuietErrors &) = delete;
-  QuietErrors &operator=(const QuietErrors &) = delete;
-  static std::string Last(const char *fallback) {
-    const char *message = CPLGetLastErrorMsg();
-    return message && *message ? message : fallback;
-  }
-};
 
 } // namespace
 
 class Terrain::Raster {
 public:
   explicit Raster(const std::string &file) : file_(file) {
-    static std::once_flag registered;
-    std::call_once(registered, [] { GDALAllRegister(); });
-    QuietErrors quiet;
+    const base::gdal::ErrorRecorder errors;
     dataset_.reset(GDALDataset::Open(file.c_str(), GDAL_OF_RASTER |
                                                        GDAL_OF_READONLY |
                                                        GDAL_OF_VERBOSE_ERROR));
     if (!dataset_) {
       const std::string why =
-          QuietErrors::Last("GDAL cannot open it as a raster");
+          base::gdal::LastMessage("GDAL cannot open it as a raster");
       // GDAL's message mostly names the file already.
       throw Error(why.find(file) == std::string::npos ? file + ": " + why
                                                       : why);
@@ -103,7 +86,7 @@ public:
       transform_.reset(OGRCreateCoordinateTransformation(&wgs84, &target));
       if (!transform_)
         throw Error(file + ": no transformation from WGS84 to its CRS: " +
-                    QuietErrors::Last("unknown reason"));
+                    base::gdal::LastMessage("unknown reason"));
     }
   }
 
@@ -131,7 +114,7 @@ public:
       return;
     ok_.assign(index_.size(), TRUE);
     if (transform_) {
-      QuietErrors quiet;
+      const base::gdal::ErrorRecorder errors;
       transform_->Transform(static_cast<int>(index_.size()), x_.data(),
                             y_.data(), nullptr, ok_.data());
     }
@@ -145,14 +128,14 @@ public:
     double py = std::hypot(gt_[2], gt_[5]);
     if (geographic_) {
       px *= kMetresPerDegreeLonAtEquator *
-            std::max(std::cos(lat * kPi / 180), 1e-6);
+            std::max(std::cos(lat * base::kPi / 180), 1e-6);
       py *= kMetresPerDegreeLat;
     } else {
       px *= metresPerUnit_;
       py *= metresPerUnit_;
     }
     (void)lon;
-    const double a = azimuthDeg * kPi / 180;
+    const double a = azimuthDeg * base::kPi / 180;
     const double sx = std::abs(std::sin(a)), sy = std::abs(std::cos(a));
     // The shorter way to the next column or the next row.
     return std::min(sx > 1e-12 ? px / sx : HUGE_VAL,
@@ -225,12 +208,12 @@ private:
     if (slot.block)
       slot.block->DropLock();
     slot = Slot{};
-    QuietErrors quiet;
+    const base::gdal::ErrorRecorder errors;
     GDALRasterBlock *block = band_->GetLockedBlockRef(column, row);
     if (!block)
       throw Error(file_ + ": cannot read block " + std::to_string(column) +
                       "," + std::to_string(row) + ": " +
-                      QuietErrors::Last("unknown reason"),
+                      base::gdal::LastMessage("unknown reason"),
                   Error::Cause::Terrain);
     slot = Slot{column, row, block,
                 static_cast<const unsigned char *>(block->GetDataRef())};
@@ -255,17 +238,8 @@ private:
     }
   }
 
-  struct DatasetClose {
-    void operator()(GDALDataset *dataset) const { GDALClose(dataset); }
-  };
-  struct TransformDelete {
-    void operator()(OGRCoordinateTransformation *t) const {
-      OGRCoordinateTransformation::DestroyCT(t);
-    }
-  };
-
   std::string file_;
-  std::unique_ptr<GDALDataset, DatasetClose> dataset_;
+  GDALDatasetUniquePtr dataset_;
   GDALRasterBand *band_ = nullptr;
   std::array<double, 6> gt_{}, inverse_{};
   int width_ = 0, height_ = 0, blockWidth_ = 1, blockHeight_ = 1;
@@ -277,7 +251,7 @@ private:
   std::string wkt_;
   bool wgs84Crs_ = true;
   double metresPerUnit_ = 1;
-  std::unique_ptr<OGRCoordinateTransformation, TransformDelete> transform_;
+  base::gdal::Transform transform_;
   std::array<Slot, 4> slots_{};
   std::size_t next_ = 0;
   std::vector<std::size_t> index_;
@@ -346,7 +320,7 @@ void Terrain::Raster::Place(TerrainWindow::Window &w, double south, double west,
   }
   std::vector<int> ok(x.size(), TRUE);
   if (transform_) {
-    QuietErrors quiet;
+    const base::gdal::ErrorRecorder errors;
     transform_->Transform(static_cast<int>(x.size()), x.data(), y.data(),
                           nullptr, ok.data());
   }
@@ -378,12 +352,12 @@ void Terrain::Raster::ReadPixels(TerrainWindow::Window &w) {
   std::vector<double> chunk(static_cast<std::size_t>(w.columns) * kRowsAtOnce);
   for (int j = 0; j < w.rows; j += kRowsAtOnce) {
     const int n = std::min(kRowsAtOnce, w.rows - j);
-    QuietErrors quiet;
+    const base::gdal::ErrorRecorder errors;
     if (band_->RasterIO(GF_Read, w.column0, w.row0 + j, w.columns, n,
                         chunk.data(), w.columns, n, GDT_Float64, 0, 0,
                         nullptr) != CE_None)
       throw Error(file_ + ": cannot read its pixels: " +
-                      QuietErrors::Last("unknown reason"),
+                      base::gdal::LastMessage("unknown reason"),
                   Error::Cause::Terrain);
     float *out = w.pixels.data() + static_cast<std::size_t>(j) *
                                        static_cast<std::size_t>(w.columns);
@@ -447,11 +421,6 @@ double TerrainWindow::HeightAt(std::size_t r, double column, double row) const {
                   });
 }
 
-void TerrainWindow::Sampler::TransformDelete::operator()(
-    OGRCoordinateTransformation *t) const {
-  OGRCoordinateTransformation::DestroyCT(t);
-}
-
 TerrainWindow::Sampler::Sampler(const TerrainWindow &window) : window_(window) {
   for (const auto &w : window.windows_) {
     transforms_.emplace_back();
@@ -462,12 +431,12 @@ TerrainWindow::Sampler::Sampler(const TerrainWindow &window) : window_(window) {
     wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     target.importFromWkt(w->wkt.c_str());
     target.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    QuietErrors quiet;
+    const base::gdal::ErrorRecorder errors;
     transforms_.back().reset(
         OGRCreateCoordinateTransformation(&wgs84, &target));
     if (!transforms_.back())
       throw Error(w->file + ": no transformation from WGS84 to its CRS: " +
-                  QuietErrors::Last("unknown reason"));
+                  base::gdal::LastMessage("unknown reason"));
   }
 }
 
@@ -478,7 +447,7 @@ bool TerrainWindow::Sampler::Pixel(std::size_t r, double lat, double lon,
   double x = lon, y = lat;
   if (transforms_[r]) {
     int ok = TRUE;
-    QuietErrors quiet;
+    const base::gdal::ErrorRecorder errors;
     transforms_[r]->Transform(1, &x, &y, nullptr, &ok);
     if (!ok)
       return false;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "base/Gdal.h"
+
 #include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
-
-class OGRCoordinateTransformation;
 
 namespace path {
 
@@ -18,7 +18,7 @@ class Terrain {
 public:
   // No rasters: a smooth earth at 0 m.
   Terrain();
-  // Opens every file; throws path::Error naming the file and GDAL's reason.
+  // Opens every file; throws base::Error naming the file and GDAL's reason.
   // cacheBytes bounds GDAL's block cache for the whole process.
   explicit Terrain(const std::vector<std::string> &files,
                    std::size_t cacheBytes = std::size_t(64) << 20);
@@ -62,7 +62,7 @@ private:
 class TerrainWindow {
 public:
   // Reads each raster's pixels around the WGS84 box (degrees, west below
-  // east). Throws path::Error naming a raster that cannot be read, or when
+  // east). Throws base::Error naming a raster that cannot be read, or when
   // the pixels would exceed maxPixels.
   TerrainWindow(const Terrain &terrain, double south, double west, double north,
                 double east, std::size_t maxPixels);
@@ -96,11 +96,8 @@ public:
                double &row);
 
   private:
-    struct TransformDelete {
-      void operator()(OGRCoordinateTransformation *t) const;
-    };
     const TerrainWindow &window_;
-    std::vector<std::unique_ptr<OGRCoordinateTransformation, TransformDelete>>
+    std::vector<base::gdal::Transform>
         transforms_; // null where the raster's CRS is WGS84
   };
 

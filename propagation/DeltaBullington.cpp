@@ -1,6 +1,7 @@
 #include "DeltaBullington.h"
 
 #include "Diffraction.h"
+#include "base/Constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +9,6 @@
 namespace propagation {
 
 namespace {
-
-constexpr double kEarthRadiusKm = 6371;
-constexpr double kPi = 3.14159265358979323846;
 
 struct Ground {
   double permittivity, conductivity; // er, sigma in S/m
@@ -115,7 +113,7 @@ DiffractionParts Combine(const double *dKm, const double *hM,
   parts.smoothBullingtonDb =
       FlatBullingtonLossDb(dKm, n, hts, hrs, wavelengthM, kFactor);
   parts.sphericalDb = SphericalEarthLossDb(dKm[n - 1] - dKm[0], hts, hrs,
-                                           kFactor * kEarthRadiusKm,
+                                           kFactor * base::kEarthRadiusKm,
                                            frequencyGHz, wavelengthM, settings);
   parts.totalDb = parts.bullingtonDb +
                   std::max(parts.sphericalDb - parts.smoothBullingtonDb, 0.0);
@@ -170,7 +168,7 @@ double SphericalEarthLossDb(double d, double hte, double hre, double ae,
   const double arg = 1.5 * c * std::sqrt(3 * m / ((m + 1) * (m + 1) * (m + 1)));
   const double b =
       2 * std::sqrt((m + 1) / (3 * m)) *
-      std::cos(kPi / 3 + std::acos(std::clamp(arg, -1.0, 1.0)) / 3);
+      std::cos(base::kPi / 3 + std::acos(std::clamp(arg, -1.0, 1.0)) / 3);
   const double dse1 = d / 2 * (1 + b);
   const double dse2 = d - dse1;
   // Eq 26-27: that clearance against the one the path needs.

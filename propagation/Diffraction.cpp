@@ -1,5 +1,6 @@
 #include "Diffraction.h"
 
+#include "Bullington.h"
 #include "DeltaBullington.h"
 
 #include <algorithm>
@@ -9,48 +10,27 @@ namespace propagation {
 
 namespace {
 
-constexpr double kEarthRadiusKm = 6371;
-
-// Eq 14-21 in one pass: the slopes from both ends (Stim, Srim) and, while
-// the path may still be in sight (Stim below Str), the largest v.
+// Stim, Srim and, while the path may still be in sight (Stim below Str),
+// the largest v in one pass over the profile.
 template <class Height>
 double Bullington(const double *d, Height height, std::size_t n, double hts,
                   double hrs, double wavelengthM, double kFactor) {
   if (n < 3)
     return 0;
-  const double total = d[n - 1] - d[0];
-  const double ce = 1 / (kFactor * kEarthRadiusKm);
-  const double str = (hrs - hts) / total;
-  const auto nu = [&](double h, double di) {
-    return (h - (hts * (total - di) + hrs * di) / total) *
-           std::sqrt(0.002 * total / (wavelengthM * di * (total - di)));
-  };
-
+  const BullingtonPath path(d[n - 1] - d[0], hts, hrs, wavelengthM,
+                            EarthCurvaturePerKm(kFactor));
   double stim = -HUGE_VAL, srim = -HUGE_VAL, vmax = -HUGE_VAL;
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const double di = d[i] - d[0];
-    // The height with the earth's bulge, in m, over a chord between the
-    // ends; d in km, so the bulge's 1/2 becomes 500.
-    const double raised = height(i) + 500 * ce * di * (total - di);
-    stim = std::max(stim, (raised - hts) / di);
-    srim = std::max(srim, (raised - hrs) / (total - di));
+    const double raised = path.Raised(height(i), di);
+    stim = std::max(stim, path.TxSlope(raised, di));
+    srim = std::max(srim, path.RxSlope(raised, di));
     // Once a point rises above the line of sight, v is not needed.
-    if (stim < str)
-      vmax = std::max(vmax, nu(raised, di));
+    if (path.InSight(stim))
+      vmax = std::max(vmax, path.Nu(raised, di));
   }
-
-  double luc;
-  if (stim < str) {
-    luc = KnifeEdgeLossDb(vmax);
-  } else if (!(stim + srim > 0)) {
-    // Both slopes 0 together: the highest point grazes the line between
-    // the antennas, v = 0, and the crossing point is undefined.
-    luc = KnifeEdgeLossDb(0);
-  } else {
-    const double dbp = (hrs - hts + srim * total) / (stim + srim);
-    luc = KnifeEdgeLossDb(nu(hts + stim * dbp, dbp));
-  }
-  return BullingtonFromKnifeEdgeDb(luc, total);
+  return path.InSight(stim) ? path.InSightDb(vmax)
+                            : path.BeyondSightDb(stim, srim);
 }
 
 } // namespace

@@ -3,13 +3,14 @@
 // over DEMs this suite writes with GDAL against path::ComputePath.
 
 #include "DemFiles.h"
+#include "base/Constants.h"
+#include "base/Error.h"
 #include "coverage/Coverage.h"
 #include "coverage/GeoTiff.h"
 #include "coverage/MapGrid.h"
 #include "coverage/Merge.h"
 #include "coverage/Radial.h"
 #include "coverage/Sites.h"
-#include "path/Error.h"
 #include "path/Path.h"
 #include "propagation/DeltaBullington.h"
 
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr double kSpeedOfLight = 299792458;
-
 // The worst clearance ratio of a profile by path's definition, sample by
 // sample.
 double WorstRatio(const std::vector<double> &dM, const std::vector<double> &h,
@@ -34,7 +33,7 @@ double WorstRatio(const std::vector<double> &dM, const std::vector<double> &h,
   for (std::size_t i = 1; i + 1 < dM.size(); ++i) {
     const double d1 = dM[i], d2 = total - d1;
     const double los = txTop + (rxTop - txTop) * d1 / total;
-    const double bulge = d1 * d2 / (2 * (k * 6371000));
+    const double bulge = d1 * d2 / (2 * (k * base::kEarthRadiusM));
     worst = std::min(worst, (los - (h[i] + bulge)) /
                                 std::sqrt(wavelength * d1 * d2 / total));
   }
@@ -64,14 +63,14 @@ TEST(RadialProfile, EqualsScanOfWholeProfile) {
   std::mt19937_64 random(7);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.ground);
-    coverage::Link link;
+    coverage::SiteRadials link;
     link.stepM = 30;
     link.groundTxM = 120;
     link.txTopM = link.groundTxM + c.txHeight;
     link.rxHeightM = c.rxHeight;
     link.kFactor = 4.0 / 3;
     link.frequencyGHz = 0.868;
-    link.wavelengthM = kSpeedOfLight / 868e6;
+    link.wavelengthM = base::kSpeedOfLight / 868e6;
     link.settings.model = c.model;
     // Fed every sample; fed all but the last one or four, the rest given
     // as a tail; fed none, all of them given.
@@ -99,12 +98,12 @@ TEST(RadialProfile, EqualsScanOfWholeProfile) {
       // The receiver in the step after sample i.
       const double total = (i + fraction(random)) * link.stepM;
       const double groundRx = ground + c.roughness * bump(random);
-      const coverage::Figures f = radial.Evaluate(total, groundRx);
-      const coverage::Figures one =
+      const coverage::Obstruction f = radial.Evaluate(total, groundRx);
+      const coverage::Obstruction one =
           lagOne.Evaluate(total, groundRx, &h.back(), 1);
-      const coverage::Figures four =
+      const coverage::Obstruction four =
           i >= 4 ? lagFour.Evaluate(total, groundRx, &h.back() - 3, 4) : f;
-      const coverage::Figures all =
+      const coverage::Obstruction all =
           i <= 20 ? none.Evaluate(total, groundRx, &h[1], h.size() - 1) : f;
 
       std::vector<double> km(dM.size() + 1), heights(h);
@@ -119,7 +118,7 @@ TEST(RadialProfile, EqualsScanOfWholeProfile) {
       std::vector<double> metres(dM);
       metres.push_back(total);
       ASSERT_NEAR(f.diffractionDb, scan.totalDb, 1e-9) << "sample " << i;
-      for (const coverage::Figures *tailed : {&one, &four, &all}) {
+      for (const coverage::Obstruction *tailed : {&one, &four, &all}) {
         ASSERT_EQ(tailed->diffractionDb, f.diffractionDb) << "sample " << i;
         ASSERT_EQ(tailed->worstClearanceRatio, f.worstClearanceRatio);
       }
@@ -544,7 +543,7 @@ TEST(SitesFile, BadFilesNameTheLine) {
     try {
       coverage::ReadSites(in, "sites.csv", {});
       ADD_FAILURE() << c.why << ": read";
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
           << c.why << ": " << e.what();
     }
@@ -632,7 +631,7 @@ TEST_F(CoverageDemTest, BadRequests) {
     try {
       coverage::Compute(q);
       ADD_FAILURE() << c.why << ": computed";
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
           << c.why << ": " << e.what();
     }

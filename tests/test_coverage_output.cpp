@@ -2,6 +2,7 @@
 // here by hand on a geographic and a projected grid, with the fields a
 // computation would fill.
 
+#include "base/Error.h"
 #include "coverage/Contours.h"
 #include "coverage/GeoTiff.h"
 #include "coverage/Kmz.h"
@@ -9,7 +10,6 @@
 #include "coverage/Map.h"
 #include "coverage/Merge.h"
 #include "coverage/Picture.h"
-#include "path/Error.h"
 
 #include <algorithm>
 #include <cmath>
@@ -360,7 +360,7 @@ TEST(CoverageMerge, RefusesPartialsOfDifferentRuns) {
     try {
       coverage::MergePartials(c.files);
       ADD_FAILURE() << c.reason << ": merged";
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message)
           << c.reason;
     }
@@ -756,9 +756,9 @@ TEST(CoverageOutput, FailedWritesLeaveNothing) {
           full.emplace(1024);
         writer.write(map, file);
         ADD_FAILURE() << "wrote it";
-      } catch (const path::Error &e) {
+      } catch (const base::Error &e) {
         EXPECT_EQ(std::string(e.what()).rfind(file + ": ", 0), 0u) << e.what();
-        EXPECT_EQ(e.cause(), path::Error::Cause::Output);
+        EXPECT_EQ(e.cause(), base::Error::Cause::Output);
       }
       chmod(dir.Path().c_str(), 0755);
       EXPECT_EQ(Listing(dir.Path()), before);

@@ -2,6 +2,7 @@
 // ../shared/data/p452 (its README says what each file holds), and the two
 // behaviours that hold on any path.
 
+#include "base/Constants.h"
 #include "propagation/DeltaBullington.h"
 #include "propagation/Diffraction.h"
 
@@ -178,12 +179,13 @@ TEST_F(P452Validation, Edition17) {
       const double f = t.Value(r, "f (GHz)");
       const double k = 157 / (157 - t.Value(r, "DN (N-units/km)"));
       const propagation::DiffractionParts parts = propagation::DiffractionLoss(
-          d, h, n, hts, hrs, f, Wavelength(0.2998, f), k, Settings(t, r));
+          d, h, n, hts, hrs, f, Wavelength(base::kSpeedOfLightItu / 1e9, f), k,
+          Settings(t, r));
       const struct {
         const char *term;
         double ours, published;
       } terms[] = {
-          {"ae", 6371 * k, t.Value(r, "ae")},
+          {"ae", base::kEarthRadiusKm * k, t.Value(r, "ae")},
           {"dtot", d[n - 1] - d[0], t.Value(r, "dtot")},
           {"hts", hts, t.Value(r, "hts")},
           {"hrs", hrs, t.Value(r, "hrs")},
@@ -223,7 +225,8 @@ TEST_F(P452Validation, Edition18) {
       const double f = t.Value(r, "f (GHz)");
       const propagation::DiffractionParts parts = propagation::DiffractionLoss(
           p.d.data(), g.data(), p.h.data(), n, hts, hrs, f,
-          Wavelength(0.2998, f), t.Value(r, "ae") / 6371, Settings(t, r));
+          Wavelength(base::kSpeedOfLightItu / 1e9, f),
+          t.Value(r, "ae") / base::kEarthRadiusKm, Settings(t, r));
       const struct {
         const char *term;
         double ours, published;
@@ -265,7 +268,7 @@ TEST_F(P452Validation, WorkingPartyExamples) {
     const propagation::DiffractionParts parts = propagation::DiffractionLoss(
         p.d.data(), p.h.data(), n, p.h[0] + t.Value(r, "htg (m)"),
         p.h[n - 1] + t.Value(r, "hrg (m)"), f, Wavelength(0.3, f),
-        8500.0 / 6371, s);
+        8500.0 / base::kEarthRadiusKm, s);
     const struct {
       const char *term;
       double ours, published;
@@ -297,9 +300,9 @@ struct SmoothPath {
     propagation::DiffractionSettings s;
     s.model = model;
     const double f = 2;
-    return propagation::DiffractionLoss(d.data(), h.data(), d.size(),
-                                        h.front() + mastM, h.back() + mastM, f,
-                                        0.299792458 / f, 4.0 / 3, s);
+    return propagation::DiffractionLoss(
+        d.data(), h.data(), d.size(), h.front() + mastM, h.back() + mastM, f,
+        base::kSpeedOfLight / 1e9 / f, 4.0 / 3, s);
   }
 };
 

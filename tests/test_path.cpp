@@ -3,7 +3,8 @@
 // a * dlon (a = 6378137 m), so every expected figure below is worked by hand
 // from the formulas.
 
-#include "path/Error.h"
+#include "base/Constants.h"
+#include "base/Error.h"
 #include "path/Kml.h"
 #include "path/Path.h"
 #include "propagation/Diffraction.h"
@@ -23,8 +24,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kMetresPerDegreeOnEquator = 6378137 * kPi / 180;
+constexpr double kMetresPerDegreeOnEquator = 6378137 * base::kPi / 180;
 
 class TempDir {
 public:
@@ -333,7 +333,8 @@ TEST(Elevation, PlaneAndSmoothEarth) {
     EXPECT_NEAR(r.txElevationDeg, c.txDeg, 1e-6);
     EXPECT_NEAR(r.rxElevationDeg, c.rxDeg, 1e-6);
     EXPECT_NEAR(r.txElevationDeg + r.rxElevationDeg,
-                -r.distanceM / (c.k * 6371000) * 180 / kPi, 1e-9);
+                -r.distanceM / (c.k * base::kEarthRadiusM) * 180 / base::kPi,
+                1e-9);
   }
 }
 
@@ -475,7 +476,7 @@ TEST_F(PathTest, SeveralDemsAndMissingValues) {
     path::Terrain terrain(dems);
     try {
       path::ComputePath(q, terrain);
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       return std::string(e.what());
     }
     return std::string("no failure");
@@ -585,7 +586,7 @@ TEST_F(PathTest, BadRequestsAndDems) {
     try {
       path::ComputePath(q, smooth);
       ADD_FAILURE() << "no failure";
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
     }
   }
@@ -597,7 +598,7 @@ TEST_F(PathTest, BadRequestsAndDems) {
   try {
     path::Terrain terrain({missing});
     ADD_FAILURE() << "opened a missing file";
-  } catch (const path::Error &e) {
+  } catch (const base::Error &e) {
     EXPECT_EQ(std::string(e.what()).rfind(missing + ": ", 0), 0u) << e.what();
   }
 }
@@ -659,7 +660,7 @@ TEST_F(PathTest, GivenProfileIsTheDemPath) {
     try {
       path::ComputePathAlong(q, {c.distanceM, c.groundM, {}, {}}, false);
       ADD_FAILURE() << "no failure";
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
     }
   }
@@ -761,8 +762,8 @@ TEST_F(PathTest, KmlNeedsItsExtension) {
     try {
       path::WriteKml(file, q, r, {});
       ADD_FAILURE() << name << " was written";
-    } catch (const path::Error &e) {
-      EXPECT_EQ(e.cause(), path::Error::Cause::Request) << name;
+    } catch (const base::Error &e) {
+      EXPECT_EQ(e.cause(), base::Error::Cause::Request) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(file)) << name;
   }

@@ -1,6 +1,8 @@
 // The command line's number texts against the standard library's: its own
-// writers round through extended precision, which must give the same texts.
+// writers round through extended precision, which must give the same texts;
+// its JSON reals are to_chars's shortest digits, laid out as %g would.
 
+#include "cli/common/Fields.h"
 #include "cli/common/Text.h"
 
 #include <gtest/gtest.h>
@@ -89,5 +91,55 @@ TEST(NumberTexts, General9RoundsAsToChars) {
         cli::General9(value, buffer),
         Reference(static_cast<double>(value), std::chars_format::general, 9))
         << value;
+  }
+}
+
+// Each of the layouts a JSON real takes, and the shortest digits where a
+// 17-digit printer and a shortest one part.
+TEST(NumberTexts, JsonRealLayouts) {
+  const struct {
+    double value;
+    const char *text, *layout;
+  } cases[] = {
+      {0.0, "0.0", "zero"},
+      {-0.0, "-0.0", "zero keeps its sign"},
+      {100, "100.0", "whole: .0 after"},
+      {1e14, "100000000000000.0", "whole: 15 digits before the point"},
+      {1e15, "1e+15", "16 digits: exponent, one digit"},
+      {1.5e16, "1.5e+16", "beyond: exponent, more digits"},
+      {123.456, "123.456", "point inside the digits"},
+      {-5.5, "-5.5", "negative"},
+      {0.0001, "0.0001", "three zeros after the point"},
+      {1.25e-5, "1.25e-05", "more zeros: exponent of two digits"},
+      {1e300, "1e+300", "exponent of three digits"},
+      {5e-324, "5e-324", "least subnormal"},
+      {0.1 + 0.2, "0.30000000000000004", "17 digits where needed"},
+      {472.84521940596437, "472.8452194059644", "shortest, not 17 digits"},
+  };
+  for (const auto &c : cases) {
+    char text[32];
+    char *end = cli::JsonRealText(text, c.value);
+    ASSERT_NE(end, nullptr) << c.layout;
+    EXPECT_EQ(std::string(text, end), c.text) << c.layout;
+  }
+}
+
+TEST(NumberTexts, JsonRealReadsBack) {
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t bits = random();
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value))
+      continue;
+    char text[32];
+    char *end = cli::JsonRealText(text, value);
+    ASSERT_NE(end, nullptr) << value;
+    double back = 0;
+    const auto read = std::from_chars(text, end, back);
+    ASSERT_TRUE(read.ec == std::errc() && read.ptr == end)
+        << std::string(text, end);
+    ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0)
+        << std::string(text, end);
   }
 }

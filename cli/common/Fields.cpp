@@ -1,9 +1,10 @@
 #include "Fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
-#include <nlohmann/json.hpp>
 
 namespace cli {
 
@@ -60,6 +61,63 @@ bool ReadShortDecimal(std::string_view text, double &value) {
 
 } // namespace
 
+char *JsonRealText(char *first, double value) {
+  char *out = first;
+  if (std::signbit(value)) {
+    *out++ = '-';
+    value = -value;
+  }
+  if (value == 0) {
+    std::memcpy(out, "0.0", 3);
+    return out + 3;
+  }
+  // "d.ddde+XX": the digits and the exponent of the first.
+  char sci[32];
+  const auto [end, ec] =
+      std::to_chars(sci, std::end(sci), value, std::chars_format::scientific);
+  if (ec != std::errc())
+    return nullptr;
+  char digits[20];
+  int k = 0; // digits
+  const char *p = sci;
+  for (; p != end && *p != 'e'; ++p)
+    if (*p != '.')
+      digits[k++] = *p;
+  int exponent = 0;
+  if (p == end ||
+      std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent).ec !=
+          std::errc())
+    return nullptr;
+  const int n = exponent + 1; // the point's place after the first digit
+  if (k <= n && n <= 15) {
+    out = std::copy(digits, digits + k, out);
+    out = std::fill_n(out, n - k, '0');
+    return std::copy_n(".0", 2, out);
+  }
+  if (0 < n && n <= 15) {
+    out = std::copy(digits, digits + n, out);
+    *out++ = '.';
+    return std::copy(digits + n, digits + k, out);
+  }
+  if (-4 < n && n <= 0) {
+    out = std::copy_n("0.", 2, out);
+    out = std::fill_n(out, -n, '0');
+    return std::copy(digits, digits + k, out);
+  }
+  *out++ = digits[0];
+  if (k > 1) {
+    *out++ = '.';
+    out = std::copy(digits + 1, digits + k, out);
+  }
+  const int e = n - 1;
+  *out++ = 'e';
+  *out++ = e < 0 ? '-' : '+';
+  const int magnitude = e < 0 ? -e : e;
+  if (magnitude < 10)
+    *out++ = '0';
+  return std::to_chars(out, out + 4, magnitude).ptr;
+}
+
 void PutJsonNumber(Output &out, std::string_view text) {
   const char *end = text.data() + text.size();
   long long integer = 0;
@@ -80,8 +138,11 @@ void PutJsonNumber(Output &out, std::string_view text) {
       return;
     }
   }
-  const char *written =
-      nlohmann::detail::to_chars(digits, std::end(digits), real);
+  const char *written = JsonRealText(digits, real);
+  if (!written) {
+    out.Put("null");
+    return;
+  }
   out.Put(std::string_view(digits, static_cast<std::size_t>(written - digits)));
 }
 

@@ -63,10 +63,17 @@ struct StringOut {
   void Put(std::string_view more) { text.append(more); }
 };
 
-// A number's text as the JSON library writes the number it reads as: a
-// whole number as an integer, else the double in the library's own shortest
-// form ("5.5" for "5.50", "100.0" for "100.00"), null for text that is
-// neither.
+// A number's text as JSON: a whole number as an integer, else the double
+// it reads as by JsonRealText ("5.5" for "5.50", "100.0" for "100.00"),
+// null for text that is neither.
 void PutJsonNumber(Output &out, std::string_view text);
+
+// A finite double as JSON writers print reals: the shortest digits that
+// read back as it (std::to_chars), placed as printf's %g would with up to
+// 15 digits before the point and 4 zeros after it, else with an exponent of
+// at least two digits ("1e+300", "1.5e-07"); a whole number ends in ".0" so
+// that it reads back as a real. Writes at most 32 characters from `first`;
+// returns the end, or nullptr if std::to_chars failed.
+char *JsonRealText(char *first, double value);
 
 } // namespace cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Error.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -27,5 +29,14 @@ void HoldStandardDescriptors();
 
 // Reports a usage error with the pointer to --help; returns exit code 2.
 int UsageFailure(const std::string &message);
+
+// The one place a library's failure becomes an exit code: where the request
+// itself is wrong (cause Request) a usage error, `usage` reporting it and
+// returning 2; else a failed run, `failure` reporting it and returning 1.
+template <class Usage, class Failure>
+int ReportError(const base::Error &e, Usage usage, Failure failure) {
+  return e.cause() == base::Error::Cause::Request ? usage(e.what())
+                                                  : failure(e.what());
+}
 
 } // namespace cli

@@ -8,6 +8,7 @@
 #include "Messages.h"
 #include "Outputs.h"
 #include "Progress.h"
+#include "base/Error.h"
 #include "cli/common/Arguments.h"
 #include "cli/common/GdalReport.h"
 #include "cli/common/Program.h"
@@ -15,7 +16,6 @@
 #include "coverage/Coverage.h"
 #include "coverage/Kmz.h"
 #include "coverage/Sites.h"
-#include "path/Error.h"
 #include "rtl/Convert.h"
 
 #include <CLI/CLI.hpp>
@@ -158,7 +158,7 @@ void ReadSites(const Parsed &p, Settings &s) {
     coverage::SitesFile file;
     try {
       file = coverage::ReadSites(s.sitesFile, s.defaults);
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       throw UsageError(e.what());
     }
     q.sites = std::move(file.sites);
@@ -230,10 +230,8 @@ int Main(int argc, char **argv) {
     return Run(s, clock);
   } catch (const UsageError &e) {
     return UsageFailure(e.what());
-  } catch (const path::Error &e) {
-    return e.cause() == path::Error::Cause::Request
-               ? UsageFailure(e.what())
-               : cli::CoverageFailure(e.what());
+  } catch (const base::Error &e) {
+    return cli::ReportError(e, UsageFailure, cli::CoverageFailure);
   }
 }
 

@@ -7,13 +7,13 @@
 #include "Messages.h"
 #include "Outputs.h"
 #include "Progress.h"
+#include "base/Error.h"
 #include "cli/common/Arguments.h"
 #include "cli/common/GdalReport.h"
 #include "cli/common/Program.h"
 #include "coverage/Kmz.h"
 #include "coverage/Merge.h"
 #include "coverage/Sites.h"
-#include "path/Error.h"
 
 #include <CLI/CLI.hpp>
 #include <optional>
@@ -66,7 +66,7 @@ std::vector<coverage::Site> ReadSites(const std::string &file) {
     return {};
   try {
     return coverage::ReadSites(file, coverage::Site()).sites;
-  } catch (const path::Error &e) {
+  } catch (const base::Error &e) {
     throw UsageError(e.what());
   }
 }
@@ -122,10 +122,8 @@ int MergeMain(int argc, char **argv) {
     return Run(s, clock);
   } catch (const UsageError &e) {
     return MergeUsageFailure(e.what());
-  } catch (const path::Error &e) {
-    return e.cause() == path::Error::Cause::Request
-               ? MergeUsageFailure(e.what())
-               : CoverageFailure(e.what());
+  } catch (const base::Error &e) {
+    return ReportError(e, MergeUsageFailure, CoverageFailure);
   }
 }
 

@@ -1,12 +1,12 @@
 #include "Outputs.h"
 
+#include "base/Error.h"
 #include "cli/common/Arguments.h"
 #include "cli/common/Program.h"
 #include "coverage/Contours.h"
 #include "coverage/GeoTiff.h"
 #include "coverage/Kmz.h"
 #include "coverage/Picture.h"
-#include "path/Error.h"
 
 #include <CLI/CLI.hpp>
 #include <utility>
@@ -69,10 +69,10 @@ void CoverageOutputs::Write(
       return;
     try {
       writer();
-    } catch (const path::Error &e) {
-      if (e.cause() != path::Error::Cause::Output)
+    } catch (const base::Error &e) {
+      if (e.cause() != base::Error::Cause::Output)
         throw;
-      throw path::Error(std::string(option) + ": " + e.what(), e.cause());
+      throw base::Error(std::string(option) + ": " + e.what(), e.cause());
     }
   };
   write("--output", geoTiff, [&] { coverage::WriteGeoTiff(map, geoTiff); });

@@ -29,7 +29,7 @@ struct CoverageOutputs {
   // "" when every file can be written, else "OPTION: FILE: why" for the
   // first that cannot. Asked before any work; leaves nothing behind.
   std::string CheckWritable() const;
-  // Writes every file asked for, the GeoTIFF first. Throws path::Error.
+  // Writes every file asked for, the GeoTIFF first. Throws base::Error.
   void Write(const coverage::Map &map, const std::vector<std::string> &dems,
              const std::vector<coverage::Placemark> &sites) const;
 };

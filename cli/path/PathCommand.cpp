@@ -6,6 +6,7 @@
 #include "PathHelp.h"
 #include "PathRecords.h"
 #include "ProfileFile.h"
+#include "base/Error.h"
 #include "cli/common/Arguments.h"
 #include "cli/common/Figures.h"
 #include "cli/common/GdalReport.h"
@@ -16,7 +17,6 @@
 #include "cli/common/Text.h"
 #include "cli/plot/Plot.h"
 #include "cli/plot/ProfilePlot.h"
-#include "path/Error.h"
 #include "path/Kml.h"
 #include "path/Path.h"
 #include "rtl/Convert.h"
@@ -256,15 +256,15 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
                  ? path::ComputePath(q, terrain)
                  : path::ComputePathAlong(q, cli::ReadProfileFile(s.profileIn),
                                           s.sitesGiven);
-  } catch (const path::Error &e) {
-    if (e.cause() == path::Error::Cause::Request)
-      return UsageFailure(e.what());
-    record.error = e.what();
-    if (s.format != cli::PathFormat::Text) {
-      writer.Begin();
-      writer.Write(record);
-    }
-    return Failure(e.what());
+  } catch (const base::Error &e) {
+    return cli::ReportError(e, UsageFailure, [&](const std::string &message) {
+      record.error = message;
+      if (s.format != cli::PathFormat::Text) {
+        writer.Begin();
+        writer.Write(record);
+      }
+      return Failure(message);
+    });
   }
   record.result = &result;
   writer.Begin();
@@ -275,7 +275,7 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
       profile->Begin();
       profile->Write(record);
       profile->Commit();
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       code = Failure(std::string("--profile: ") + e.what());
     }
   }
@@ -292,7 +292,7 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
     try {
       path::WriteKml(s.kml, q, result,
                      cli::KmlTextOf(record, TerrainLines(s), s.name));
-    } catch (const path::Error &e) {
+    } catch (const base::Error &e) {
       code = Failure(std::string("--kml: ") + e.what());
     }
   }
@@ -374,7 +374,7 @@ Columns ReadHeader(const cli::SplitLine &split, const Settings &s) {
 }
 
 // One link of a batch: the request from its fields over the command line's.
-// Throws path::Error.
+// Throws base::Error.
 path::Request LinkRequest(const Columns &c, const std::vector<std::string> &f,
                           const path::Request &defaults) {
   path::Request q = defaults;
@@ -386,7 +386,7 @@ path::Request LinkRequest(const Columns &c, const std::vector<std::string> &f,
       return;
     const std::optional<double> value = cli::Number(field(column));
     if (!value)
-      throw path::Error(c.names[static_cast<std::size_t>(column)] + ": '" +
+      throw base::Error(c.names[static_cast<std::size_t>(column)] + ": '" +
                         field(column) + "' is not a number");
     into = *value;
   };
@@ -402,7 +402,7 @@ path::Request LinkRequest(const Columns &c, const std::vector<std::string> &f,
     try {
       cli::FigureOf(q.budget, i) = cli::ReadFigure(i, field(c.figure[i]));
     } catch (const UsageError &e) {
-      throw path::Error(e.what());
+      throw base::Error(e.what());
     }
   }
   return q;
@@ -448,22 +448,22 @@ bool WorkOutLink(const Columns &columns, const cli::SplitLine &split,
                  cli::PathRecord &record) {
   try {
     if (tooLong)
-      throw path::Error("line longer than " +
+      throw base::Error("line longer than " +
                         std::to_string(cli::kMaxLineBytes) + " bytes");
     if (split.fields.size() != columns.names.size())
-      throw path::Error(FieldCountError(split, columns.names.size()));
+      throw base::Error(FieldCountError(split, columns.names.size()));
     request = LinkRequest(columns, split.fields, s.request);
     record.request = &request;
     result = path::ComputePath(request, terrain);
     record.result = &result;
-  } catch (const path::Error &e) {
+  } catch (const base::Error &e) {
     record.error = e.what();
     return false;
   }
   return true;
 }
 
-// Throws path::Error when the samples' file fails.
+// Throws base::Error when the samples' file fails.
 int RunBatch(const Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
              cli::SamplesFile *profile) {
   cli::LineReader reader(stdin);
@@ -531,7 +531,7 @@ int Main(int argc, char **argv) {
   try {
     terrain = s.dems.empty() ? std::make_unique<path::Terrain>()
                              : std::make_unique<path::Terrain>(s.dems);
-  } catch (const path::Error &e) {
+  } catch (const base::Error &e) {
     return UsageFailure(e.what());
   }
   cli::PathWriter writer(stdout, s.format, s.profileOnOutput, s.batch);
@@ -549,7 +549,7 @@ int Main(int argc, char **argv) {
                    : RunOne(s, *terrain, writer, samples);
   } catch (const UsageError &e) {
     return UsageFailure(e.what());
-  } catch (const path::Error &e) {
+  } catch (const base::Error &e) {
     return Failure(std::string("--profile: ") + e.what());
   }
 }

@@ -1,8 +1,8 @@
 #include "PathRecords.h"
 
+#include "base/Error.h"
 #include "cli/common/Fields.h"
 #include "cli/common/Text.h"
-#include "path/Error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -634,9 +634,9 @@ void PathWriter::Json(const PathRecord &record) {
 
 namespace {
 
-path::Error OutputError(const std::string &file, int error) {
-  return path::Error(file + ": " + std::strerror(error != 0 ? error : EIO),
-                     path::Error::Cause::Output);
+base::Error OutputError(const std::string &file, int error) {
+  return base::Error(file + ": " + std::strerror(error != 0 ? error : EIO),
+                     base::Error::Cause::Output);
 }
 
 } // namespace

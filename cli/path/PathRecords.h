@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/OutputFile.h"
 #include "cli/common/Output.h"
-#include "path/OutputFile.h"
 #include "path/Path.h"
 
 #include <cstdio>
@@ -48,7 +48,7 @@ SamplesFormat SamplesFormatOf(const std::string &file);
 // file appears when Commit() succeeds, else not at all.
 class SamplesFile {
 public:
-  // Throws path::Error naming the file when its folder cannot take it.
+  // Throws base::Error naming the file when its folder cannot take it.
   SamplesFile(const std::string &file, bool batch);
   ~SamplesFile();
   SamplesFile(const SamplesFile &) = delete;
@@ -58,14 +58,14 @@ public:
   // the first record.
   void Begin(std::vector<std::string> passedOn = {});
   // The samples of a path that worked out; nothing for one that failed.
-  // Throws path::Error naming the file when a write fails.
+  // Throws base::Error naming the file when a write fails.
   void Write(const PathRecord &record);
-  // Closes and renames the file into place; throws path::Error naming the
+  // Closes and renames the file into place; throws base::Error naming the
   // file and the reason.
   void Commit();
 
 private:
-  path::OutputFile output_;
+  base::OutputFile output_;
   std::FILE *file_ = nullptr;
   std::unique_ptr<Output> out_; // over file_
   SamplesFormat format_;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace path {
+namespace base {
 
 // A file that appears complete or not at all. Writers (GDAL's drivers among
 // them) write to TemporaryPath(), which has the target's own name inside a
@@ -12,7 +12,7 @@ namespace path {
 // the folder and everything a writer left in it.
 class OutputFile {
 public:
-  // Makes the temporary folder; throws path::Error (cause Output) naming
+  // Makes the temporary folder; throws base::Error (cause Output) naming
   // the file and the reason (a missing or read-only folder).
   explicit OutputFile(std::string target);
   ~OutputFile();
@@ -27,15 +27,15 @@ public:
   const std::string &TemporaryFolder() const { return folder_; }
 
   // Moves a file the writer made in the temporary folder (by its name
-  // there) to the same name beside the target. Throws path::Error.
+  // there) to the same name beside the target. Throws base::Error.
   void CommitSide(const std::string &name);
 
   // Flushes the temporary file to disk and renames it over the target.
-  // Throws path::Error (cause Output) naming the target and the reason.
+  // Throws base::Error (cause Output) naming the target and the reason.
   void Commit();
 
 private:
   std::string target_, folder_, temporary_;
 };
 
-} // namespace path
+} // namespace base

@@ -5,7 +5,7 @@
 #include <sys/mman.h>
 #include <vector>
 
-namespace path {
+namespace base {
 
 // Room for n elements, backed by huge pages where the kernel grants them
 // on request (transparent huge pages in "madvise" mode): a DEM window and
@@ -24,4 +24,4 @@ template <class T> void ReserveHuge(std::vector<T> &v, std::size_t n) {
 #endif
 }
 
-} // namespace path
+} // namespace base

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace path {
+namespace base {
 
 // The height at (column, row), in pixel units from the raster's top-left
 // corner (GDAL's inverse geotransform), bilinear between the four nearest
@@ -28,4 +28,4 @@ double Bilinear(double column, double row, int width, int height,
          (z[2] * (1 - tx) + z[3] * tx) * ty;
 }
 
-} // namespace path
+} // namespace base

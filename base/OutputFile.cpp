@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace path {
+namespace base {
 
 namespace {
 
@@ -85,4 +85,4 @@ void OutputFile::Commit() {
     throw Failure(target_, std::strerror(errno));
 }
 
-} // namespace path
+} // namespace base

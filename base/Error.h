@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace path {
+namespace base {
 
 // Every failure of a path: bad input, a DEM that cannot be read, a sample
 // without ground height. The message is complete; callers print it as is.
@@ -22,4 +22,4 @@ private:
   Cause cause_;
 };
 
-} // namespace path
+} // namespace base

@@ -1,0 +1,108 @@
+#include "Gdal.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cpl_conv.h>
+#include <cpl_vsi.h>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace base::gdal {
+
+namespace {
+thread_local ErrorRecorder *innermost = nullptr;
+
+void Register() {
+  static std::once_flag registered;
+  std::call_once(registered, [] { GDALAllRegister(); });
+}
+} // namespace
+
+// The drivers are registered before the handler is pushed: what registering
+// reports is not a failure of the caller's.
+ErrorRecorder::ErrorRecorder()
+    : handler_((Register(), Keep), this), outer_(innermost) {
+  // Debug messages must not overwrite the last error.
+  CPLSetCurrentErrorHandlerCatchDebug(FALSE);
+  CPLErrorReset();
+  innermost = this;
+}
+
+ErrorRecorder::~ErrorRecorder() { innermost = outer_; }
+
+void CPL_STDCALL ErrorRecorder::Keep(CPLErr level, CPLErrorNum,
+                                     const char *message) {
+  auto *recorder = static_cast<ErrorRecorder *>(CPLGetErrorHandlerUserData());
+  if (recorder && level >= CE_Failure && recorder->first_.empty() && message)
+    recorder->first_ = message;
+}
+
+std::string Reason(const char *fallback) {
+  if (innermost && !innermost->first_.empty())
+    return innermost->first_;
+  return LastMessage(fallback);
+}
+
+std::string LastMessage(const char *fallback) {
+  const char *message = CPLGetLastErrorMsg();
+  return message && *message ? message : fallback;
+}
+
+void Reset() {
+  if (innermost)
+    innermost->first_.clear();
+  CPLErrorReset();
+}
+
+void Fail(const std::string &file, const std::string &what,
+          Error::Cause cause) {
+  throw Error(file + ": " + what + ": " + Reason(), cause);
+}
+
+void Close(Dataset &dataset, const std::string &file) {
+  Reset();
+  dataset.reset();
+  if (CPLGetLastErrorType() >= CE_Failure)
+    Fail(file, "cannot finish writing it");
+}
+
+GDALDriver &Driver(const char *name, const std::string &file) {
+  GDALDriver *driver = GetGDALDriverManager()->GetDriverByName(name);
+  if (!driver)
+    throw Error(file + ": this GDAL has no " + name + " driver",
+                Error::Cause::Output);
+  return *driver;
+}
+
+void Copy(const std::string &from, const std::string &to,
+          const std::string &file) {
+  VSILFILE *in = VSIFOpenL(from.c_str(), "rb");
+  if (!in)
+    Fail(file, "cannot read back what GDAL wrote");
+  errno = 0;
+  VSILFILE *out = VSIFOpenL(to.c_str(), "wb");
+  bool copied = out != nullptr;
+  std::vector<char> buffer(std::size_t(1) << 16);
+  while (copied) {
+    const std::size_t n = VSIFReadL(buffer.data(), 1, buffer.size(), in);
+    copied = VSIFWriteL(buffer.data(), 1, n, out) == n;
+    if (n < buffer.size())
+      break;
+  }
+  if (out && VSIFCloseL(out) != 0)
+    copied = false;
+  const int error = errno;
+  VSIFCloseL(in);
+  if (!copied)
+    throw Error(file + ": cannot write it (" +
+                    (error ? std::strerror(error) : Reason()) + ")",
+                Error::Cause::Output);
+}
+
+std::string MemoryName(const std::string &ending) {
+  static std::atomic<unsigned> count{0};
+  return "/vsimem/coverage-" + std::to_string(count++) + ending;
+}
+
+} // namespace base::gdal
