@@ -1,6 +1,6 @@
 #include "path/ClassRaster.h"
 
-#include "path/Error.h"
+#include "base/Error.h"
 
 #include <array>
 #include <cmath>
@@ -11,6 +11,8 @@
 #include <ogr_spatialref.h>
 
 namespace path {
+
+using base::Error;
 
 namespace {
 

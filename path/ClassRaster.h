@@ -20,7 +20,7 @@ std::string PointText(double lat, double lon);
 class ClassRaster {
 public:
   // Opens the file; `role` names it in messages ("clutter raster").
-  // Throws path::Error (Request) naming the file and GDAL's reason when it
+  // Throws base::Error (Request) naming the file and GDAL's reason when it
   // cannot be opened, has no band, geotransform or CRS.
   ClassRaster(const std::string &file, std::string role);
   ~ClassRaster();
@@ -29,7 +29,7 @@ public:
 
   const std::string &File() const;
 
-  // The codes at n points (degrees), into codes[0..n). Throws path::Error:
+  // The codes at n points (degrees), into codes[0..n). Throws base::Error:
   // Request when a point lies outside the raster or on a nodata pixel
   // ("the clutter raster does not cover the path at lat, lon"), or on a
   // value that is not a whole number; Terrain when a block cannot be read.

@@ -1,6 +1,6 @@
 #include "path/Clutter.h"
 
-#include "path/Error.h"
+#include "base/Error.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +9,8 @@
 #include <fstream>
 
 namespace path {
+
+using base::Error;
 
 namespace {
 

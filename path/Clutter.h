@@ -45,14 +45,14 @@ class ClutterTable {
 public:
   // The names the built-in tables go by: "worldcover", "corine".
   static const std::vector<std::string> &BuiltinNames();
-  // A built-in table by its name; throws path::Error (Request) for another
+  // A built-in table by its name; throws base::Error (Request) for another
   // name, listing the names.
   static ClutterTable Builtin(const std::string &name);
   // A CSV file: a header line `code,height_m,category` (names in any case,
   // in that order), then one class a line: a whole number, a height in
   // metres (finite, 0 or more) and a category name (ClutterCategoryName,
   // or Table 2's row as written: "Urban/trees/forest").
-  // Blank lines and lines starting with '#' are skipped. Throws path::Error
+  // Blank lines and lines starting with '#' are skipped. Throws base::Error
   // (Request) "FILE:LINE: what" for a missing or wrong header, a wrong
   // number of fields, a bad code, height or category, a class given twice;
   // "FILE: ..." when it cannot be read or has no class.
@@ -60,7 +60,7 @@ public:
 
   // The table's name in messages: the built-in name or the file.
   const std::string &Name() const { return name_; }
-  // The class; throws path::Error (Request) naming the class and the table
+  // The class; throws base::Error (Request) naming the class and the table
   // when the table has no such class.
   const ClutterClass &Find(long code) const;
 
@@ -83,7 +83,7 @@ public:
   // Opens the raster (ClassRaster's errors).
   ClutterMap(const std::string &rasterFile, ClutterTable table);
 
-  // The clutter at n WGS84 points (degrees). Throws path::Error (Request)
+  // The clutter at n WGS84 points (degrees). Throws base::Error (Request)
   // where the raster does not cover the path (outside it or nodata: never
   // taken for open land) and for a class the table does not have; the
   // block-read failures of ClassRaster::Codes.

@@ -1,11 +1,13 @@
 #include "path/Zones.h"
 
-#include "path/Error.h"
+#include "base/Error.h"
 
 #include <algorithm>
 #include <cctype>
 
 namespace path {
+
+using base::Error;
 
 using propagation::RadioZone;
 

@@ -37,7 +37,7 @@ public:
   // Opens the raster (ClassRaster's errors).
   explicit ZoneMap(const std::string &rasterFile);
 
-  // The zone at n WGS84 points (degrees). Throws path::Error (Request)
+  // The zone at n WGS84 points (degrees). Throws base::Error (Request)
   // where the raster does not cover the path (outside it or nodata: never
   // taken for any zone) and for a code other than 1, 3 or 4, naming it;
   // the block-read failures of ClassRaster::Codes.

@@ -4,8 +4,8 @@
 
 #include "DemFiles.h"
 
+#include "base/Error.h"
 #include "path/Clutter.h"
-#include "path/Error.h"
 #include "path/Zones.h"
 #include "propagation/ItuMaps.h"
 
@@ -205,11 +205,11 @@ TEST(Clutter, BuiltInTablesGiveTable2Heights) {
       {"corine", 0},     {"corine", 110},
   };
   for (const auto &m : missing)
-    ExpectError<path::Error>(
+    ExpectError<base::Error>(
         [&m] { path::ClutterTable::Builtin(m.first).Find(m.second); },
         "land-cover class " + std::to_string(m.second) +
             " is not in the clutter class table " + m.first);
-  ExpectError<path::Error>([] { path::ClutterTable::Builtin("clc"); },
+  ExpectError<base::Error>([] { path::ClutterTable::Builtin("clc"); },
                            "no built-in clutter class table 'clc'");
 }
 
@@ -230,7 +230,7 @@ TEST(Clutter, CsvTable) {
   EXPECT_EQ(table.Find(111).category, path::ClutterCategory::DenseUrban);
   EXPECT_EQ(table.Find(111).heightM, 25);
   EXPECT_EQ(table.Find(50).category, path::ClutterCategory::UrbanTreesForest);
-  ExpectError<path::Error>([&] { table.Find(20); },
+  ExpectError<base::Error>([&] { table.Find(20); },
                            "class 20 is not in the clutter class table " +
                                file);
 }
@@ -263,10 +263,10 @@ TEST(Clutter, CsvErrorsNameTheFileAndTheLine) {
     TempDir dir;
     const std::string file = dir / "classes.csv";
     std::ofstream(file) << c.text;
-    ExpectError<path::Error>([&] { path::ClutterTable::ReadCsv(file); },
+    ExpectError<base::Error>([&] { path::ClutterTable::ReadCsv(file); },
                              file + c.expected);
   }
-  ExpectError<path::Error>(
+  ExpectError<base::Error>(
       [] { path::ClutterTable::ReadCsv("/nonexistent/classes.csv"); },
       "/nonexistent/classes.csv: cannot open it");
 }
@@ -314,10 +314,10 @@ TEST(Clutter, ARasterThatDoesNotCoverThePathIsAnError) {
     // The bad point last of three good ones: no earlier point hides it.
     const std::vector<double> lat{49.5, 49.5, 49.5, c.lat};
     const std::vector<double> lon{2.5, 3.5, 2.5, c.lon};
-    ExpectError<path::Error>(
+    ExpectError<base::Error>(
         [&] { map.Sample(lat.data(), lon.data(), lat.size()); }, c.expected);
   }
-  ExpectError<path::Error>(
+  ExpectError<base::Error>(
       [&] {
         path::ClutterMap missing(dir / "none.tif",
                                  path::ClutterTable::Builtin("corine"));
@@ -397,7 +397,7 @@ TEST(Zones, AlongAProfileAndWhereTheRasterFails) {
     for (const auto &c : cases) {
       SCOPED_TRACE(c.expected);
       const std::vector<double> la{51, c.lat}, lo{0.5, c.lon};
-      ExpectError<path::Error>([&] { map.Sample(la.data(), lo.data(), 2); },
+      ExpectError<base::Error>([&] { map.Sample(la.data(), lo.data(), 2); },
                                c.expected);
     }
   }
