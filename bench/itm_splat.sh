@@ -1,0 +1,116 @@
+#!/bin/bash
+# Our ITM beside splat -olditm, point to point, on the terrain profile splat
+# itself used. One 3" SRTM tile of fractal ground (fractal_dem.py),
+# converted with splat's srtm2sdf; a handful of links of 5-50 km; the same
+# .lrp parameters for both. For each link splat runs twice:
+#   splat -t A -r B -olditm: its report gives the loss and the mode;
+#   splat -t B -r A -p ... -gpsav: keeps the profile it plots, which starts
+#     at its -r site, so this one runs from A to B: equal steps from A, the
+#     last step short (it ends on B).
+# Ours (bench/itm_profile) runs on that profile three ways: whole (A to B,
+# resampled to as many equal steps over the whole distance, heights
+# interpolated between splat's samples), and cut: without the last sample
+# (B itself; "cut 1") and without the last two ("cut 2"), which ends the
+# path one full step and the short last one before B.
+# What it shows (see the report for a run): ours on the profile cut by two
+# samples equals splat's printed loss to about its last digit, so the difference between
+# splat and ours on the whole path is its profile stopping short of the
+# receiver (and splat's loss depends on which site is -t, where ours on the
+# whole path does not: the "splat B->A" column). The modes are named
+# differently: splat names the horizons it sees; ours is the range of the
+# reference attenuation (line of sight while the distance is under the sum
+# of the smooth-earth horizon distances of the effective heights).
+#   usage: bench/itm_splat.sh BUILD_DIR [WORK_DIR]
+# Nothing is committed; WORK_DIR (default: a temporary folder removed at the
+# end) keeps the tile between runs.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:?usage: $0 BUILD_DIR [WORK_DIR]}" && pwd)
+itm=$build/bench/itm_profile
+# shellcheck source=bench/work.sh
+source "$here/work.sh"
+bench_work "${2:-}"
+py=/usr/bin/python3 # the one python3-gdal is installed for
+
+# One tile, 45-46 N, 7-8 E, 1201 posts a side on whole 3" (the corner half
+# a post outside), heights 0-2200 m.
+if [ ! -f sdf/45:46:352:353.sdf ]; then
+  half=$(echo "1.5 / 3600" | bc -l)
+  "$py" "$here/fractal_dem.py" tile.tif "$(echo "7 - $half" | bc -l)" \
+    "$(echo "46 + $half" | bc -l)" 1201 3 21
+  gdal_translate -q -of SRTMHGT tile.tif N45E007.hgt
+  mkdir -p sdf
+  (cd sdf && srtm2sdf ../N45E007.hgt >/dev/null)
+fi
+
+# The ITM parameters, as splat reads them and as ours takes them.
+frequency=868
+cat >lrp <<EOF
+15.000  ; Earth Dielectric Constant (Relative permittivity)
+0.005   ; Earth Conductivity (Siemens per meter)
+301.000 ; Atmospheric Bending Constant (N-units)
+$frequency.000 ; Frequency in MHz (20 MHz to 20 GHz)
+5       ; Radio Climate (5 = Continental Temperate)
+1       ; Polarization (0 = Horizontal, 1 = Vertical)
+0.50    ; Fraction of situations (50% of locations)
+0.50    ; Fraction of time (50% of the time)
+EOF
+parameters=(--permittivity 15 --conductivity 0.005 --n0 301
+  --frequency "$frequency" --climate 5 --polarization 1
+  --situation 0.5 --time 0.5)
+
+# name, A (lat, lon E, height m), B (lat, lon E, height m)
+links=(
+  "L05 45.500 7.500 30 45.540 7.540 10"
+  "L08 45.100 7.100 60 45.150 7.180 10"
+  "L12 45.700 7.200 30 45.790 7.290 10"
+  "L20 45.200 7.300 30 45.380 7.300 10"
+  "L30 45.200 7.700 30 45.400 7.450 10"
+  "L35 45.850 7.100 100 45.600 7.400 20"
+  "L45 45.150 7.150 50 45.550 7.200 10"
+  "L50 45.100 7.800 200 45.500 7.500 30"
+)
+
+site() { printf '%s\n%s\n%s\n%s meters\n' "$1" "$2" \
+  "$(echo "360 - $3" | bc -l)" "$4" >"$1.qth"; cp lrp "$1.lrp"; }
+# A field of splat's report: the text after "LABEL: ".
+report() { sed -n "s/^$2: *//p" "$1" | head -1; }
+value() { sed -n "s/.*\<$1=\"\{0,1\}\([^\" ]*\).*/\1/p"; }
+
+format='%-4s %6s %7s %7s %-37s %7s %-13s %7s %7s %8s %7s %7s\n'
+# shellcheck disable=SC2059 # the format is the table's
+printf "$format" link km splat "B->A" "splat mode" ours "our mode" \
+  "cut 1" "cut 2" "cut2 km" s-ours s-cut2
+for link in "${links[@]}"; do
+  read -r name alat alon aheight blat blon bheight <<<"$link"
+  rm -f ./*-to-*.txt profile.gp
+  site A "$alat" "$alon" "$aheight"
+  site B "$blat" "$blon" "$bheight"
+  splat -t A.qth -r B.qth -metric -olditm -d sdf >/dev/null 2>&1
+  splat -t B.qth -r A.qth -metric -olditm -d sdf -p profile.png -gpsav \
+    >/dev/null 2>&1
+  mv profile.gp "$name.profile"
+  km=$(report A-to-B.txt "Distance to B" | cut -d' ' -f1)
+  splat_db=$(report A-to-B.txt "Longley-Rice path loss" | cut -d' ' -f1)
+  splat_ba=$(report B-to-A.txt "Longley-Rice path loss" | cut -d' ' -f1)
+  splat_mode=$(report A-to-B.txt "Mode of propagation")
+  ours=("$itm" "$name.profile" --tx-height "$aheight" --rx-height "$bheight"
+    "${parameters[@]}")
+  whole=$("${ours[@]}" --resample)
+  cut1=$("${ours[@]}" --drop-last 1)
+  cut2=$("${ours[@]}" --drop-last 2)
+  printf '%s whole: %s\n%s cut 1: %s\n%s cut 2: %s\n' "$name" "$whole" \
+    "$name" "$cut1" "$name" "$cut2" >>ours.log
+  ours_db=$(value loss_db <<<"$whole")
+  cut_db=$(value loss_db <<<"$cut2")
+  # shellcheck disable=SC2059
+  printf "$format" "$name" "$km" "$splat_db" "$splat_ba" "$splat_mode" \
+    "$ours_db" "$(sed -n 's/.*mode="\([^"]*\)".*/\1/p' <<<"$whole")" \
+    "$(value loss_db <<<"$cut1")" "$cut_db" "$(value distance_km <<<"$cut2")" \
+    "$(printf %.2f "$(echo "$splat_db - $ours_db" | bc -l)")" \
+    "$(printf %.2f "$(echo "$splat_db - $cut_db" | bc -l)")"
+done
+echo
+echo "Ours in full (whole: resampled over A to B; cut N: without the last N):"
+cat ours.log
+rm -f ours.log
