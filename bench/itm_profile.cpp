@@ -11,9 +11,9 @@
 //     --permittivity E, --conductivity S, --n0 N, --frequency MHZ,
 //     --climate 1-7, --polarization 0|1 (horizontal|vertical),
 //     --situation F, --time F (fractions, as in splat's .lrp file),
-//     --variability CODE (the algorithm's mode code, default 12; at the
-//                        median fractions itm_splat.sh uses the mode changes
-//                        nothing)
+//     --variability CODE (the algorithm's mode code, default 12: mobile,
+//                        no location variability, which gives splat's loss
+//                        at the fractions itm_splat.sh tries)
 // Without --resample the samples are taken as equal steps: spacing = (last
 // distance - first distance) / (samples - 1); max_step_error_m says how far
 // the listed distances are from those steps. Prints key=value pairs on one
@@ -134,7 +134,7 @@ Options Parse(int argc, char **argv) {
 
 void Print(const itm::Result &r, std::size_t samples, double spacingM,
            double stepErrorM) {
-  std::printf("loss_db=%.2f free_space_db=%.2f reference_db=%.2f mode=\"%s\" "
+  std::printf("loss_db=%.4f free_space_db=%.4f reference_db=%.4f mode=\"%s\" "
               "warnings=0x%04x distance_km=%.4f samples=%zu spacing_m=%.3f "
               "max_step_error_m=%.3f theta_tx_mrad=%.3f theta_rx_mrad=%.3f "
               "horizon_tx_km=%.3f horizon_rx_km=%.3f he_tx_m=%.2f "

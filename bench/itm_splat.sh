@@ -12,11 +12,18 @@
 # interpolated between splat's samples), and cut: without the last sample
 # (B itself; "cut 1") and without the last two ("cut 2"), which ends the
 # path one full step and the short last one before B.
+# Both at two sets of fractions (situations and time 0.5 and 0.5, 0.9 and
+# 0.1), and splat's loss with all its digits, from the last point of its
+# loss plot (-l), beside ours on the cut profile.
 # What it shows (see the report for a run): ours on the profile cut by two
-# samples equals splat's printed loss to about its last digit, so the difference between
+# samples equals splat's printed loss to about its last digit (what is left
+# is under 0.02 dB and none on free-space links: within what
+# propagation/Itm.h gives for the constants 1.2.2's listing rounds and ours
+# does not, though not shown here to be that), so the difference between
 # splat and ours on the whole path is its profile stopping short of the
-# receiver (and splat's loss depends on which site is -t, where ours on the
-# whole path does not: the "splat B->A" column). The modes are named
+# receiver; and splat's loss depends on which site is -t (the "B->A"
+# column), where ours on the whole path changes by 0.01 dB at most ("B->A"
+# profile read from B). The modes are named
 # differently: splat names the horizons it sees; ours is the range of the
 # reference attenuation (line of sight while the distance is under the sum
 # of the smooth-earth horizon distances of the effective heights).
@@ -43,21 +50,24 @@ if [ ! -f sdf/45:46:352:353.sdf ]; then
   (cd sdf && srtm2sdf ../N45E007.hgt >/dev/null)
 fi
 
-# The ITM parameters, as splat reads them and as ours takes them.
+# The ITM parameters, as splat reads them (.lrp) and as ours takes them,
+# with the fractions of situations and time given.
 frequency=868
-cat >lrp <<EOF
+set_parameters() {
+  cat >lrp <<EOF
 15.000  ; Earth Dielectric Constant (Relative permittivity)
 0.005   ; Earth Conductivity (Siemens per meter)
 301.000 ; Atmospheric Bending Constant (N-units)
 $frequency.000 ; Frequency in MHz (20 MHz to 20 GHz)
 5       ; Radio Climate (5 = Continental Temperate)
 1       ; Polarization (0 = Horizontal, 1 = Vertical)
-0.50    ; Fraction of situations (50% of locations)
-0.50    ; Fraction of time (50% of the time)
+$1    ; Fraction of situations
+$2    ; Fraction of time
 EOF
-parameters=(--permittivity 15 --conductivity 0.005 --n0 301
-  --frequency "$frequency" --climate 5 --polarization 1
-  --situation 0.5 --time 0.5)
+  parameters=(--permittivity 15 --conductivity 0.005 --n0 301
+    --frequency "$frequency" --climate 5 --polarization 1
+    --situation "$1" --time "$2")
+}
 
 # name, A (lat, lon E, height m), B (lat, lon E, height m)
 links=(
@@ -76,41 +86,72 @@ site() { printf '%s\n%s\n%s\n%s meters\n' "$1" "$2" \
 # A field of splat's report: the text after "LABEL: ".
 report() { sed -n "s/^$2: *//p" "$1" | head -1; }
 value() { sed -n "s/.*\<$1=\"\{0,1\}\([^\" ]*\).*/\1/p"; }
+# To two decimals, as splat prints its loss.
+r2() { printf %.2f "$1"; }
 
-format='%-4s %6s %7s %7s %-37s %7s %-13s %7s %7s %8s %7s %7s\n'
-# shellcheck disable=SC2059 # the format is the table's
-printf "$format" link km splat "B->A" "splat mode" ours "our mode" \
-  "cut 1" "cut 2" "cut2 km" s-ours s-cut2
-for link in "${links[@]}"; do
-  read -r name alat alon aheight blat blon bheight <<<"$link"
-  rm -f ./*-to-*.txt profile.gp
-  site A "$alat" "$alon" "$aheight"
-  site B "$blat" "$blon" "$bheight"
-  splat -t A.qth -r B.qth -metric -olditm -d sdf >/dev/null 2>&1
-  splat -t B.qth -r A.qth -metric -olditm -d sdf -p profile.png -gpsav \
-    >/dev/null 2>&1
-  mv profile.gp "$name.profile"
-  km=$(report A-to-B.txt "Distance to B" | cut -d' ' -f1)
-  splat_db=$(report A-to-B.txt "Longley-Rice path loss" | cut -d' ' -f1)
-  splat_ba=$(report B-to-A.txt "Longley-Rice path loss" | cut -d' ' -f1)
-  splat_mode=$(report A-to-B.txt "Mode of propagation")
-  ours=("$itm" "$name.profile" --tx-height "$aheight" --rx-height "$bheight"
-    "${parameters[@]}")
-  whole=$("${ours[@]}" --resample)
-  cut1=$("${ours[@]}" --drop-last 1)
-  cut2=$("${ours[@]}" --drop-last 2)
-  printf '%s whole: %s\n%s cut 1: %s\n%s cut 2: %s\n' "$name" "$whole" \
-    "$name" "$cut1" "$name" "$cut2" >>ours.log
-  ours_db=$(value loss_db <<<"$whole")
-  cut_db=$(value loss_db <<<"$cut2")
-  # shellcheck disable=SC2059
-  printf "$format" "$name" "$km" "$splat_db" "$splat_ba" "$splat_mode" \
-    "$ours_db" "$(sed -n 's/.*mode="\([^"]*\)".*/\1/p' <<<"$whole")" \
-    "$(value loss_db <<<"$cut1")" "$cut_db" "$(value distance_km <<<"$cut2")" \
-    "$(printf %.2f "$(echo "$splat_db - $ours_db" | bc -l)")" \
-    "$(printf %.2f "$(echo "$splat_db - $cut_db" | bc -l)")"
-done
+# One table: every link at the fractions of situations and time given.
+compare() {
+  set_parameters "$1" "$2"
+  echo "Fraction of situations $1, of time $2:"
+  format='%-4s %6s %7s %7s %-37s %7s %7s %-13s %7s %7s %8s %7s %7s\n'
+  # shellcheck disable=SC2059 # the format is the table's
+  printf "$format" link km splat "B->A" "splat mode" ours "B->A" "our mode" \
+    "cut 1" "cut 2" "cut2 km" s-ours s-cut2
+  for link in "${links[@]}"; do
+    read -r name alat alon aheight blat blon bheight <<<"$link"
+    rm -f ./*-to-*.txt profile.gp
+    site A "$alat" "$alon" "$aheight"
+    site B "$blat" "$blon" "$bheight"
+    # -l plots the loss along the path; its last point is the printed loss
+    # with all its digits.
+    splat -t A.qth -r B.qth -metric -olditm -d sdf -l loss.png -gpsav \
+      >/dev/null 2>&1
+    splat_fine=$(tail -1 profile.gp | cut -f2)
+    rm -f profile.gp
+    splat -t B.qth -r A.qth -metric -olditm -d sdf -p profile.png -gpsav \
+      >/dev/null 2>&1
+    mv profile.gp "$name.profile"
+    # The same samples from B: distances from B, last line first.
+    tac "$name.profile" | awk 'NR == 1 { d = $1 } { print d - $1 "\t" $2 }' \
+      >"$name.reversed"
+    km=$(report A-to-B.txt "Distance to B" | cut -d' ' -f1)
+    splat_db=$(report A-to-B.txt "Longley-Rice path loss" | cut -d' ' -f1)
+    splat_ba=$(report B-to-A.txt "Longley-Rice path loss" | cut -d' ' -f1)
+    splat_mode=$(report A-to-B.txt "Mode of propagation")
+    ours=("$itm" "$name.profile" --tx-height "$aheight" --rx-height "$bheight"
+      "${parameters[@]}")
+    whole=$("${ours[@]}" --resample)
+    reversed=$("$itm" "$name.reversed" --tx-height "$bheight" \
+      --rx-height "$aheight" "${parameters[@]}" --resample)
+    cut1=$("${ours[@]}" --drop-last 1)
+    cut2=$("${ours[@]}" --drop-last 2)
+    printf '%s whole: %s\n%s cut 1: %s\n%s cut 2: %s\n' "$name" "$whole" \
+      "$name" "$cut1" "$name" "$cut2" >>ours.log
+    printf '%s splat %.4f (its loss plot) - ours cut 2 %s = %7.4f dB\n' \
+      "$name" "$splat_fine" "$(value loss_db <<<"$cut2")" \
+      "$(echo "$splat_fine - $(value loss_db <<<"$cut2")" | bc -l)" >>fine.log
+    ours_db=$(value loss_db <<<"$whole")
+    cut_db=$(value loss_db <<<"$cut2")
+    # shellcheck disable=SC2059
+    printf "$format" "$name" "$km" "$splat_db" "$splat_ba" "$splat_mode" \
+      "$(r2 "$ours_db")" "$(r2 "$(value loss_db <<<"$reversed")")" \
+      "$(sed -n 's/.*mode="\([^"]*\)".*/\1/p' <<<"$whole")" \
+      "$(r2 "$(value loss_db <<<"$cut1")")" "$(r2 "$cut_db")" \
+      "$(value distance_km <<<"$cut2")" \
+      "$(r2 "$(echo "$splat_db - $ours_db" | bc -l)")" \
+      "$(r2 "$(echo "$splat_db - $cut_db" | bc -l)")"
+  done
+  echo
+  echo "splat's loss with all its digits beside ours on the profile cut by two:"
+  cat fine.log
+  rm -f fine.log
+  echo
+  echo "Ours in full (whole: resampled over A to B; cut N: without the last N):"
+  cat ours.log
+  rm -f ours.log
+  echo
+}
+
+compare 0.50 0.50
 echo
-echo "Ours in full (whole: resampled over A to B; cut N: without the last N):"
-cat ours.log
-rm -f ours.log
+compare 0.90 0.10
