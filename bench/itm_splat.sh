@@ -21,12 +21,12 @@
 # propagation/Itm.h gives for the constants 1.2.2's listing rounds and ours
 # does not, though not shown here to be that), so the difference between
 # splat and ours on the whole path is its profile stopping short of the
-# receiver; and splat's loss depends on which site is -t (the "B->A"
-# column), where ours on the whole path changes by 0.01 dB at most ("B->A"
-# profile read from B). The modes are named
-# differently: splat names the horizons it sees; ours is the range of the
-# reference attenuation (line of sight while the distance is under the sum
-# of the smooth-earth horizon distances of the effective heights).
+# receiver. splat's loss also depends on which site is -t (its "B->A"
+# column); ours on the whole path read from B (our "B->A") changes by
+# 0.01 dB at most. The modes are named differently: splat names the
+# horizons it sees; ours is the range of the reference attenuation (line of
+# sight while the distance is under the sum of the smooth-earth horizon
+# distances of the effective heights).
 #   usage: bench/itm_splat.sh BUILD_DIR [WORK_DIR]
 # Nothing is committed; WORK_DIR (default: a temporary folder removed at the
 # end) keeps the tile between runs.
