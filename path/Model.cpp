@@ -114,8 +114,11 @@ propagation::P1812Request P1812RequestFor(const ModelPath &path,
     q.distanceKm[i] = path.distanceM[i] / 1000;
   q.heightM = path.groundM;
   const bool located = Known(path.lat) && Known(path.lon);
-  if (!path.clutterM.empty()) {
-    q.clutterM = path.clutterM;
+  if (!s.clutterM.empty()) {
+    if (s.clutterM.size() != n)
+      throw Error("a profile's clutter heights must be one per sample, or "
+                  "none");
+    q.clutterM = s.clutterM;
   } else if (s.clutter) {
     if (!located)
       throw Error("a clutter raster needs each sample's coordinates");
@@ -123,8 +126,10 @@ propagation::P1812Request P1812RequestFor(const ModelPath &path,
   } else {
     q.clutterM.assign(n, 0);
   }
-  if (!path.zone.empty()) {
-    q.zone = path.zone;
+  if (!s.zones.empty()) {
+    if (s.zones.size() != n)
+      throw Error("a profile's zones must be one per sample, or none");
+    q.zone = s.zones;
   } else if (s.zoneMap) {
     if (!located)
       throw Error("a zone raster needs each sample's coordinates");

@@ -42,15 +42,18 @@ struct P1812Settings {
   // When set, Delta-N and N0 are looked up at the path centre in the ITU's
   // maps, in place of deltaN and the request's n0. Not owned.
   const propagation::ItuMaps *ituMaps = nullptr;
-  // The zones: a given profile's own zone column first, else a raster of
-  // zone codes read at the samples (not owned; one thread at a time), else
-  // one zone for the whole path.
+  // The zones: a given profile's own, one a sample (ComputePathAlong
+  // only), else a raster of zone codes read at the samples (not owned; one
+  // thread at a time), else one zone for the whole path.
+  std::vector<propagation::RadioZone> zones;
   ZoneMap *zoneMap = nullptr;
   propagation::RadioZone zone = propagation::RadioZone::Inland;
   // dct, dcr (km); unset: from the zones along the path.
   std::optional<double> coastDistanceTxKm, coastDistanceRxKm;
-  // Clutter: a given profile's own clutter column first, else a land-cover
-  // raster read at the samples (not owned; one thread at a time), else none.
+  // Clutter: a given profile's own representative heights (m), one a sample
+  // (ComputePathAlong only), else a land-cover raster read at the samples
+  // (not owned; one thread at a time), else none.
+  std::vector<double> clutterM;
   ClutterMap *clutter = nullptr;
 };
 
@@ -112,9 +115,6 @@ void ValidateModel(Model model, double frequencyMHz,
 // The samples of a path as the models take them.
 struct ModelPath {
   std::vector<double> distanceM, lat, lon, groundM; // lat/lon NaN when unknown
-  // A given profile's own columns, empty when it has none.
-  std::vector<propagation::RadioZone> zone;
-  std::vector<double> clutterM;
   // The path centre (the geodesic's midpoint); NaN when the sites are
   // unknown.
   double centreLat = 0, centreLon = 0;

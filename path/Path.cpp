@@ -168,9 +168,6 @@ double SampleStep(const Request &q, const GeographicLib::GeodesicLine &line,
 // Points along the path and the ground's height under each.
 struct GroundSamples {
   std::vector<double> distance, lat, lon, ground;
-  // A given profile's zones and clutter for P.1812: empty, or one a sample.
-  std::vector<propagation::RadioZone> zone;
-  std::vector<double> clutter;
 };
 
 // The ground at 0, s, 2s, ... below the length, then at the length itself,
@@ -374,8 +371,8 @@ void RateModel(const Request &q, const GroundSamples &g, double centreLat,
   r.model = q.model;
   if (q.model == Model::Diffraction)
     return;
-  ModelPath path{g.distance, g.lat,     g.lon,     g.ground,
-                 g.zone,     g.clutter, centreLat, centreLon};
+  const ModelPath path{g.distance, g.lat,     g.lon,
+                       g.ground,   centreLat, centreLon};
   const Budget &b = q.budget;
   const ModelLink link{b.frequencyMHz,
                        q.txHeightM,
@@ -430,10 +427,6 @@ GroundSamples GivenSamples(const GivenProfile &p) {
   if (!(p.lat.empty() && p.lon.empty()) &&
       (p.lat.size() != n || p.lon.size() != n))
     throw Error("a profile's coordinates must be one per sample, or none");
-  if (!p.zone.empty() && p.zone.size() != n)
-    throw Error("a profile's zones must be one per sample, or none");
-  if (!p.clutterM.empty() && p.clutterM.size() != n)
-    throw Error("a profile's clutter heights must be one per sample, or none");
   if (p.distanceM[0] != 0)
     throw Error("a profile starts at 0 m");
   for (std::size_t i = 0; i < n; ++i) {
@@ -452,8 +445,6 @@ GroundSamples GivenSamples(const GivenProfile &p) {
   g.ground = p.groundM;
   g.lat = p.lat.empty() ? std::vector<double>(n, NAN) : p.lat;
   g.lon = p.lon.empty() ? std::vector<double>(n, NAN) : p.lon;
-  g.zone = p.zone;
-  g.clutter = p.clutterM;
   return g;
 }
 

@@ -238,10 +238,6 @@ Result ComputePath(const Request &request, Terrain &terrain);
 struct GivenProfile {
   std::vector<double> distanceM, groundM;
   std::vector<double> lat, lon; // empty, or one per sample
-  // P.1812's radio-climatic zone and representative clutter height (m) at
-  // each sample: empty, or one per sample.
-  std::vector<propagation::RadioZone> zone;
-  std::vector<double> clutterM;
 };
 
 // The same along a given profile of at least 3 samples. The request's

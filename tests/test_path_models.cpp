@@ -174,14 +174,14 @@ TEST_F(PathModels, AGivenProfilesZonesAndClutterReachP1812) {
   for (const path::Sample &s : walked.profile) {
     given.distanceM.push_back(s.distanceM);
     given.groundM.push_back(s.groundM);
-    given.zone.push_back(s.distanceM < 3000 ? RadioZone::Sea
-                                            : RadioZone::CoastalLand);
-    given.clutterM.push_back(15);
+    q.p1812.zones.push_back(s.distanceM < 3000 ? RadioZone::Sea
+                                               : RadioZone::CoastalLand);
+    q.p1812.clutterM.push_back(15);
   }
   const path::Result r = path::ComputePathAlong(q, given, true);
   propagation::P1812Request p = P1812On(q, walked, RadioZone::Inland);
-  p.zone = given.zone;
-  p.clutterM = given.clutterM;
+  p.zone = q.p1812.zones;
+  p.clutterM = q.p1812.clutterM;
   EXPECT_EQ(r.figures.basicLossDb, propagation::P1812Loss(p).lbDb);
   EXPECT_NE(r.figures.basicLossDb, walked.figures.basicLossDb);
 }
@@ -240,18 +240,19 @@ TEST_F(PathModels, BadInput) {
 
 // What a given profile lacks for a model.
 TEST(PathModelsAlong, BadProfiles) {
-  path::GivenProfile uneven{{0, 100, 300, 400}, {0, 0, 0, 0}, {}, {}, {}, {}};
-  path::GivenProfile zones = uneven;
-  zones.zone = {RadioZone::Sea};
+  const path::GivenProfile uneven{{0, 100, 300, 400}, {0, 0, 0, 0}, {}, {}};
   const struct {
     path::Model model;
-    const path::GivenProfile &profile;
+    std::vector<RadioZone> zones;
     bool sitesKnown;
     const char *message;
   } cases[] = {
-      {path::Model::Itm, uneven, true, "the ITM needs samples at equal steps"},
-      {path::Model::P1812, uneven, false, "give both sites"},
-      {path::Model::P1812, zones, true, "zones must be one per sample"},
+      {path::Model::Itm, {}, true, "the ITM needs samples at equal steps"},
+      {path::Model::P1812, {}, false, "give both sites"},
+      {path::Model::P1812,
+       {RadioZone::Sea},
+       true,
+       "zones must be one per sample"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.message);
@@ -260,8 +261,9 @@ TEST(PathModelsAlong, BadProfiles) {
     q.to = {50, 10.0056};
     q.budget.frequencyMHz = 900;
     q.model = c.model;
+    q.p1812.zones = c.zones;
     try {
-      path::ComputePathAlong(q, c.profile, c.sitesKnown);
+      path::ComputePathAlong(q, uneven, c.sitesKnown);
       ADD_FAILURE() << "no error";
     } catch (const path::Error &e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
