@@ -186,6 +186,27 @@ TEST_F(PathModels, AGivenProfilesZonesAndClutterReachP1812) {
   EXPECT_NE(r.figures.basicLossDb, walked.figures.basicLossDb);
 }
 
+// Each model down to its own least frequency, below the 100 MHz today's
+// diffraction starts at, and up to its greatest.
+TEST_F(PathModels, EachModelOverItsOwnFrequencies) {
+  const struct {
+    path::Model model;
+    double frequencyMHz;
+  } cases[] = {{path::Model::P1812, 30},
+               {path::Model::P1812, 6000},
+               {path::Model::Itm, 20},
+               {path::Model::Itm, 20'000}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(path::Name(c.model)) + " at " +
+                 std::to_string(c.frequencyMHz));
+    path::Request q = Request(c.model);
+    q.budget.frequencyMHz = c.frequencyMHz;
+    const path::Result r = Compute(q);
+    EXPECT_GT(r.figures.basicLossDb, r.freeSpaceLossDb - 1);
+    EXPECT_EQ(r.pathLossDb, r.figures.basicLossDb);
+  }
+}
+
 // Each bad request, and the words its message must hold; every one is the
 // request's fault.
 TEST_F(PathModels, BadInput) {
