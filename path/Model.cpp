@@ -71,8 +71,8 @@ const char *Name(Mechanism mechanism) {
 }
 
 void ValidateModel(Model model, double frequencyMHz,
-                   const std::optional<double> &n0, const P1812Settings &p1812,
-                   const ItmSettings &itm) {
+                   const std::optional<double> &n0,
+                   const P1812Settings &p1812) {
   if (model == Model::P1812) {
     CheckFrequency("P.1812", frequencyMHz, kP1812MinFrequencyMHz,
                    kP1812MaxFrequencyMHz);
@@ -98,7 +98,6 @@ void ValidateModel(Model model, double frequencyMHz,
                    kItmMaxFrequencyMHz);
     // The percentages, climate, N0 and ground: the algorithm's own checks
     // (RunItm) say which input, in the reference's order.
-    (void)itm;
   }
 }
 

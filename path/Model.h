@@ -106,11 +106,11 @@ struct ModelFigures {
 
 // The checks of a request's model settings that need no terrain: the
 // frequency against the model's range (naming the model's range and the
-// diffraction model's), the percentages, sigmaL, Delta-N, N0, the ground.
-// Throws path::Error (Request).
+// diffraction model's); for P.1812 the percentages, sigmaL, Delta-N, N0 and
+// the coast distances (the ITM's algorithm checks its own, RunItm). Throws
+// path::Error (Request).
 void ValidateModel(Model model, double frequencyMHz,
-                   const std::optional<double> &n0, const P1812Settings &p1812,
-                   const ItmSettings &itm);
+                   const std::optional<double> &n0, const P1812Settings &p1812);
 
 // The samples of a path as the models take them.
 struct ModelPath {

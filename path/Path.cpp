@@ -84,7 +84,7 @@ void Validate(const Request &q) {
   if (q.stepM != 0 && !(q.stepM >= 1))
     throw Error("step " + Number(q.stepM) + " m is below 1 m");
   if (q.model != Model::Diffraction)
-    ValidateModel(q.model, q.budget.frequencyMHz, q.n0, q.p1812, q.itm);
+    ValidateModel(q.model, q.budget.frequencyMHz, q.n0, q.p1812);
   else if (!(q.budget.frequencyMHz >= kMinFrequencyMHz &&
              q.budget.frequencyMHz <= kMaxFrequencyMHz))
     throw Error("frequency " + Number(q.budget.frequencyMHz) +
