@@ -3,6 +3,7 @@
 
 #include "DemFiles.h"
 
+#include "path/Clutter.h"
 #include "path/Error.h"
 #include "path/Path.h"
 #include "path/Zones.h"
@@ -36,6 +37,10 @@ protected:
     WriteDem(
         *dir_ / "sea.tif", "GTiff", {4326, 9.99, 50.02, 0.001, 160, 40},
         [](double, double) { return 1.0; }, GDT_Byte);
+    // WorldCover's tree cover everywhere.
+    WriteDem(
+        *dir_ / "trees.tif", "GTiff", {4326, 9.99, 50.02, 0.001, 160, 40},
+        [](double, double) { return 10.0; }, GDT_Byte);
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -91,15 +96,22 @@ TEST_F(PathModels, P1812IsTheMethodOnThePathsSamples) {
   path::Request q = Request(path::Model::P1812);
   q.p1812.timePercent = 10;
   q.p1812.locationPercent = 70;
-  // One zone for the path, then the same zone read from a raster.
+  // One zone for the path and no clutter, then the zone and the clutter
+  // read from rasters.
+  const path::ClutterTable table = path::ClutterTable::Builtin("worldcover");
   for (const bool fromRaster : {false, true}) {
-    SCOPED_TRACE(fromRaster ? "zone raster" : "zone for the path");
+    SCOPED_TRACE(fromRaster ? "rasters" : "zone for the path");
     path::ZoneMap zones(*dir_ / "sea.tif");
+    path::ClutterMap trees(*dir_ / "trees.tif", table);
     q.p1812.zone = fromRaster ? RadioZone::Inland : RadioZone::Sea;
     q.p1812.zoneMap = fromRaster ? &zones : nullptr;
+    q.p1812.clutter = fromRaster ? &trees : nullptr;
     const path::Result r = Compute(q);
-    const propagation::P1812Result p =
-        propagation::P1812Loss(P1812On(q, r, RadioZone::Sea));
+    propagation::P1812Request expected = P1812On(q, r, RadioZone::Sea);
+    if (fromRaster)
+      expected.clutterM.assign(expected.clutterM.size(),
+                               table.Find(10).heightM);
+    const propagation::P1812Result p = propagation::P1812Loss(expected);
     EXPECT_EQ(r.model, path::Model::P1812);
     EXPECT_EQ(r.figures.basicLossDb, p.lbDb);
     EXPECT_EQ(r.figures.fieldStrengthDbuvm, p.epDbuvm);
