@@ -85,8 +85,10 @@ void Validate(const Request &q) {
     throw Error("clearance fraction " + Number(q.clearance) + " is negative");
   if (q.stepM != 0 && !(q.stepM >= 1))
     throw Error("step " + Number(q.stepM) + " m is below 1 m");
-  if (!(q.budget.frequencyMHz >= kMinFrequencyMHz &&
-        q.budget.frequencyMHz <= kMaxFrequencyMHz))
+  if (q.model != Model::Diffraction)
+    ValidateModel(q.model, q.budget.frequencyMHz, q.n0, q.p1812);
+  else if (!(q.budget.frequencyMHz >= kMinFrequencyMHz &&
+             q.budget.frequencyMHz <= kMaxFrequencyMHz))
     throw Error("frequency " + Number(q.budget.frequencyMHz) +
                 " MHz is outside " + Number(kMinFrequencyMHz) + ".." +
                 Number(kMaxFrequencyMHz) + " MHz");
@@ -171,14 +173,16 @@ struct GroundSamples {
 };
 
 // The ground at 0, s, 2s, ... below the length, then at the length itself,
-// with the sites' own coordinates at the ends.
+// with the sites' own coordinates at the ends. The ITM takes equal steps
+// only: for it the step shrinks to the next that divides the length.
 GroundSamples SampleGround(const Request &q,
                            const GeographicLib::GeodesicLine &line, double step,
                            Terrain &terrain) {
   const double total = line.Distance();
-  const std::size_t interior =
-      static_cast<std::size_t>(std::ceil(total / step)) - 1;
-  const std::size_t n = interior + 2;
+  const double steps = std::ceil(total / step);
+  if (q.model == Model::Itm)
+    step = total / steps;
+  const std::size_t n = static_cast<std::size_t>(steps) + 1;
   GroundSamples g;
   g.distance.resize(n);
   g.lat.resize(n);
@@ -340,9 +344,43 @@ void CheckFinite(const Result &r) {
                   Error::Cause::Result);
 }
 
+// The loss of P.1812 or the ITM over the samples in place of free space plus
+// diffraction, and the budget's figures from it.
+void RateModel(const Request &q, const GroundSamples &g, double centreLat,
+               double centreLon, Result &r) {
+  r.model = q.model;
+  if (q.model == Model::Diffraction)
+    return;
+  const ModelPath path{g.distance, g.lat,     g.lon,
+                       g.ground,   centreLat, centreLon};
+  const Budget &b = q.budget;
+  const ModelLink link{b.frequencyMHz,
+                       q.txHeightM,
+                       q.rxHeightM,
+                       b.txPowerDbm + b.txGainDb,
+                       q.diffraction.polarization,
+                       q.n0};
+  r.figures = q.model == Model::P1812 ? RunP1812(path, link, q.p1812)
+                                      : RunItm(path, link, q.itm);
+  r.pathLossDb = r.figures.basicLossDb;
+  r.receivedDbm = ReceivedDbm(b, r.pathLossDb);
+  r.marginDb = r.receivedDbm - b.rxSensitivityDbm;
+  r.verdict = planning::Judge(r.marginDb, q.fadeMarginDb);
+  for (const auto &[name, value] :
+       {std::pair{"basic transmission loss", r.figures.basicLossDb},
+        {"field strength", r.figures.fieldStrengthDbuvm},
+        {"field strength for the link's EIRP",
+         r.figures.fieldStrengthEirpDbuvm}})
+    if (!std::isfinite(value))
+      throw Error(std::string(name) + " is not a finite number (" +
+                      Number(value) + ")",
+                  Error::Cause::Result);
+}
+
 // Clearance, diffraction and budget over the samples, the wavelength from
-// the exact speed of light.
-void RatePath(const Request &q, GroundSamples g, Result &r) {
+// the exact speed of light; the path centre for P.1812.
+void RatePath(const Request &q, GroundSamples g, double centreLat,
+              double centreLon, Result &r) {
   r.txGroundM = g.ground.front();
   r.rxGroundM = g.ground.back();
   const SightLine sight{r.txGroundM + q.txHeightM, r.rxGroundM + q.rxHeightM,
@@ -352,6 +390,7 @@ void RatePath(const Request &q, GroundSamples g, Result &r) {
   r.diffraction = Diffraction(q, g, sight);
   r.diffractionDb = r.diffraction.totalDb;
   RateBudget(q, r);
+  RateModel(q, g, centreLat, centreLon, r);
   CheckFinite(r);
   if (q.keepProfile)
     r.profile =
@@ -434,7 +473,10 @@ Result ComputePath(const Request &q, Terrain &terrain) {
   line.Position(r.distanceM, endLat, endLon, endAzimuth);
   r.backAzimuthDeg = Degrees360(endAzimuth + 180);
 
-  RatePath(q, SampleGround(q, line, SampleStep(q, line, terrain), terrain), r);
+  double centreLat, centreLon;
+  line.Position(r.distanceM / 2, centreLat, centreLon);
+  RatePath(q, SampleGround(q, line, SampleStep(q, line, terrain), terrain),
+           centreLat, centreLon, r);
   return r;
 }
 
@@ -444,7 +486,15 @@ Result ComputePathAlong(const Request &q, const GivenProfile &profile,
   GroundSamples g = GivenSamples(profile);
   Result r;
   r.distanceM = g.distance.back();
-  RatePath(q, std::move(g), r);
+  // P.1812's path centre: the geodesic's midpoint between the sites.
+  double centreLat = NAN, centreLon = NAN;
+  if (sitesKnown) {
+    const GeographicLib::GeodesicLine line =
+        GeographicLib::Geodesic::WGS84().InverseLine(q.from.lat, q.from.lon,
+                                                     q.to.lat, q.to.lon);
+    line.Position(line.Distance() / 2, centreLat, centreLon);
+  }
+  RatePath(q, std::move(g), centreLat, centreLon, r);
   r.azimuthDeg = r.backAzimuthDeg = NAN;
   if (sitesKnown) {
     double azimuth, backAzimuth;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Model.h"
 #include "Terrain.h"
 #include "planning/Planning.h"
 #include "propagation/DeltaBullington.h"
 
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,13 @@ struct Request {
   Budget budget;
   double fadeMarginDb = 10;
   bool keepProfile = false;
-  propagation::DiffractionSettings diffraction;
+  propagation::DiffractionSettings diffraction; // its polarisation is shared
+  // The model the loss comes from (Model.h) and each model's settings; N0
+  // (N-units) is both models' one field, unset: the model's own default.
+  Model model = Model::Diffraction;
+  P1812Settings p1812;
+  ItmSettings itm;
+  std::optional<double> n0;
 };
 
 struct Sample {
@@ -188,6 +196,11 @@ struct Result {
   // receiver's alone.
   double raiseBothM = 0, raiseTxM = 0, raiseRxM = 0;
   Profile profile; // with Request::keepProfile
+  // The model used. With P.1812 or the ITM, pathLossDb is its basic loss
+  // Lb and the received level, margin and verdict follow from it;
+  // diffractionDb and diffraction stay today's diffraction for comparison.
+  Model model = Model::Diffraction;
+  ModelFigures figures; // with P.1812 or the ITM
 };
 
 // Longest path a request may ask for, in metres.
