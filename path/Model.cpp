@@ -1,8 +1,8 @@
 #include "Model.h"
 
 #include "Clutter.h"
-#include "Error.h"
 #include "Zones.h"
+#include "base/Error.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,8 @@
 #include <utility>
 
 namespace path {
+
+using base::Error;
 
 namespace {
 
