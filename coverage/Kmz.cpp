@@ -6,7 +6,9 @@
 #include "path/OutputFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cpl_vsi.h>
+#include <ctime>
 #include <gdal_utils.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
@@ -68,10 +70,48 @@ gdal::Dataset OverlayInWgs84(const Map &map, const Image &cells,
   return warped;
 }
 
+// GDAL 3.6's KMLSUPEROVERLAY driver divides by zero (SIGFPE) when asked
+// for an image more than about 256 times wider than tall (3612 x 10 cells
+// do it; a map near a pole is that shape in EPSG:4326). The overlay is
+// padded with clear pixels, south or east of the map, so that neither side
+// is more than kMaxAspect times the other.
+constexpr int kMaxAspect = 64;
+
+gdal::Dataset Padded(gdal::Dataset overlay, const std::string &file) {
+  const int width = overlay->GetRasterXSize();
+  const int height = overlay->GetRasterYSize();
+  const int paddedWidth =
+      std::max(width, (height + kMaxAspect - 1) / kMaxAspect);
+  const int paddedHeight =
+      std::max(height, (width + kMaxAspect - 1) / kMaxAspect);
+  if (paddedWidth == width && paddedHeight == height)
+    return overlay;
+  // MEM datasets start zeroed: clear.
+  gdal::Dataset padded(
+      gdal::Driver("MEM", file)
+          .Create("", paddedWidth, paddedHeight, 4, GDT_Byte, nullptr));
+  std::array<double, 6> transform{};
+  std::vector<GByte> pixels(std::size_t(width) * std::size_t(height) * 4);
+  if (!padded || overlay->GetGeoTransform(transform.data()) != CE_None ||
+      padded->SetGeoTransform(transform.data()) != CE_None ||
+      padded->SetSpatialRef(overlay->GetSpatialRef()) != CE_None ||
+      overlay->RasterIO(GF_Read, 0, 0, width, height, pixels.data(), width,
+                        height, GDT_Byte, 4, nullptr, 0, 0, 0,
+                        nullptr) != CE_None ||
+      padded->RasterIO(GF_Write, 0, 0, width, height, pixels.data(), width,
+                       height, GDT_Byte, 4, nullptr, 0, 0, 0,
+                       nullptr) != CE_None)
+    gdal::Fail(file, "cannot pad the overlay");
+  for (int band = 1; band <= 4; ++band)
+    padded->GetRasterBand(band)->SetColorInterpretation(
+        overlay->GetRasterBand(band)->GetColorInterpretation());
+  return padded;
+}
+
 void WriteOverlay(const Map &map, const ColourSteps &steps,
                   const Staging &staging, const std::string &file) {
-  const Image cells = ColourMap(map, steps, 1, nullptr);
-  gdal::Dataset overlay = OverlayInWgs84(map, cells, file);
+  const Image cells = ColourMap(map, steps, 1, nullptr, false);
+  gdal::Dataset overlay = Padded(OverlayInWgs84(map, cells, file), file);
   const char *options[] = {"FORMAT=PNG", "NAME=coverage", nullptr};
   gdal::Dataset written(
       gdal::Driver("KMLSUPEROVERLAY", file)
@@ -84,7 +124,7 @@ void WriteOverlay(const Map &map, const ColourSteps &steps,
 
 void WriteLegend(const ColourSteps &steps, const Staging &staging,
                  const std::string &file) {
-  const Image legend = DrawLegend(steps, 2);
+  const Image legend = DrawLegend(steps, 14, false);
   gdal::Dataset source = gdal::OverImage(legend, nullptr);
   gdal::Dataset written(gdal::Driver("PNG", file)
                             .CreateCopy((staging / "legend.png").c_str(),
@@ -145,16 +185,64 @@ void WriteDocument(const std::vector<Placemark> &sites, const Staging &staging,
     gdal::Fail(file, "cannot link the overlay");
 
   OGRLayer &placemarks =
-      Layer(*kml, "sites", wkbPoint, wgs84, {"Name"}, {}, file);
+      Layer(*kml, "sites", wkbPoint, wgs84, {"Name", "description"}, {}, file);
   for (const Placemark &site : sites) {
     OGRFeature feature(placemarks.GetLayerDefn());
     feature.SetField("Name", site.name.c_str());
+    feature.SetField("description", site.description.c_str());
     OGRPoint point(site.lon, site.lat);
     feature.SetGeometry(&point);
     if (placemarks.CreateFeature(&feature) != OGRERR_NONE)
       gdal::Fail(file, "cannot write the site " + site.name);
   }
   gdal::Close(kml, file);
+}
+
+// Dates every entry of the zip in memory with `when` (UTC). GDAL's zip
+// writer leaves the MS-DOS date of each entry zero, which is no date (month
+// 0) and which some unzippers refuse. The dates sit at fixed offsets of the
+// central directory's entries and of the local headers they point to
+// (PKWARE's APPNOTE 4.3.7, 4.3.12, 4.3.16); a zip GDAL wrote for these few
+// small parts has no ZIP64 records.
+void Date(const std::string &zip, std::time_t when, const std::string &file) {
+  vsi_l_offset length = 0;
+  GByte *bytes = VSIGetMemFileBuffer(zip.c_str(), &length, FALSE);
+  const auto u16 = [&](vsi_l_offset at) {
+    return unsigned(bytes[at]) | unsigned(bytes[at + 1]) << 8;
+  };
+  const auto u32 = [&](vsi_l_offset at) {
+    return vsi_l_offset(u16(at)) | vsi_l_offset(u16(at + 2)) << 16;
+  };
+  const auto put16 = [&](vsi_l_offset at, unsigned value) {
+    bytes[at] = GByte(value & 0xff);
+    bytes[at + 1] = GByte(value >> 8);
+  };
+  std::tm utc{};
+  gmtime_r(&when, &utc);
+  // MS-DOS dates run from 1980 to 2107.
+  const int year = std::clamp(utc.tm_year + 1900, 1980, 2107);
+  const unsigned dosDate = unsigned(year - 1980) << 9 |
+                           unsigned(utc.tm_mon + 1) << 5 |
+                           unsigned(utc.tm_mday);
+  const unsigned dosTime = unsigned(utc.tm_hour) << 11 |
+                           unsigned(utc.tm_min) << 5 | unsigned(utc.tm_sec / 2);
+  constexpr vsi_l_offset kEnd = 22; // the end record without a comment
+  if (!bytes || length < kEnd || u32(length - kEnd) != 0x06054b50)
+    gdal::Fail(file, "cannot date the archive's entries");
+  const vsi_l_offset entries = u16(length - kEnd + 10);
+  vsi_l_offset at = u32(length - kEnd + 16);
+  for (vsi_l_offset i = 0; i < entries; ++i) {
+    if (at + 46 > length || u32(at) != 0x02014b50)
+      gdal::Fail(file, "cannot date the archive's entries");
+    const vsi_l_offset local = u32(at + 42);
+    if (local + 30 > length || u32(local) != 0x04034b50)
+      gdal::Fail(file, "cannot date the archive's entries");
+    put16(at + 12, dosTime);
+    put16(at + 14, dosDate);
+    put16(local + 10, dosTime);
+    put16(local + 12, dosDate);
+    at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+  }
 }
 
 // The staged parts in a zip beside them, doc.kml first: a viewer opens the
@@ -188,6 +276,7 @@ std::string Zip(const Staging &staging, const std::string &file) {
   }
   if (VSIFCloseL(handle) != 0)
     gdal::Fail(file, "cannot finish the archive");
+  Date(zip, std::time(nullptr), file);
   return zip;
 }
 

@@ -6,6 +6,7 @@ codes, standard error on a terminal and off it.
 usage: CLI=<linkbudget-cli> coverage_cli_tests.py"""
 
 import array
+import datetime
 import json
 import math
 import os
@@ -111,6 +112,7 @@ class CoverageCommand(unittest.TestCase):
         self.assertEqual([b.GetDescription() for b in bands],
                          ["received_dbm", "clearance_ratio"])
         self.assertEqual({b.DataType for b in bands}, {gdal.GDT_Float32})
+        self.assertEqual([b.GetUnitType() for b in bands], ["dBm", "ratio"])
         self.assertEqual({b.GetNoDataValue() for b in bands}, {-9999})
         self.assertEqual(osr.SpatialReference(ds.GetProjection())
                          .GetAuthorityCode(None), "4326")
@@ -131,20 +133,35 @@ class CoverageCommand(unittest.TestCase):
         corner = bands[0].ReadAsArray(0, 0, 1, 1)[0][0]
         self.assertEqual(corner, -9999)
 
-        # The picture: as big as its world file says, placed on the map.
+        # The picture: at least 1,200 pixels a side for the map, whole
+        # pixels a cell, placed by its world file with the map's corner on
+        # a pixel's corner, in the map's CRS (read from its .aux.xml).
         picture = gdal.Open(png)
         self.assertEqual(picture.RasterCount, 4)
+        self.assertEqual(osr.SpatialReference(picture.GetProjection())
+                         .GetAuthorityCode(None), "4326")
         with open(os.path.splitext(png)[0] + ".pgw") as f:
             world = [float(v) for v in f.read().split()]
-        scale = picture.RasterXSize / ds.RasterXSize
-        self.assertAlmostEqual(world[0] * scale, PIXEL)
-        self.assertAlmostEqual(world[4] - world[0] / 2, gt[0])
-        self.assertAlmostEqual(world[5] - world[3] / 2, gt[3])
+        scale = PIXEL / world[0]
+        self.assertAlmostEqual(scale, round(scale))
+        self.assertGreaterEqual(round(scale) * max(ds.RasterXSize,
+                                                   ds.RasterYSize), 1200)
+        for corner, origin, size in ((gt[0], world[4], world[0]),
+                                     (gt[3], world[5], world[3])):
+            margin = (corner - (origin - size / 2)) / size
+            self.assertGreater(margin, 0)
+            self.assertAlmostEqual(margin, round(margin), places=6)
 
         # The KMZ: GDAL finds the overlay and the site's placemark.
         with zipfile.ZipFile(kmz) as z:
             names = z.namelist()
+            dates = {info.date_time for info in z.infolist()}
         self.assertIn("doc.kml", names)
+        # Dated with the run's time (UTC), a valid date.
+        now = datetime.datetime.utcnow()
+        for date in dates:
+            self.assertLess(abs(datetime.datetime(*date) - now),
+                            datetime.timedelta(minutes=10), date)
         placemarks = ogr.Open("/vsizip/" + kmz + "/doc.kml")
         found = []
         for i in range(placemarks.GetLayerCount()):
@@ -155,6 +172,10 @@ class CoverageCommand(unittest.TestCase):
                                   round(geometry.GetY(), 6),
                                   round(geometry.GetX(), 6)))
         self.assertEqual(found, [("46.5,7.1", 46.5, 7.1)])
+        description = placemarks.GetLayerByName("sites") \
+            .GetNextFeature().GetField("description")
+        self.assertIn("tx_height 30 m\n", description)
+        self.assertIn("frequency 868 MHz\n", description)
         # The overlay: the map's grid, as the superoverlay driver reads it.
         overlay = gdal.Open("/vsizip/" + kmz + "/overlay/doc.kml")
         self.assertEqual(overlay.RasterCount, 4)
@@ -162,16 +183,23 @@ class CoverageCommand(unittest.TestCase):
             self.assertAlmostEqual(got, want, places=9)
 
         # The contours: valid polygons at the sensitivity and the fade
-        # margin's level.
+        # margin's level, each the area of every cell at or above it (the
+        # map is in WGS84, so the areas compare in square degrees).
         source = ogr.Open(contours)  # outlives its layer and features
-        levels = []
+        levels, areas = [], []
         for feature in source.GetLayer(0):
             geometry = feature.GetGeometryRef()
             self.assertIn(geometry.GetGeometryName(),
                           ("POLYGON", "MULTIPOLYGON"))
             self.assertTrue(geometry.IsValid())
             levels.append(feature.GetField("level_dbm"))
-        self.assertEqual(sorted(levels), [-100, -94])
+            areas.append(geometry.GetArea())
+        self.assertEqual(levels, [-100, -94])
+        received = bands[0].ReadAsArray()
+        for level, area in zip(levels, areas):
+            cells = int(((received != -9999) & (received >= level)).sum())
+            self.assertGreater(cells, 0)
+            self.assertAlmostEqual(area / PIXEL ** 2, cells, places=3)
 
     def test_cells_are_what_path_says(self):
         # One cell in sight across the plain, one in the ridge's shadow;
@@ -323,6 +351,9 @@ class CoverageCommand(unittest.TestCase):
              [*SITE, *base, "--png", self.path("bad.png"), "--hillshade",
               *FIGURES],
              "--hillshade needs the terrain: give --dem too"),
+            ("a KMZ named .kml", [*SITE, *base, "--kmz",
+                                  self.path("map.kml"), *FIGURES],
+             "--kmz: a KMZ's name ends in .kmz: " + self.path("map.kml")),
             ("one file twice", [*SITE, *base, "--contours", out, *FIGURES],
              "--contours: " + out + " is also --output"),
             ("unknown option", [*SITE, *base, "--bogus", *FIGURES],
