@@ -142,15 +142,16 @@ class CoverageCommand(unittest.TestCase):
                          .GetAuthorityCode(None), "4326")
         with open(os.path.splitext(png)[0] + ".pgw") as f:
             world = [float(v) for v in f.read().split()]
+        # (World files hold ten decimals.)
         scale = PIXEL / world[0]
-        self.assertAlmostEqual(scale, round(scale))
+        self.assertAlmostEqual(scale, round(scale), places=4)
         self.assertGreaterEqual(round(scale) * max(ds.RasterXSize,
                                                    ds.RasterYSize), 1200)
         for corner, origin, size in ((gt[0], world[4], world[0]),
                                      (gt[3], world[5], world[3])):
             margin = (corner - (origin - size / 2)) / size
             self.assertGreater(margin, 0)
-            self.assertAlmostEqual(margin, round(margin), places=6)
+            self.assertAlmostEqual(margin, round(margin), places=3)
 
         # The KMZ: GDAL finds the overlay and the site's placemark.
         with zipfile.ZipFile(kmz) as z:
@@ -172,8 +173,9 @@ class CoverageCommand(unittest.TestCase):
                                   round(geometry.GetY(), 6),
                                   round(geometry.GetX(), 6)))
         self.assertEqual(found, [("46.5,7.1", 46.5, 7.1)])
-        description = placemarks.GetLayerByName("sites") \
-            .GetNextFeature().GetField("description")
+        sites_layer = placemarks.GetLayerByName("sites")
+        sites_layer.ResetReading()
+        description = sites_layer.GetNextFeature().GetField("description")
         self.assertIn("tx_height 30 m\n", description)
         self.assertIn("frequency 868 MHz\n", description)
         # The overlay: the map's grid, as the superoverlay driver reads it.
@@ -280,6 +282,28 @@ class CoverageCommand(unittest.TestCase):
         servers = ds.GetRasterBand(3).ReadAsArray()
         self.assertEqual({1, 2, 3} <= set(servers.flatten().tolist()), True)
         self.assertEqual(ds.GetRasterBand(4).ReadAsArray().max(), 3)
+
+    def test_kmz_of_a_map_far_wider_than_tall(self):
+        # Two sites 3 degrees apart with a 0.3 km radius: a grid hundreds
+        # of times wider than tall, which GDAL's superoverlay driver could
+        # not tile (SIGFPE), for the run and for the merge.
+        sites = self.path("far_apart.csv")
+        with open(sites, "w") as f:
+            f.write("id,lat,lon\na,46.2,7.35\nb,46.2,10.35\n")
+        part, merged = self.path("wide_part.tif"), self.path("wide.tif")
+        for args in (["--sites", sites, "--radius", "0.3", "--shard", "0/1",
+                      "--output", part, "--kmz", self.path("wide_run.kmz"),
+                      "--quiet", *FIGURES],
+                     ["merge", part, "--output", merged, "--kmz",
+                      self.path("wide_merged.kmz"), "--quiet"]):
+            with self.subTest(args[0]):
+                self.assertEqual(run(args), ("", "", 0))
+        for kmz in ("wide_run.kmz", "wide_merged.kmz"):
+            overlay = gdal.Open("/vsizip/" + self.path(kmz) +
+                                "/overlay/doc.kml")
+            self.assertEqual(overlay.RasterCount, 4)
+        self.assertEqual([f for f in os.listdir(self.dir)
+                          if f.startswith(".")], [])
 
     def test_usage_errors(self):
         out = self.path("bad.tif")
