@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cpl_minixml.h>
 #include <cpl_vsi.h>
 #include <ctime>
 #include <gdal_utils.h>
+#include <initializer_list>
 #include <ogr_spatialref.h>
-#include <ogrsf_frmts.h>
 
 namespace coverage {
 
@@ -135,67 +137,73 @@ void WriteLegend(const ColourSteps &steps, const Staging &staging,
   gdal::Close(written, file);
 }
 
-OGRLayer &Layer(GDALDataset &kml, const char *name, OGRwkbGeometryType type,
-                OGRSpatialReference &wgs84,
-                const std::vector<const char *> &fields,
-                std::vector<const char *> options, const std::string &file) {
-  options.insert(options.begin(), "FOLDER=YES");
-  options.push_back(nullptr);
-  OGRLayer *layer =
-      kml.CreateLayer(name, &wgs84, type, const_cast<char **>(options.data()));
-  if (!layer)
-    gdal::Fail(file, std::string("cannot make the ") + name + " folder");
-  for (const char *field : fields) {
-    OGRFieldDefn definition(field, OFTString);
-    if (layer->CreateField(&definition) != OGRERR_NONE)
-      gdal::Fail(file, std::string("cannot make the ") + name + " folder");
-  }
-  return *layer;
+// The shortest text that reads back as the same double.
+std::string Number(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : "0";
 }
 
-// The legend's ScreenOverlay, bottom left of the screen, at its own size.
-const std::vector<const char *> kScreenOverlay = {"SO_HREF=legend.png",
-                                                  "SO_NAME=legend",
-                                                  "SO_OVERLAY_X=0",
-                                                  "SO_OVERLAY_Y=0",
-                                                  "SO_OVERLAY_XUNITS=fraction",
-                                                  "SO_OVERLAY_YUNITS=fraction",
-                                                  "SO_SCREEN_X=0.01",
-                                                  "SO_SCREEN_Y=0.04",
-                                                  "SO_SCREEN_XUNITS=fraction",
-                                                  "SO_SCREEN_YUNITS=fraction"};
+CPLXMLNode *Element(CPLXMLNode *parent, const char *name) {
+  return CPLCreateXMLNode(parent, CXT_Element, name);
+}
 
+void Attributes(
+    CPLXMLNode *element,
+    std::initializer_list<std::pair<const char *, const char *>> attributes) {
+  for (const auto &[name, value] : attributes)
+    CPLAddXMLAttributeAndValue(element, name, value);
+}
+
+// The document through GDAL's XML writer, which escapes every name and
+// description it is given (markup, "]]>") and leaves out the control
+// characters XML cannot hold. (GDAL's LIBKML driver put such text
+// unescaped in a CDATA section, which a "]]>" ended early.)
+//   Folder "coverage": the legend's ScreenOverlay, bottom left of the
+//     screen at its own size, and a NetworkLink to the overlay;
+//   Folder "sites": a Placemark a site, its figures as the description.
 void WriteDocument(const std::vector<Placemark> &sites, const Staging &staging,
                    const std::string &file) {
-  gdal::Dataset kml(gdal::Driver("LIBKML", file)
-                        .Create((staging / "doc.kml").c_str(), 0, 0, 0,
-                                GDT_Unknown, nullptr));
-  if (!kml)
-    gdal::Fail(file, "cannot make its document");
-  OGRSpatialReference wgs84;
-  wgs84.SetWellKnownGeogCS("WGS84");
-  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  const CPLXMLTreeCloser kml(CPLCreateXMLNode(nullptr, CXT_Element, "kml"));
+  Attributes(kml.get(), {{"xmlns", "http://www.opengis.net/kml/2.2"}});
+  CPLXMLNode *document = Element(kml.get(), "Document");
+  CPLXMLNode *map = Element(document, "Folder");
+  CPLCreateXMLElementAndValue(map, "name", "coverage");
+  CPLXMLNode *legend = Element(map, "ScreenOverlay");
+  CPLCreateXMLElementAndValue(legend, "name", "legend");
+  CPLCreateXMLElementAndValue(Element(legend, "Icon"), "href", "legend.png");
+  Attributes(
+      Element(legend, "overlayXY"),
+      {{"x", "0"}, {"y", "0"}, {"xunits", "fraction"}, {"yunits", "fraction"}});
+  Attributes(Element(legend, "screenXY"), {{"x", "0.01"},
+                                           {"y", "0.04"},
+                                           {"xunits", "fraction"},
+                                           {"yunits", "fraction"}});
+  CPLXMLNode *link = Element(map, "NetworkLink");
+  CPLCreateXMLElementAndValue(link, "name", "coverage");
+  CPLCreateXMLElementAndValue(Element(link, "Link"), "href", "overlay/doc.kml");
 
-  OGRLayer &map = Layer(*kml, "coverage", wkbUnknown, wgs84,
-                        {"Name", "networklink"}, kScreenOverlay, file);
-  OGRFeature link(map.GetLayerDefn());
-  link.SetField("Name", "coverage");
-  link.SetField("networklink", "overlay/doc.kml");
-  if (map.CreateFeature(&link) != OGRERR_NONE)
-    gdal::Fail(file, "cannot link the overlay");
-
-  OGRLayer &placemarks =
-      Layer(*kml, "sites", wkbPoint, wgs84, {"Name", "description"}, {}, file);
+  CPLXMLNode *placemarks = Element(document, "Folder");
+  CPLCreateXMLElementAndValue(placemarks, "name", "sites");
   for (const Placemark &site : sites) {
-    OGRFeature feature(placemarks.GetLayerDefn());
-    feature.SetField("Name", site.name.c_str());
-    feature.SetField("description", site.description.c_str());
-    OGRPoint point(site.lon, site.lat);
-    feature.SetGeometry(&point);
-    if (placemarks.CreateFeature(&feature) != OGRERR_NONE)
-      gdal::Fail(file, "cannot write the site " + site.name);
+    CPLXMLNode *placemark = Element(placemarks, "Placemark");
+    CPLCreateXMLElementAndValue(placemark, "name", site.name.c_str());
+    CPLCreateXMLElementAndValue(placemark, "description",
+                                site.description.c_str());
+    CPLCreateXMLElementAndValue(
+        Element(placemark, "Point"), "coordinates",
+        (Number(site.lon) + "," + Number(site.lat)).c_str());
   }
-  gdal::Close(kml, file);
+  // The declaration first, as a KML viewer expects.
+  CPLXMLNode *declaration = CPLCreateXMLNode(nullptr, CXT_Element, "?xml");
+  Attributes(declaration, {{"version", "1.0"}, {"encoding", "UTF-8"}});
+  declaration->psNext = kml.get();
+  const int written =
+      CPLSerializeXMLTreeToFile(declaration, (staging / "doc.kml").c_str());
+  declaration->psNext = nullptr;
+  CPLDestroyXMLNode(declaration);
+  if (!written)
+    gdal::Fail(file, "cannot write its document");
 }
 
 // Dates every entry of the zip in memory with `when` (UTC). GDAL's zip

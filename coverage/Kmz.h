@@ -2,8 +2,8 @@
 
 // The map for Google Earth, one .kmz assembled with GDAL's /vsizip/
 // writer from what GDAL's drivers write:
-//   doc.kml      (LIBKML) the legend as a ScreenOverlay, a placemark for
-//                each site (folder "sites"), and a NetworkLink to
+//   doc.kml      (GDAL's XML writer) the legend as a ScreenOverlay, a
+//                placemark for each site (folder "sites"), a NetworkLink to
 //   overlay/     (KMLSUPEROVERLAY) the coloured cells as GroundOverlays in
 //                EPSG:4326, tiled for the viewer; a grid in another CRS is
 //                reprojected first (GDAL's warper, nearest cell)

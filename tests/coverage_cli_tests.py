@@ -17,6 +17,7 @@ import subprocess
 import tempfile
 import unittest
 import zipfile
+import xml.etree.ElementTree as ET
 
 from osgeo import gdal, ogr, osr
 
@@ -289,7 +290,7 @@ class CoverageCommand(unittest.TestCase):
         # not tile (SIGFPE), for the run and for the merge.
         sites = self.path("far_apart.csv")
         with open(sites, "w") as f:
-            f.write("id,lat,lon\na,46.2,7.35\nb,46.2,10.35\n")
+            f.write('id,lat,lon\n"a ]]> <&>",46.2,7.35\nb,46.2,10.35\n')
         part, merged = self.path("wide_part.tif"), self.path("wide.tif")
         for args in (["--sites", sites, "--radius", "0.3", "--shard", "0/1",
                       "--output", part, "--kmz", self.path("wide_run.kmz"),
@@ -302,6 +303,12 @@ class CoverageCommand(unittest.TestCase):
             overlay = gdal.Open("/vsizip/" + self.path(kmz) +
                                 "/overlay/doc.kml")
             self.assertEqual(overlay.RasterCount, 4)
+        # An id with markup and "]]>" in it: doc.kml is XML, the name as
+        # given.
+        with zipfile.ZipFile(self.path("wide_run.kmz")) as z:
+            doc = ET.fromstring(z.read("doc.kml"))
+        names = [e.text for e in doc.iter() if e.tag.endswith("}name")]
+        self.assertIn("a ]]> <&>", names)
         self.assertEqual([f for f in os.listdir(self.dir)
                           if f.startswith(".")], [])
 

@@ -623,14 +623,17 @@ TEST_P(CoverageOutputTest, PictureOverHillshade) {
         << x;
 }
 
-// The KMZ as GDAL reads it: the placemarks from its doc.kml, the overlay in
-// WGS84 over the map's extent, the legend a ScreenOverlay of a PNG inside.
+// The KMZ as GDAL reads it (libkml's XML parser): the placemarks from its
+// doc.kml, their names and descriptions as given whatever markup they hold,
+// the overlay in WGS84 over the map's extent, the legend a ScreenOverlay of
+// a PNG inside.
 TEST_P(CoverageOutputTest, KmzHoldsOverlayLegendAndSites) {
   const Map map = WithSilentTop(WholeRun(MakeGrid(GetParam())));
   const std::string file = dir / "map.kmz";
   const std::vector<coverage::Placemark> sites = {
       {"A mast", 46.59, 7.01, "tx_height 30 m\ntx_power 20 dBm\n"},
-      {"B <&> mast", 46.58, 7.02, "tx_height 5 m\n"}};
+      {"B <&> mast", 46.58, 7.02, "tx_height 5 m\n"},
+      {"C ]]> mast\x01", 46.57, 7.03, "<![CDATA[ ]]> &amp;"}};
   coverage::WriteKmz(map, sites, file);
 
   const Dataset kmz = Open(file, GDAL_OF_VECTOR);
@@ -645,7 +648,10 @@ TEST_P(CoverageOutputTest, KmzHoldsOverlayLegendAndSites) {
   }
   ASSERT_EQ(read.size(), sites.size());
   for (std::size_t i = 0; i < sites.size(); ++i) {
-    EXPECT_EQ(read[i].name, sites[i].name);
+    // As given, but for the control character XML cannot hold.
+    std::string name = sites[i].name;
+    name.erase(std::remove(name.begin(), name.end(), '\x01'), name.end());
+    EXPECT_EQ(read[i].name, name);
     EXPECT_EQ(read[i].description, sites[i].description);
     EXPECT_DOUBLE_EQ(read[i].lat, sites[i].lat);
     EXPECT_DOUBLE_EQ(read[i].lon, sites[i].lon);
