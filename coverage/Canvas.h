@@ -7,11 +7,8 @@
 
 #include "coverage/Image.h"
 
-#include <memory>
+#include <cairo.h>
 #include <string>
-
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace coverage {
 

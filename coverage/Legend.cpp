@@ -68,23 +68,62 @@ Rgba NoDataPixel(int x, int y) {
   return (x + y) % 6 == 0 ? Rgba{175, 175, 175, 255} : Rgba{255, 255, 255, 255};
 }
 
+// How many steps up from the lowest the fade margin's level lies, as a
+// fraction within its step; the open top step spans 10 dB here.
+double FadeSteps(const ColourSteps &steps) {
+  const double fade = steps.FadeLevel();
+  std::size_t step = 0;
+  while (step + 1 < steps.Steps() && steps.Lower(step + 1) <= fade)
+    ++step;
+  const double lower = steps.Lower(step);
+  const double upper =
+      step + 1 < steps.Steps() ? steps.Lower(step + 1) : lower + kStepDb;
+  return double(step) + std::clamp((fade - lower) / (upper - lower), 0.0, 1.0);
+}
+
+// The no-data hatch in a bordered swatch.
+void HatchSwatch(Canvas &legend, int x, int y, int width, int height) {
+  Image hatch{width, height};
+  for (int v = 0; v < height; ++v)
+    for (int u = 0; u < width; ++u)
+      hatch.Set(u, v, NoDataPixel(x + u, y + v));
+  legend.Put(hatch, x, y);
+  cairo_t *cr = legend.Context();
+  legend.Source(kBorder);
+  cairo_set_line_width(cr, 1);
+  cairo_rectangle(cr, x + 0.5, y + 0.5, width - 1, height - 1);
+  cairo_stroke(cr);
+}
+
+// The widest of the steps' labels and the heading.
+double WidestLevel(const ColourSteps &steps, double em) {
+  Canvas measure(1, 1);
+  double widest = measure.TextWidth("dBm", em, true);
+  for (std::size_t i = 0; i < steps.Steps(); ++i)
+    widest = std::max(widest, measure.TextWidth(LevelText(steps.Lower(i)), em));
+  return widest;
+}
+
+// The widest of the notes below the steps; `below` empty without the
+// picture's notes.
+double WidestNote(double em, const std::string &below) {
+  Canvas measure(1, 1);
+  double widest = measure.TextWidth("fade margin", em);
+  if (!below.empty())
+    widest = std::max({widest, measure.TextWidth(below, em),
+                       measure.TextWidth("no data", em)});
+  return widest;
+}
+
 Image DrawLegend(const ColourSteps &steps, double textPx, bool belowAndNoData) {
   const double em = textPx, pad = 0.7 * em, gap = 0.4 * em;
   const double swatchWidth = 1.6 * em, swatchHeight = 1.2 * em;
   const int n = int(steps.Steps());
   const std::string fadeText = LevelText(steps.FadeLevel());
   const std::string below = "below " + LevelText(steps.Lower(0));
-  Canvas measure(1, 1);
-  double labelWidth = measure.TextWidth("dBm", em, true);
-  for (int i = 0; i < n; ++i)
-    labelWidth =
-        std::max(labelWidth,
-                 measure.TextWidth(LevelText(steps.Lower(std::size_t(i))), em));
-  const double fadeWidth = measure.TextWidth(fadeText, em);
-  double noteWidth = measure.TextWidth("fade margin", em);
-  if (belowAndNoData)
-    noteWidth = std::max({noteWidth, measure.TextWidth(below, em),
-                          measure.TextWidth("no data", em)});
+  const double labelWidth = WidestLevel(steps, em);
+  const double fadeWidth = Canvas(1, 1).TextWidth(fadeText, em);
+  const double noteWidth = WidestNote(em, belowAndNoData ? below : "");
   const double swatchLeft = pad + fadeWidth + gap;
   const double top = pad + 1.5 * em; // the top swatch's edge
   const double stepsBottom = top + n * swatchHeight;
@@ -112,16 +151,7 @@ Image DrawLegend(const ColourSteps &steps, double textPx, bool belowAndNoData) {
     legend.Text(labelLeft, bottom + 0.35 * em,
                 LevelText(steps.Lower(std::size_t(i))), em, kInk);
   }
-  // The fade level within its step; the open top step spans 10 dB here.
-  const double fade = steps.FadeLevel();
-  std::size_t step = 0;
-  while (step + 1 < steps.Steps() && steps.Lower(step + 1) <= fade)
-    ++step;
-  const double lower = steps.Lower(step);
-  const double upper =
-      step + 1 < steps.Steps() ? steps.Lower(step + 1) : lower + kStepDb;
-  const double within = std::clamp((fade - lower) / (upper - lower), 0.0, 1.0);
-  const double y = top + (n - int(step)) * swatchHeight - within * swatchHeight;
+  const double y = top + (n - FadeSteps(steps)) * swatchHeight;
   const auto mark = [&](double x0, double x1, double at) {
     legend.Source(ColourSteps::kMark);
     cairo_set_line_width(cr, std::max(1.5, em / 8));
@@ -144,17 +174,8 @@ Image DrawLegend(const ColourSteps &steps, double textPx, bool belowAndNoData) {
     cairo_rectangle(cr, swatchLeft, row, swatchWidth, swatchHeight);
     cairo_fill(cr);
     note(below);
-    const int x0 = int(swatchLeft), y0 = int(row);
-    Image hatch{int(swatchWidth), int(swatchHeight)};
-    for (int v = 0; v < hatch.Height(); ++v)
-      for (int u = 0; u < hatch.Width(); ++u)
-        hatch.Set(u, v, NoDataPixel(x0 + u, y0 + v));
-    legend.Put(hatch, x0, y0);
-    legend.Source(kBorder);
-    cairo_set_line_width(cr, 1);
-    cairo_rectangle(cr, x0 + 0.5, y0 + 0.5, hatch.Width() - 1,
-                    hatch.Height() - 1);
-    cairo_stroke(cr);
+    HatchSwatch(legend, int(swatchLeft), int(row), int(swatchWidth),
+                int(swatchHeight));
     note("no data");
   }
   return legend.ToImage();

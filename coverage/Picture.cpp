@@ -38,6 +38,26 @@ float LevelAt(const Map &map, int col, int row) {
                          std::size_t(col)];
 }
 
+// Runs of edges along `lines` lines of `length` edges each: side(line, i)
+// is 1 where the line runs on edge i with the stronger cell first, -1 with
+// it second, 0 without a line; each run of one side goes to emit(line,
+// start, end, side).
+template <class Side, class Emit>
+void Runs(int lines, int length, const Side &side, const Emit &emit) {
+  for (int line = 0; line < lines; ++line) {
+    int start = 0, runSide = 0;
+    for (int i = 0; i <= length; ++i) {
+      const int s = i < length ? side(line, i) : 0;
+      if (s == runSide)
+        continue;
+      if (runSide != 0)
+        emit(line, start, i, runSide);
+      start = i;
+      runSide = s;
+    }
+  }
+}
+
 // The fade margin's line: every cell edge with a cell at or above the
 // fade level on one side and a cell with a lower value on the other, as
 // runs of edges stroked in one path. A line `width` pixels wide lies on
@@ -54,12 +74,7 @@ void FadeLine(Canvas &canvas, const Map &map, double fadeLevel, int scale,
     const float level = LevelAt(map, col, row);
     return level != kNoData && double(level) < fadeLevel;
   };
-  const int width = scale >= 4 ? 2 : 1;
-  const double inward = width % 2 ? 0.5 : 0;
-  cairo_t *cr = canvas.Context();
-  // The edge between (col, row) and (col + dc, row + dr), both on the map:
-  // 1 when the line runs on it with the stronger cell first, -1 when the
-  // stronger is second, 0 without a line.
+  // The edge between (col, row) and (col + dc, row + dr), both on the map.
   const auto side = [&](int col, int row, int dc, int dr) {
     if (above(col, row) && below(col + dc, row + dr))
       return 1;
@@ -67,38 +82,27 @@ void FadeLine(Canvas &canvas, const Map &map, double fadeLevel, int scale,
       return -1;
     return 0;
   };
-  // Horizontal edges below each row, vertical edges right of each column,
-  // as runs of the same side.
-  for (int row = 0; row + 1 < grid.height; ++row) {
-    int start = 0, runSide = 0;
-    for (int col = 0; col <= grid.width; ++col) {
-      const int s = col < grid.width ? side(col, row, 0, 1) : 0;
-      if (s != runSide) {
-        if (runSide != 0) {
-          const double y = top + (row + 1) * scale - runSide * inward;
-          cairo_move_to(cr, left + start * scale, y);
-          cairo_line_to(cr, left + col * scale, y);
-        }
-        start = col;
-        runSide = s;
-      }
-    }
-  }
-  for (int col = 0; col + 1 < grid.width; ++col) {
-    int start = 0, runSide = 0;
-    for (int row = 0; row <= grid.height; ++row) {
-      const int s = row < grid.height ? side(col, row, 1, 0) : 0;
-      if (s != runSide) {
-        if (runSide != 0) {
-          const double x = left + (col + 1) * scale - runSide * inward;
-          cairo_move_to(cr, x, top + start * scale);
-          cairo_line_to(cr, x, top + row * scale);
-        }
-        start = row;
-        runSide = s;
-      }
-    }
-  }
+  const int width = scale >= 4 ? 2 : 1;
+  const double inward = width % 2 ? 0.5 : 0;
+  cairo_t *cr = canvas.Context();
+  // Horizontal edges below each row but the last.
+  Runs(
+      grid.height - 1, grid.width,
+      [&](int row, int col) { return side(col, row, 0, 1); },
+      [&](int row, int start, int end, int runSide) {
+        const double y = top + (row + 1) * scale - runSide * inward;
+        cairo_move_to(cr, left + start * scale, y);
+        cairo_line_to(cr, left + end * scale, y);
+      });
+  // Vertical edges right of each column but the last.
+  Runs(
+      grid.width - 1, grid.height,
+      [&](int col, int row) { return side(col, row, 1, 0); },
+      [&](int col, int start, int end, int runSide) {
+        const double x = left + (col + 1) * scale - runSide * inward;
+        cairo_move_to(cr, x, top + start * scale);
+        cairo_line_to(cr, x, top + end * scale);
+      });
   canvas.Source(ColourSteps::kMark);
   cairo_set_line_width(cr, width);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
