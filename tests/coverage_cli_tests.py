@@ -447,6 +447,23 @@ class CoverageCommand(unittest.TestCase):
                                      column == "full disk" and
                                      option != "--output")
 
+    def test_the_pictures_side_files_are_checked_before_any_work(self):
+        out = self.path("sides.tif")
+        for side in ("sides.pgw", "sides.png.aux.xml"):
+            with self.subTest(side):
+                os.mkdir(self.path(side))
+                try:
+                    stdout, err, code = run([*SITE, "--radius", "3",
+                                             "--output", out, "--png",
+                                             self.path("sides.png"),
+                                             *FIGURES])
+                finally:
+                    os.rmdir(self.path(side))
+                self.assertEqual((stdout, code), ("", 1))
+                self.assertEqual(err, PREFIX + "--png: " + self.path(side) +
+                                 ": Is a directory\n")
+                self.assertFalse(os.path.exists(out))
+
     def test_merge_refuses_what_does_not_merge(self):
         common = ["--radius", "4", "--dem", self.dem, "--quiet", *FIGURES]
         parts = {}

@@ -752,7 +752,7 @@ TEST(CoverageKmz, OverlaysOfExtremeShapes) {
       const std::string tile = *name;
       if (tile.size() < 4 || tile.substr(tile.size() - 4) != ".png")
         continue;
-      const Dataset png = Open(folder + "/" + tile);
+      const Dataset png = Open((folder + "/").append(tile));
       ASSERT_TRUE(png) << tile;
       const Pixels pixels = ReadPixels(*png);
       for (int y = 0; y < pixels.height; ++y)

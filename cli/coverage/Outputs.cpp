@@ -69,6 +69,11 @@ std::string CoverageOutputs::CheckWritable() const {
     if (!error.empty())
       return error;
   }
+  // The files the picture implies: its world file and its CRS.
+  if (!png.empty())
+    for (const std::string &side : coverage::PictureSideFiles(png))
+      if (std::string error = cli::CheckWritable("--png", side); !error.empty())
+        return error;
   return "";
 }
 
