@@ -1,6 +1,7 @@
 #include "Canvas.h"
 
 #include <cairo.h>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -77,15 +78,6 @@ void Canvas::Put(const Image &image, int x, int y) {
                   &word, sizeof word);
     }
   cairo_surface_mark_dirty(surface_);
-}
-
-void Canvas::Over(const Image &image, int x, int y) {
-  Canvas layer(image.Width(), image.Height());
-  cairo_set_operator(layer.context_, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(layer.context_);
-  layer.Put(image, 0, 0);
-  cairo_set_source_surface(context_, layer.surface_, x, y);
-  cairo_paint(context_);
 }
 
 Image Canvas::ToImage() {

@@ -26,8 +26,6 @@ public:
 
   // The image's pixels at (x, y), replacing what is there.
   void Put(const Image &image, int x, int y);
-  // The image drawn over what is there at (x, y), by its alpha.
-  void Over(const Image &image, int x, int y);
   // The canvas as straight (not premultiplied) RGBA.
   Image ToImage();
 
