@@ -74,13 +74,15 @@ int main(int argc, char **argv) {
     coverage::Map map;
     Time("read", [&] { map = coverage::ReadGeoTiff(argv[1]); });
     Time("geotiff", [&] { coverage::WriteGeoTiff(map, folder + "/map.tif"); });
-    Time("png", [&] { coverage::WritePicture(map, folder + "/map.png"); });
+    const std::vector<coverage::Placemark> sites = {
+        {"site", 46.5, 7.5, "tx_height 30 m"}};
+    Time("png",
+         [&] { coverage::WritePicture(map, folder + "/map.png", sites); });
     WriteHills(map.grid, dem);
-    Time("hillshade",
-         [&] { coverage::WritePicture(map, folder + "/shaded.png", {dem}); });
-    Time("kmz", [&] {
-      coverage::WriteKmz(map, {{"site", 46.5, 7.5}}, folder + "/map.kmz");
+    Time("hillshade", [&] {
+      coverage::WritePicture(map, folder + "/shaded.png", sites, {dem});
     });
+    Time("kmz", [&] { coverage::WriteKmz(map, sites, folder + "/map.kmz"); });
     Time("contours",
          [&] { coverage::WriteContours(map, folder + "/map.geojson"); });
   } catch (const std::exception &error) {

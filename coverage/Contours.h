@@ -3,11 +3,11 @@
 // Where the map is received, as polygons for web maps and phones: the
 // cells at or above the sensitivity, and at or above the sensitivity plus
 // the fade margin, outlined by GDAL's polygonizer and written as GeoJSON in
-// WGS84 (RFC 7946). One feature a band of levels, a MultiPolygon: the
-// cells received without the fade margin (level_dbm the sensitivity,
-// below_dbm the fade margin's level) and the cells received with it
-// (level_dbm that level, below_dbm null); a band no cell falls in is left
-// out, and so is the fade margin's band when the margin is not positive.
+// WGS84 (RFC 7946). One feature a level, a MultiPolygon of every cell at or
+// above it, so the areas nest: the fade margin's lies within the
+// sensitivity's, and a GIS that fills the sensitivity's sees all that is
+// received. Its property level_dbm is the level. A level no cell reaches
+// is left out, and so is the fade margin's when the margin is not positive.
 //
 // The outlines follow the cells' edges, as the picture shows them, rather
 // than contours interpolated between cell centres: GDAL's contour

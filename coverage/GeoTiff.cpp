@@ -13,6 +13,9 @@ namespace {
 
 constexpr const char *kBandNames[] = {"received_dbm", "clearance_ratio",
                                       "best_server", "servers"};
+// Each band's unit, as a GIS shows it beside the values: the best server is
+// a row of the sites file, the servers a number of sites.
+constexpr const char *kBandUnits[] = {"dBm", "ratio", "index", "count"};
 
 // GDAL adds this on reading any GeoTIFF; it is not the map's.
 constexpr char kAreaOrPoint[] = "AREA_OR_POINT";
@@ -41,6 +44,8 @@ void Describe(GDALDataset &source, const Map &map, const std::string &file) {
   for (int i = 0; i < source.GetRasterCount(); ++i) {
     GDALRasterBand *band = source.GetRasterBand(i + 1);
     band->SetDescription(kBandNames[i]);
+    if (band->SetUnitType(kBandUnits[i]) != CE_None)
+      gdal::Fail(file, "cannot set the unit of " + std::string(kBandNames[i]));
     if (band->SetNoDataValue(kNoData) != CE_None)
       gdal::Fail(file, "cannot set the nodata value");
   }

@@ -4,8 +4,9 @@
 // 512 x 512, DEFLATE with the floating-point predictor, nearest-neighbour
 // overviews (a server's index stays one), Float32 bands described
 // received_dbm, clearance_ratio and, with several sites, best_server and
-// servers; nodata kNoData; the map's metadata in its order. The same map
-// gives the same bytes (nothing in the file depends on the time or the
+// servers, their units dBm, ratio, index (a row of the sites file) and
+// count (of sites); nodata kNoData; the map's metadata in its order. The same
+// map gives the same bytes (nothing in the file depends on the time or the
 // machine).
 
 #include "coverage/Map.h"

@@ -1,7 +1,8 @@
 #pragma once
 
 // A picture in memory: 8-bit red, green, blue and alpha per pixel, rows
-// top down, what GDAL's PNG and KML drivers take as four bands.
+// top down, what GDAL's PNG and KML drivers take as four bands. Drawing on
+// it goes through Canvas (cairo).
 
 #include <cstdint>
 #include <vector>
@@ -19,10 +20,6 @@ public:
   int Height() const { return height_; }
   Rgba At(int x, int y) const;
   void Set(int x, int y, Rgba colour);
-  // The rectangle, clipped to the image.
-  void Fill(int x, int y, int width, int height, Rgba colour);
-  // `over` drawn on top at (x, y), by its alpha.
-  void Paste(const Image &over, int x, int y);
   // Bytes R, G, B, A per pixel, row after row.
   const std::uint8_t *Data() const { return pixels_.data(); }
 

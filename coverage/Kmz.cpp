@@ -6,10 +6,14 @@
 #include "base/OutputFile.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cpl_minixml.h>
 #include <cpl_vsi.h>
+#include <ctime>
 #include <gdal_utils.h>
+#include <initializer_list>
 #include <ogr_spatialref.h>
-#include <ogrsf_frmts.h>
 
 namespace coverage {
 
@@ -68,10 +72,48 @@ gdal::Dataset OverlayInWgs84(const Map &map, const Image &cells,
   return warped;
 }
 
+// GDAL 3.6's KMLSUPEROVERLAY driver divides by zero (SIGFPE) when asked
+// for an image more than about 256 times wider than tall (3612 x 10 cells
+// do it; a map near a pole is that shape in EPSG:4326). The overlay is
+// padded with clear pixels, south or east of the map, so that neither side
+// is more than kMaxAspect times the other.
+constexpr int kMaxAspect = 64;
+
+gdal::Dataset Padded(gdal::Dataset overlay, const std::string &file) {
+  const int width = overlay->GetRasterXSize();
+  const int height = overlay->GetRasterYSize();
+  const int paddedWidth =
+      std::max(width, (height + kMaxAspect - 1) / kMaxAspect);
+  const int paddedHeight =
+      std::max(height, (width + kMaxAspect - 1) / kMaxAspect);
+  if (paddedWidth == width && paddedHeight == height)
+    return overlay;
+  // MEM datasets start zeroed: clear.
+  gdal::Dataset padded(
+      gdal::Driver("MEM", file)
+          .Create("", paddedWidth, paddedHeight, 4, GDT_Byte, nullptr));
+  std::array<double, 6> transform{};
+  std::vector<GByte> pixels(std::size_t(width) * std::size_t(height) * 4);
+  if (!padded || overlay->GetGeoTransform(transform.data()) != CE_None ||
+      padded->SetGeoTransform(transform.data()) != CE_None ||
+      padded->SetSpatialRef(overlay->GetSpatialRef()) != CE_None ||
+      overlay->RasterIO(GF_Read, 0, 0, width, height, pixels.data(), width,
+                        height, GDT_Byte, 4, nullptr, 0, 0, 0,
+                        nullptr) != CE_None ||
+      padded->RasterIO(GF_Write, 0, 0, width, height, pixels.data(), width,
+                       height, GDT_Byte, 4, nullptr, 0, 0, 0,
+                       nullptr) != CE_None)
+    gdal::Fail(file, "cannot pad the overlay");
+  for (int band = 1; band <= 4; ++band)
+    padded->GetRasterBand(band)->SetColorInterpretation(
+        overlay->GetRasterBand(band)->GetColorInterpretation());
+  return padded;
+}
+
 void WriteOverlay(const Map &map, const ColourSteps &steps,
                   const Staging &staging, const std::string &file) {
-  const Image cells = ColourMap(map, steps, 1, nullptr);
-  gdal::Dataset overlay = OverlayInWgs84(map, cells, file);
+  const Image cells = ColourMap(map, steps, 1, nullptr, false);
+  gdal::Dataset overlay = Padded(OverlayInWgs84(map, cells, file), file);
   const char *options[] = {"FORMAT=PNG", "NAME=coverage", nullptr};
   gdal::Dataset written(
       gdal::Driver("KMLSUPEROVERLAY", file)
@@ -84,7 +126,7 @@ void WriteOverlay(const Map &map, const ColourSteps &steps,
 
 void WriteLegend(const ColourSteps &steps, const Staging &staging,
                  const std::string &file) {
-  const Image legend = DrawLegend(steps, 2);
+  const Image legend = DrawLegend(steps, 14, false);
   gdal::Dataset source = gdal::OverImage(legend, nullptr);
   gdal::Dataset written(gdal::Driver("PNG", file)
                             .CreateCopy((staging / "legend.png").c_str(),
@@ -95,66 +137,120 @@ void WriteLegend(const ColourSteps &steps, const Staging &staging,
   gdal::Close(written, file);
 }
 
-OGRLayer &Layer(GDALDataset &kml, const char *name, OGRwkbGeometryType type,
-                OGRSpatialReference &wgs84,
-                const std::vector<const char *> &fields,
-                std::vector<const char *> options, const std::string &file) {
-  options.insert(options.begin(), "FOLDER=YES");
-  options.push_back(nullptr);
-  OGRLayer *layer =
-      kml.CreateLayer(name, &wgs84, type, CPLStringList(options.data()).List());
-  if (!layer)
-    gdal::Fail(file, std::string("cannot make the ") + name + " folder");
-  for (const char *field : fields) {
-    OGRFieldDefn definition(field, OFTString);
-    if (layer->CreateField(&definition) != OGRERR_NONE)
-      gdal::Fail(file, std::string("cannot make the ") + name + " folder");
-  }
-  return *layer;
+// The shortest text that reads back as the same double.
+std::string Number(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : "0";
 }
 
-// The legend's ScreenOverlay, bottom left of the screen, at its own size.
-const std::vector<const char *> kScreenOverlay = {"SO_HREF=legend.png",
-                                                  "SO_NAME=legend",
-                                                  "SO_OVERLAY_X=0",
-                                                  "SO_OVERLAY_Y=0",
-                                                  "SO_OVERLAY_XUNITS=fraction",
-                                                  "SO_OVERLAY_YUNITS=fraction",
-                                                  "SO_SCREEN_X=0.01",
-                                                  "SO_SCREEN_Y=0.04",
-                                                  "SO_SCREEN_XUNITS=fraction",
-                                                  "SO_SCREEN_YUNITS=fraction"};
+CPLXMLNode *Element(CPLXMLNode *parent, const char *name) {
+  return CPLCreateXMLNode(parent, CXT_Element, name);
+}
 
+void Attributes(
+    CPLXMLNode *element,
+    std::initializer_list<std::pair<const char *, const char *>> attributes) {
+  for (const auto &[name, value] : attributes)
+    CPLAddXMLAttributeAndValue(element, name, value);
+}
+
+// The document through GDAL's XML writer, which escapes every name and
+// description it is given (markup, "]]>") and leaves out the control
+// characters XML cannot hold. (GDAL's LIBKML driver put such text
+// unescaped in a CDATA section, which a "]]>" ended early.)
+//   Folder "coverage": the legend's ScreenOverlay, bottom left of the
+//     screen at its own size, and a NetworkLink to the overlay;
+//   Folder "sites": a Placemark a site, its figures as the description.
 void WriteDocument(const std::vector<Placemark> &sites, const Staging &staging,
                    const std::string &file) {
-  gdal::Dataset kml(gdal::Driver("LIBKML", file)
-                        .Create((staging / "doc.kml").c_str(), 0, 0, 0,
-                                GDT_Unknown, nullptr));
-  if (!kml)
-    gdal::Fail(file, "cannot make its document");
-  OGRSpatialReference wgs84;
-  wgs84.SetWellKnownGeogCS("WGS84");
-  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  const CPLXMLTreeCloser kml(CPLCreateXMLNode(nullptr, CXT_Element, "kml"));
+  Attributes(kml.get(), {{"xmlns", "http://www.opengis.net/kml/2.2"}});
+  CPLXMLNode *document = Element(kml.get(), "Document");
+  CPLXMLNode *map = Element(document, "Folder");
+  CPLCreateXMLElementAndValue(map, "name", "coverage");
+  CPLXMLNode *legend = Element(map, "ScreenOverlay");
+  CPLCreateXMLElementAndValue(legend, "name", "legend");
+  CPLCreateXMLElementAndValue(Element(legend, "Icon"), "href", "legend.png");
+  Attributes(
+      Element(legend, "overlayXY"),
+      {{"x", "0"}, {"y", "0"}, {"xunits", "fraction"}, {"yunits", "fraction"}});
+  Attributes(Element(legend, "screenXY"), {{"x", "0.01"},
+                                           {"y", "0.04"},
+                                           {"xunits", "fraction"},
+                                           {"yunits", "fraction"}});
+  CPLXMLNode *link = Element(map, "NetworkLink");
+  CPLCreateXMLElementAndValue(link, "name", "coverage");
+  CPLCreateXMLElementAndValue(Element(link, "Link"), "href", "overlay/doc.kml");
 
-  OGRLayer &map = Layer(*kml, "coverage", wkbUnknown, wgs84,
-                        {"Name", "networklink"}, kScreenOverlay, file);
-  OGRFeature link(map.GetLayerDefn());
-  link.SetField("Name", "coverage");
-  link.SetField("networklink", "overlay/doc.kml");
-  if (map.CreateFeature(&link) != OGRERR_NONE)
-    gdal::Fail(file, "cannot link the overlay");
-
-  OGRLayer &placemarks =
-      Layer(*kml, "sites", wkbPoint, wgs84, {"Name"}, {}, file);
+  CPLXMLNode *placemarks = Element(document, "Folder");
+  CPLCreateXMLElementAndValue(placemarks, "name", "sites");
   for (const Placemark &site : sites) {
-    OGRFeature feature(placemarks.GetLayerDefn());
-    feature.SetField("Name", site.name.c_str());
-    OGRPoint point(site.lon, site.lat);
-    feature.SetGeometry(&point);
-    if (placemarks.CreateFeature(&feature) != OGRERR_NONE)
-      gdal::Fail(file, "cannot write the site " + site.name);
+    CPLXMLNode *placemark = Element(placemarks, "Placemark");
+    CPLCreateXMLElementAndValue(placemark, "name", site.name.c_str());
+    CPLCreateXMLElementAndValue(placemark, "description",
+                                site.description.c_str());
+    CPLCreateXMLElementAndValue(
+        Element(placemark, "Point"), "coordinates",
+        (Number(site.lon) + "," + Number(site.lat)).c_str());
   }
-  gdal::Close(kml, file);
+  // The declaration first, as a KML viewer expects.
+  CPLXMLNode *declaration = CPLCreateXMLNode(nullptr, CXT_Element, "?xml");
+  Attributes(declaration, {{"version", "1.0"}, {"encoding", "UTF-8"}});
+  declaration->psNext = kml.get();
+  const int written =
+      CPLSerializeXMLTreeToFile(declaration, (staging / "doc.kml").c_str());
+  declaration->psNext = nullptr;
+  CPLDestroyXMLNode(declaration);
+  if (!written)
+    gdal::Fail(file, "cannot write its document");
+}
+
+// Dates every entry of the zip in memory with `when` (UTC). GDAL's zip
+// writer leaves the MS-DOS date of each entry zero, which is no date (month
+// 0) and which some unzippers refuse. The dates sit at fixed offsets of the
+// central directory's entries and of the local headers they point to
+// (PKWARE's APPNOTE 4.3.7, 4.3.12, 4.3.16); a zip GDAL wrote for these few
+// small parts has no ZIP64 records.
+void Date(const std::string &zip, std::time_t when, const std::string &file) {
+  vsi_l_offset length = 0;
+  GByte *bytes = VSIGetMemFileBuffer(zip.c_str(), &length, FALSE);
+  const auto u16 = [&](vsi_l_offset at) {
+    return unsigned(bytes[at]) | unsigned(bytes[at + 1]) << 8;
+  };
+  const auto u32 = [&](vsi_l_offset at) {
+    return vsi_l_offset(u16(at)) | vsi_l_offset(u16(at + 2)) << 16;
+  };
+  const auto put16 = [&](vsi_l_offset at, unsigned value) {
+    bytes[at] = GByte(value & 0xff);
+    bytes[at + 1] = GByte(value >> 8);
+  };
+  std::tm utc{};
+  gmtime_r(&when, &utc);
+  // MS-DOS dates run from 1980 to 2107.
+  const int year = std::clamp(utc.tm_year + 1900, 1980, 2107);
+  const unsigned dosDate = unsigned(year - 1980) << 9 |
+                           unsigned(utc.tm_mon + 1) << 5 |
+                           unsigned(utc.tm_mday);
+  const unsigned dosTime = unsigned(utc.tm_hour) << 11 |
+                           unsigned(utc.tm_min) << 5 | unsigned(utc.tm_sec / 2);
+  constexpr vsi_l_offset kEnd = 22; // the end record without a comment
+  if (!bytes || length < kEnd || u32(length - kEnd) != 0x06054b50)
+    gdal::Fail(file, "cannot date the archive's entries");
+  const vsi_l_offset entries = u16(length - kEnd + 10);
+  vsi_l_offset at = u32(length - kEnd + 16);
+  for (vsi_l_offset i = 0; i < entries; ++i) {
+    if (at + 46 > length || u32(at) != 0x02014b50)
+      gdal::Fail(file, "cannot date the archive's entries");
+    const vsi_l_offset local = u32(at + 42);
+    if (local + 30 > length || u32(local) != 0x04034b50)
+      gdal::Fail(file, "cannot date the archive's entries");
+    put16(at + 12, dosTime);
+    put16(at + 14, dosDate);
+    put16(local + 10, dosTime);
+    put16(local + 12, dosDate);
+    at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+  }
 }
 
 // The staged parts in a zip beside them, doc.kml first: a viewer opens the
@@ -188,6 +284,7 @@ std::string Zip(const Staging &staging, const std::string &file) {
   }
   if (VSIFCloseL(handle) != 0)
     gdal::Fail(file, "cannot finish the archive");
+  Date(zip, std::time(nullptr), file);
   return zip;
 }
 

@@ -38,13 +38,22 @@ private:
   double fadeLevel_;
 };
 
+// What the picture shows where there is no step's colour: cells below
+// the sensitivity in a flat light grey (or the relief, over a hillshade),
+// cells without a value hatched with thin grey lines on white, so that the
+// two never look alike.
+inline constexpr Rgba kBelowSensitivity{226, 226, 226, 255};
+Rgba NoDataPixel(int x, int y);
+
 // A level as the legend prints it: whole dBm, or to a tenth.
 std::string LevelText(double dbm);
 
-// The legend on an opaque panel: "dBm" over one swatch a step, strongest
-// on top, each labelled with its lower level, and the fade margin's level
-// marked across its swatch and labelled on the left. Pixels scale with
-// `scale`.
-Image DrawLegend(const ColourSteps &steps, int scale);
+// The legend on an opaque white panel with a grey border: "dBm" over one
+// swatch a step, strongest on top, each labelled with its lower level; the
+// fade margin's level marked across its swatch and labelled on the left,
+// and the mark explained below. With `belowAndNoData` (the picture; not
+// the KMZ, whose overlay leaves those cells clear), swatches for the cells
+// below the sensitivity and without a value. Text is `textPx` pixels.
+Image DrawLegend(const ColourSteps &steps, double textPx, bool belowAndNoData);
 
 } // namespace coverage

@@ -1,15 +1,25 @@
 #pragma once
 
-// The map as a picture: received levels in 10 dB colour steps from the
-// sensitivity up (cells below it and cells without a value transparent),
-// the fade margin's level drawn as a black line along the cells' edges,
-// the legend in the bottom right corner; optionally over the DEM's
-// hillshade, which then shows where there is no colour. A world file
-// beside the PNG places it on the map's grid.
+// The map as a picture a planner shows: the received levels in 10 dB
+// colour steps from the sensitivity up, each cell a square of whole pixels
+// (drawn sharp, no smoothing), at least kMinPictureSide pixels on the map's
+// longer side; cells below the sensitivity light grey and cells without a
+// value hatched (see Legend.h); the fade margin's level as a thin black
+// line along the cells' edges; every site marked with its name. Around the
+// map a white margin holds the title (the site or the number of sites,
+// the frequency, the heights, the model, the levels), the legend on the
+// right and a scale bar below, so nothing covers the map. Optionally over
+// the DEM's hillshade, which then shows where cells are below the
+// sensitivity. Text is set with cairo (see Canvas.h).
+//
+// Beside the PNG, a world file (FILE with .pgw) places its pixels, margin
+// included, on the map's grid, and FILE.aux.xml holds the CRS: GDAL, and
+// so QGIS, reads a PNG's CRS from that file and ignores a .prj.
 
 #include "coverage/Image.h"
 #include "coverage/Legend.h"
 #include "coverage/Map.h"
+#include "coverage/Placemark.h"
 
 #include <cstdint>
 #include <string>
@@ -17,26 +27,32 @@
 
 namespace coverage {
 
-// Pixels a cell: whole pixels, so many that the picture's longer side has
-// at least kMinPictureSide (a small map would hide under its legend), one
-// for larger maps.
-constexpr int kMinPictureSide = 600;
+// Pixels a cell: whole pixels, so many that the map's longer side has at
+// least kMinPictureSide, one for larger maps.
+constexpr int kMinPictureSide = 1200;
 int PictureScale(const Grid &grid);
 
-// The grid of the picture's pixels: the map's, `scale` times finer.
+// The grid of the map's pixels: the map's, `scale` times finer.
 Grid PictureGrid(const Grid &grid, int scale);
 
-// The coloured cells at `scale` pixels a cell; with `shade` (a value a
-// pixel, see Hillshade), the colours are shaded by it and it shows alone
-// where there is no colour.
+// The cells at `scale` pixels a cell, without the fade margin's line.
+// `opaque` (the picture): cells below the sensitivity in
+// kBelowSensitivity, or their relief when `shade` (a value a pixel, see
+// Hillshade) is given, and cells without a value hatched (NoDataPixel);
+// the colours shaded by the relief. Otherwise (the KMZ's overlay) those
+// cells are clear.
 Image ColourMap(const Map &map, const ColourSteps &steps, int scale,
-                const std::vector<std::uint8_t> *shade);
+                const std::vector<std::uint8_t> *shade, bool opaque);
 
-// Writes the PNG and its world file (FILE with the extension .pgw), both
-// through base::OutputFile; the hillshade of the DEMs beneath when any
-// are given. Throws base::Error (cause Output) naming the file, (cause
+// The files written beside the picture: its world file and its CRS.
+std::vector<std::string> PictureSideFiles(const std::string &file);
+
+// Writes the PNG, its world file and its CRS through base::OutputFile; the
+// hillshade of the DEMs beneath when any are given. Sites outside the map
+// are not marked. Throws base::Error (cause Output) naming the file, (cause
 // Terrain) naming a DEM that cannot be read.
 void WritePicture(const Map &map, const std::string &file,
+                  const std::vector<Placemark> &sites,
                   const std::vector<std::string> &hillshadeDems = {});
 
 } // namespace coverage

@@ -130,6 +130,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # come with libqt6gui6. Loaded at run time, so the scan cannot see them:
 # the Latin faces the window's design asks for (its Song face is built
 # in), and Qt's Wayland platform for a desktop without X.
+# DejaVu Sans also sets the coverage picture's text, found by cairo through
+# fontconfig when the picture is drawn.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 if(LINKBUDGET_BUILD_GUI)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35, fonts-dejavu-core")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")

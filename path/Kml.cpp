@@ -156,12 +156,27 @@ OGRLayer *CreateLayer(const std::string &file, KmlDataset &kml,
   return layer;
 }
 
+// XML 1.0 cannot hold control characters other than tab, line feed and
+// carriage return, and GDAL's LIBKML driver writes them as they come,
+// making a file no XML reader opens: they are left out, as GDAL's own XML
+// writer leaves them out.
+std::string XmlText(const std::string &text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+      kept += c;
+  }
+  return kept;
+}
+
 void AddFeature(const std::string &file, const KmlDataset &kml, OGRLayer *layer,
                 const std::string &name, const std::string &description,
                 const char *altitudeMode, const OGRGeometry &geometry) {
   OGRFeature feature(layer->GetLayerDefn());
-  feature.SetField("Name", name.c_str());
-  feature.SetField("Description", description.c_str());
+  feature.SetField("Name", XmlText(name).c_str());
+  feature.SetField("Description", XmlText(description).c_str());
   if (kml.libkml)
     feature.SetField("altitudeMode", altitudeMode);
   feature.SetGeometry(&geometry);

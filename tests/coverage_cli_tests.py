@@ -6,6 +6,7 @@ codes, standard error on a terminal and off it.
 usage: CLI=<linkbudget-cli> coverage_cli_tests.py"""
 
 import array
+import datetime
 import json
 import math
 import os
@@ -16,6 +17,7 @@ import subprocess
 import tempfile
 import unittest
 import zipfile
+import xml.etree.ElementTree as ET
 
 from osgeo import gdal, ogr, osr
 
@@ -111,6 +113,7 @@ class CoverageCommand(unittest.TestCase):
         self.assertEqual([b.GetDescription() for b in bands],
                          ["received_dbm", "clearance_ratio"])
         self.assertEqual({b.DataType for b in bands}, {gdal.GDT_Float32})
+        self.assertEqual([b.GetUnitType() for b in bands], ["dBm", "ratio"])
         self.assertEqual({b.GetNoDataValue() for b in bands}, {-9999})
         self.assertEqual(osr.SpatialReference(ds.GetProjection())
                          .GetAuthorityCode(None), "4326")
@@ -131,20 +134,36 @@ class CoverageCommand(unittest.TestCase):
         corner = bands[0].ReadAsArray(0, 0, 1, 1)[0][0]
         self.assertEqual(corner, -9999)
 
-        # The picture: as big as its world file says, placed on the map.
+        # The picture: at least 1,200 pixels a side for the map, whole
+        # pixels a cell, placed by its world file with the map's corner on
+        # a pixel's corner, in the map's CRS (read from its .aux.xml).
         picture = gdal.Open(png)
         self.assertEqual(picture.RasterCount, 4)
+        self.assertEqual(osr.SpatialReference(picture.GetProjection())
+                         .GetAuthorityCode(None), "4326")
         with open(os.path.splitext(png)[0] + ".pgw") as f:
             world = [float(v) for v in f.read().split()]
-        scale = picture.RasterXSize / ds.RasterXSize
-        self.assertAlmostEqual(world[0] * scale, PIXEL)
-        self.assertAlmostEqual(world[4] - world[0] / 2, gt[0])
-        self.assertAlmostEqual(world[5] - world[3] / 2, gt[3])
+        # (World files hold ten decimals.)
+        scale = PIXEL / world[0]
+        self.assertAlmostEqual(scale, round(scale), places=4)
+        self.assertGreaterEqual(round(scale) * max(ds.RasterXSize,
+                                                   ds.RasterYSize), 1200)
+        for corner, origin, size in ((gt[0], world[4], world[0]),
+                                     (gt[3], world[5], world[3])):
+            margin = (corner - (origin - size / 2)) / size
+            self.assertGreater(margin, 0)
+            self.assertAlmostEqual(margin, round(margin), places=3)
 
         # The KMZ: GDAL finds the overlay and the site's placemark.
         with zipfile.ZipFile(kmz) as z:
             names = z.namelist()
+            dates = {info.date_time for info in z.infolist()}
         self.assertIn("doc.kml", names)
+        # Dated with the run's time (UTC), a valid date.
+        now = datetime.datetime.utcnow()
+        for date in dates:
+            self.assertLess(abs(datetime.datetime(*date) - now),
+                            datetime.timedelta(minutes=10), date)
         placemarks = ogr.Open("/vsizip/" + kmz + "/doc.kml")
         found = []
         for i in range(placemarks.GetLayerCount()):
@@ -155,6 +174,11 @@ class CoverageCommand(unittest.TestCase):
                                   round(geometry.GetY(), 6),
                                   round(geometry.GetX(), 6)))
         self.assertEqual(found, [("46.5,7.1", 46.5, 7.1)])
+        sites_layer = placemarks.GetLayerByName("sites")
+        sites_layer.ResetReading()
+        description = sites_layer.GetNextFeature().GetField("description")
+        self.assertIn("tx_height 30 m\n", description)
+        self.assertIn("frequency 868 MHz\n", description)
         # The overlay: the map's grid, as the superoverlay driver reads it.
         overlay = gdal.Open("/vsizip/" + kmz + "/overlay/doc.kml")
         self.assertEqual(overlay.RasterCount, 4)
@@ -162,16 +186,23 @@ class CoverageCommand(unittest.TestCase):
             self.assertAlmostEqual(got, want, places=9)
 
         # The contours: valid polygons at the sensitivity and the fade
-        # margin's level.
+        # margin's level, each the area of every cell at or above it (the
+        # map is in WGS84, so the areas compare in square degrees).
         source = ogr.Open(contours)  # outlives its layer and features
-        levels = []
+        levels, areas = [], []
         for feature in source.GetLayer(0):
             geometry = feature.GetGeometryRef()
             self.assertIn(geometry.GetGeometryName(),
                           ("POLYGON", "MULTIPOLYGON"))
             self.assertTrue(geometry.IsValid())
             levels.append(feature.GetField("level_dbm"))
-        self.assertEqual(sorted(levels), [-100, -94])
+            areas.append(geometry.GetArea())
+        self.assertEqual(levels, [-100, -94])
+        received = bands[0].ReadAsArray()
+        for level, area in zip(levels, areas):
+            cells = int(((received != -9999) & (received >= level)).sum())
+            self.assertGreater(cells, 0)
+            self.assertAlmostEqual(area / PIXEL ** 2, cells, places=3)
 
     def test_cells_are_what_path_says(self):
         # One cell in sight across the plain, one in the ridge's shadow;
@@ -253,6 +284,34 @@ class CoverageCommand(unittest.TestCase):
         self.assertEqual({1, 2, 3} <= set(servers.flatten().tolist()), True)
         self.assertEqual(ds.GetRasterBand(4).ReadAsArray().max(), 3)
 
+    def test_kmz_of_a_map_far_wider_than_tall(self):
+        # Two sites 3 degrees apart with a 0.3 km radius: a grid hundreds
+        # of times wider than tall, which GDAL's superoverlay driver could
+        # not tile (SIGFPE), for the run and for the merge.
+        sites = self.path("far_apart.csv")
+        with open(sites, "w") as f:
+            f.write('id,lat,lon\n"a ]]> <&>",46.2,7.35\nb,46.2,10.35\n')
+        part, merged = self.path("wide_part.tif"), self.path("wide.tif")
+        for args in (["--sites", sites, "--radius", "0.3", "--shard", "0/1",
+                      "--output", part, "--kmz", self.path("wide_run.kmz"),
+                      "--quiet", *FIGURES],
+                     ["merge", part, "--output", merged, "--kmz",
+                      self.path("wide_merged.kmz"), "--quiet"]):
+            with self.subTest(args[0]):
+                self.assertEqual(run(args), ("", "", 0))
+        for kmz in ("wide_run.kmz", "wide_merged.kmz"):
+            overlay = gdal.Open("/vsizip/" + self.path(kmz) +
+                                "/overlay/doc.kml")
+            self.assertEqual(overlay.RasterCount, 4)
+        # An id with markup and "]]>" in it: doc.kml is XML, the name as
+        # given.
+        with zipfile.ZipFile(self.path("wide_run.kmz")) as z:
+            doc = ET.fromstring(z.read("doc.kml"))
+        names = [e.text for e in doc.iter() if e.tag.endswith("}name")]
+        self.assertIn("a ]]> <&>", names)
+        self.assertEqual([f for f in os.listdir(self.dir)
+                          if f.startswith(".")], [])
+
     def test_usage_errors(self):
         out = self.path("bad.tif")
         base = ["--radius", "5", "--output", out]
@@ -323,6 +382,9 @@ class CoverageCommand(unittest.TestCase):
              [*SITE, *base, "--png", self.path("bad.png"), "--hillshade",
               *FIGURES],
              "--hillshade needs the terrain: give --dem too"),
+            ("a KMZ named .kml", [*SITE, *base, "--kmz",
+                                  self.path("map.kml"), *FIGURES],
+             "--kmz: a KMZ's name ends in .kmz: " + self.path("map.kml")),
             ("one file twice", [*SITE, *base, "--contours", out, *FIGURES],
              "--contours: " + out + " is also --output"),
             ("unknown option", [*SITE, *base, "--bogus", *FIGURES],
@@ -384,6 +446,23 @@ class CoverageCommand(unittest.TestCase):
                     self.assertEqual(os.path.exists(out),
                                      column == "full disk" and
                                      option != "--output")
+
+    def test_the_pictures_side_files_are_checked_before_any_work(self):
+        out = self.path("sides.tif")
+        for side in ("sides.pgw", "sides.png.aux.xml"):
+            with self.subTest(side):
+                os.mkdir(self.path(side))
+                try:
+                    stdout, err, code = run([*SITE, "--radius", "3",
+                                             "--output", out, "--png",
+                                             self.path("sides.png"),
+                                             *FIGURES])
+                finally:
+                    os.rmdir(self.path(side))
+                self.assertEqual((stdout, code), ("", 1))
+                self.assertEqual(err, PREFIX + "--png: " + self.path(side) +
+                                 ": Is a directory\n")
+                self.assertFalse(os.path.exists(out))
 
     def test_merge_refuses_what_does_not_merge(self):
         common = ["--radius", "4", "--dem", self.dem, "--quiet", *FIGURES]

@@ -600,6 +600,16 @@ class PathCommand(unittest.TestCase):
         self.assertEqual((line.GetZ(0), line.GetZ(line.GetPointCount() - 1)),
                          (130, 120))
 
+    def test_kml_of_a_name_with_a_control_character_is_xml(self):
+        # XML cannot hold \x01: it is left out, and the file parses.
+        kml = os.path.join(self.dir, "control.kml")
+        _, err, code = run([*EQUATOR, "--kml", kml, "--name", "A\x01B",
+                            *FIGURES])
+        self.assertEqual((err, code), ("", 0))
+        names = [e.text for e in ET.parse(kml).getroot().iter()
+                 if e.tag.endswith("}name")]
+        self.assertIn("AB transmitter", names)
+
     def test_a_million_samples_plot_and_read_back(self):
         # 1000 km at 1 m: drawn thinned to what the picture shows, so the
         # SVG stays small enough for a reader.

@@ -219,11 +219,13 @@ TEST_P(CoverageOutputTest, GeoTiffReadsBack) {
     ASSERT_EQ(tif->GetRasterCount(), several ? 4 : 2);
     const char *names[] = {"received_dbm", "clearance_ratio", "best_server",
                            "servers"};
+    const char *units[] = {"dBm", "ratio", "index", "count"};
     const std::vector<float> *bands[] = {&map.receivedDbm, &map.clearanceRatio,
                                          &map.bestServer, &map.servers};
     for (int i = 0; i < tif->GetRasterCount(); ++i) {
       GDALRasterBand *band = tif->GetRasterBand(i + 1);
       EXPECT_STREQ(band->GetDescription(), names[i]);
+      EXPECT_STREQ(band->GetUnitType(), units[i]);
       EXPECT_EQ(band->GetRasterDataType(), GDT_Float32);
       int hasNoData = 0;
       EXPECT_EQ(band->GetNoDataValue(&hasNoData), kNoData);
@@ -406,64 +408,156 @@ Map WithSilentTop(Map map) {
   return map;
 }
 
-// The cells left of the legend, which sits bottom right.
-constexpr int kLeftOfLegend = 25;
+// Where the world file beside a picture puts a point of the map's grid.
+struct World {
+  std::array<double, 6> gt{};
+  int X(double x) const { return int(std::floor((x - gt[4]) / gt[0] + 0.5)); }
+  int Y(double y) const { return int(std::floor((y - gt[5]) / gt[3] + 0.5)); }
+};
 
-// The picture at 12 pixels a cell (600 pixels wide): each cell coloured by
-// its 10 dB step or transparent below the sensitivity, the fade margin's
-// level lined in black, the legend bottom right, and the world file
-// placing the pixels on the map's grid.
+World ReadWorld(const std::string &png) {
+  World world;
+  std::ifstream in(png.substr(0, png.size() - 3) + "pgw");
+  for (double &value : world.gt)
+    in >> value;
+  return world;
+}
+
+bool IsHatch(coverage::Rgba c) {
+  return c == coverage::Rgba{175, 175, 175, 255} ||
+         c == coverage::Rgba{255, 255, 255, 255};
+}
+
+// The picture at 24 pixels a cell (1,200 pixels wide), placed on the map
+// by its world file, margin included, with its CRS beside it: each cell's
+// pixels all of its 10 dB step's colour, light grey below the sensitivity,
+// hatched without a value (never the grey), so no legend or title covers a
+// cell; the fade margin's level lined in black on the cells' edge; each
+// site marked; text in the margins.
 TEST_P(CoverageOutputTest, PictureShowsTheLevels) {
-  const Map map = WithSilentTop(WholeRun(MakeGrid(GetParam())));
+  Map map = WithSilentTop(WholeRun(MakeGrid(GetParam())));
+  for (int row = 34; row < 40; ++row)
+    for (int col = 0; col < 6; ++col)
+      map.receivedDbm[std::size_t(row) * 50 + std::size_t(col)] = kNoData;
   const std::string file = dir / "map.png";
-  coverage::WritePicture(map, file);
-  EXPECT_EQ(Listing(dir.Path()),
-            (std::vector<std::string>{"map.pgw", "map.png"}));
+  const auto &gt = map.grid.geoTransform;
+  const std::vector<coverage::Placemark> sites = {{"A mast", 0, 0, ""},
+                                                  {"B mast", 0, 0, ""}};
+  std::vector<std::pair<int, int>> siteCells = {{10, 10}, {35, 25}};
+  std::vector<coverage::Placemark> marks;
+  {
+    OGRSpatialReference grid, wgs84;
+    grid.importFromWkt(map.grid.crsWkt.c_str());
+    wgs84.SetWellKnownGeogCS("WGS84");
+    grid.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRCoordinateTransformation> toWgs84(
+        OGRCreateCoordinateTransformation(&grid, &wgs84));
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+      double x = gt[0] + (siteCells[i].first + 0.5) * gt[1];
+      double y = gt[3] + (siteCells[i].second + 0.5) * gt[5];
+      ASSERT_TRUE(toWgs84->Transform(1, &x, &y));
+      marks.push_back({sites[i].name, y, x, ""});
+    }
+  }
+  coverage::WritePicture(map, file, marks);
+  EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"map.pgw", "map.png",
+                                                           "map.png.aux.xml"}));
   const Dataset png = Open(file);
   ASSERT_TRUE(png);
   ASSERT_EQ(png->GetRasterCount(), 4);
-  const int scale = 12;
-  ASSERT_EQ(png->GetRasterXSize(), 50 * scale);
-  ASSERT_EQ(png->GetRasterYSize(), 40 * scale);
+  OGRSpatialReference expected;
+  expected.importFromEPSG(GetParam().epsg);
+  ASSERT_NE(png->GetSpatialRef(), nullptr) << "no CRS beside the picture";
+  const char *axesAside[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES",
+                             nullptr};
+  EXPECT_TRUE(png->GetSpatialRef()->IsSame(&expected, axesAside));
 
-  std::array<double, 6> world{};
-  ASSERT_TRUE(GDALReadWorldFile(file.c_str(), "pgw", world.data()));
-  const auto &gt = map.grid.geoTransform;
-  const std::array<double, 6> expected = {gt[0], gt[1] / scale, 0, gt[3],
-                                          0,     gt[5] / scale};
+  const int scale = 24;
+  const World world = ReadWorld(file);
   // GDAL writes world files to ten decimals.
-  for (std::size_t i = 0; i < 6; ++i)
-    EXPECT_NEAR(world[i], expected[i], 1e-10) << i;
+  EXPECT_NEAR(world.gt[0], gt[1] / scale, 1e-10);
+  EXPECT_NEAR(world.gt[3], gt[5] / scale, 1e-10);
+  const int left = world.X(gt[0]), top = world.Y(gt[3]);
+  EXPECT_GT(left, 0);
+  EXPECT_GT(top, 0);
+  EXPECT_EQ(world.X(gt[0] + 50 * gt[1]) - left, 50 * scale);
+  EXPECT_EQ(world.Y(gt[3] + 40 * gt[5]) - top, 40 * scale);
 
   const Pixels pixels = ReadPixels(*png);
   const coverage::ColourSteps steps(-100, 10, -50);
   const coverage::Rgba black{0, 0, 0, 255};
-  int lined = 0, clear = 0;
+  // A cell's pixels away from its edges and from the sites' marks and names.
+  const auto inner = [&](int col, int row, const auto &check) {
+    for (const auto &site : siteCells)
+      if (col - site.first >= -2 && col - site.first <= 5 &&
+          row - site.second >= -2 && row - site.second <= 1)
+        return; // the mark and the name beside it
+    for (int y = 3; y < scale - 3; y += 4)
+      for (int x = 3; x < scale - 3; x += 4)
+        check(pixels.At(left + col * scale + x, top + row * scale + y));
+  };
+  int lined = 0, kinds[3] = {0, 0, 0}; // coloured, below, no value
   for (int row = 0; row < 40; ++row)
-    for (int col = 0; col < kLeftOfLegend; ++col) {
+    for (int col = 0; col < 50; ++col) {
+      SCOPED_TRACE(std::to_string(col) + "," + std::to_string(row));
       const float level = LevelAt(map, col, row);
-      const int x = col * scale, y = row * scale;
-      const coverage::Rgba centre = pixels.At(x + scale / 2, y + scale / 2);
-      if (level == kNoData || level < -100) {
-        EXPECT_EQ(centre.a, 0) << col << "," << row;
-        ++clear;
-        continue;
+      const int x = left + col * scale, y = top + row * scale;
+      if (level == kNoData) {
+        ++kinds[2];
+        int grey = 0;
+        inner(col, row, [&](coverage::Rgba c) {
+          EXPECT_TRUE(IsHatch(c));
+          grey += c.r == 175;
+        });
+        EXPECT_GT(grey, 0);
+      } else if (level < -100) {
+        ++kinds[1];
+        inner(col, row, [&](coverage::Rgba c) {
+          EXPECT_TRUE(c == coverage::kBelowSensitivity);
+        });
+      } else {
+        ++kinds[0];
+        inner(col, row,
+              [&](coverage::Rgba c) { EXPECT_TRUE(c == steps.Colour(level)); });
       }
-      EXPECT_TRUE(centre == steps.Colour(level)) << col << "," << row;
-      const float left = LevelAt(map, col - 1, row);
-      if (level >= -90 && left != kNoData && left < -90) {
-        EXPECT_TRUE(pixels.At(x, y + scale / 2) == black) << col << "," << row;
+      const float leftLevel = LevelAt(map, col - 1, row);
+      if (level != kNoData && level >= -90 && leftLevel != kNoData &&
+          leftLevel < -90) {
+        EXPECT_TRUE(pixels.At(x, y + scale / 2) == black);
+        // A thin line: the cell's own colour a few pixels in.
+        EXPECT_TRUE(pixels.At(x + 3, y + scale / 2) == steps.Colour(level));
         ++lined;
       }
     }
   EXPECT_GT(lined, 0);
-  EXPECT_GE(clear, 8 * kLeftOfLegend);
-  // The legend's grey border, bottom right.
-  int border = 0;
-  for (int y = pixels.height / 2; y < pixels.height; ++y)
-    for (int x = pixels.width / 2; x < pixels.width; ++x)
-      border += pixels.At(x, y) == coverage::Rgba{120, 120, 120, 255};
-  EXPECT_GT(border, 100);
+  EXPECT_GT(kinds[0], 100);
+  EXPECT_GE(kinds[1], 8 * 20);
+  EXPECT_EQ(kinds[2], 36);
+  // The sites' dots, dark on their cells.
+  for (const auto &site : siteCells)
+    EXPECT_TRUE(pixels.At(left + site.first * scale + scale / 2,
+                          top + site.second * scale + scale / 2) ==
+                (coverage::Rgba{30, 30, 30, 255}))
+        << site.first << "," << site.second;
+  // Ink above the map (the title), right of it (the legend) and below it
+  // (the scale bar); every pixel opaque.
+  const auto inkIn = [&](int x0, int y0, int x1, int y1) {
+    int ink = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        ink += pixels.At(x, y).r < 100;
+    return ink;
+  };
+  EXPECT_GT(inkIn(0, 0, pixels.width, top - 1), 200);
+  EXPECT_GT(inkIn(left + 50 * scale + 2, top, pixels.width, pixels.height),
+            200);
+  EXPECT_GT(inkIn(0, top + 40 * scale + 2, left + 50 * scale, pixels.height),
+            50);
+  int clear = 0;
+  for (std::size_t i = 3; i < pixels.rgba.size(); i += 4)
+    clear += pixels.rgba[i] != 255;
+  EXPECT_EQ(clear, 0);
 }
 
 // A north-south ridge in a DEM of the grid's CRS, twice as fine.
@@ -494,40 +588,52 @@ std::string WriteRidgeDem(const TempDir &dir, const coverage::Grid &grid,
   return file;
 }
 
-// With the hillshade beneath, cells without colour show the relief: grey,
-// opaque, the ridge's west side (towards the light) brighter than its east.
+// With the hillshade beneath, cells below the sensitivity show the relief:
+// grey, opaque, the ridge's west side (towards the light) brighter than its
+// east; a cell without a value stays hatched.
 TEST_P(CoverageOutputTest, PictureOverHillshade) {
   Map map = WholeRun(MakeGrid(GetParam()));
   for (int row = 0; row < 40; ++row)
     for (int col = 30; col < 50; ++col)
       map.receivedDbm[std::size_t(row) * 50 + col] = -120;
+  map.receivedDbm[39 * 50 + 49] = kNoData;
   const auto &gt = map.grid.geoTransform;
   const double metre = GetParam().epsg == 4326 ? 1.0 / 80000 : 1;
   const std::string dem =
       WriteRidgeDem(dir, map.grid, gt[0] + 40 * gt[1], 600 * metre);
   const std::string file = dir / "shaded.png";
-  coverage::WritePicture(map, file, {dem});
+  coverage::WritePicture(map, file, {}, {dem});
   const Dataset png = Open(file);
   ASSERT_TRUE(png);
   const Pixels pixels = ReadPixels(*png);
-  const int scale = 12, y = 5 * scale;
-  const coverage::Rgba west = pixels.At(37 * scale, y);
-  const coverage::Rgba east = pixels.At(43 * scale, y);
+  const World world = ReadWorld(file);
+  const int scale = 24, left = world.X(gt[0]), top = world.Y(gt[3]);
+  const int y = top + 20 * scale;
+  const coverage::Rgba west = pixels.At(left + 37 * scale, y);
+  const coverage::Rgba east = pixels.At(left + 43 * scale, y);
   for (const coverage::Rgba &grey : {west, east}) {
     EXPECT_EQ(grey.a, 255);
     EXPECT_EQ(grey.r, grey.g);
     EXPECT_EQ(grey.g, grey.b);
   }
   EXPECT_GT(west.r, east.r + 40);
+  // Cells without a value stay hatched over the relief.
+  for (int x = 3; x < scale - 3; ++x)
+    EXPECT_TRUE(IsHatch(pixels.At(left + 49 * scale + x, top + 39 * scale + 3)))
+        << x;
 }
 
-// The KMZ as GDAL reads it: the placemarks from its doc.kml, the overlay in
-// WGS84 over the map's extent, the legend a ScreenOverlay of a PNG inside.
+// The KMZ as GDAL reads it (libkml's XML parser): the placemarks from its
+// doc.kml, their names and descriptions as given whatever markup they hold,
+// the overlay in WGS84 over the map's extent, the legend a ScreenOverlay of
+// a PNG inside.
 TEST_P(CoverageOutputTest, KmzHoldsOverlayLegendAndSites) {
   const Map map = WithSilentTop(WholeRun(MakeGrid(GetParam())));
   const std::string file = dir / "map.kmz";
-  const std::vector<coverage::Placemark> sites = {{"A mast", 46.59, 7.01},
-                                                  {"B <&> mast", 46.58, 7.02}};
+  const std::vector<coverage::Placemark> sites = {
+      {"A mast", 46.59, 7.01, "tx_height 30 m\ntx_power 20 dBm\n"},
+      {"B <&> mast", 46.58, 7.02, "tx_height 5 m\n"},
+      {"C ]]> mast\x01", 46.57, 7.03, "<![CDATA[ ]]> &amp;"}};
   coverage::WriteKmz(map, sites, file);
 
   const Dataset kmz = Open(file, GDAL_OF_VECTOR);
@@ -537,12 +643,16 @@ TEST_P(CoverageOutputTest, KmzHoldsOverlayLegendAndSites) {
   std::vector<coverage::Placemark> read;
   for (auto &feature : *placemarks) {
     const OGRPoint *point = feature->GetGeometryRef()->toPoint();
-    read.push_back(
-        {feature->GetFieldAsString("Name"), point->getY(), point->getX()});
+    read.push_back({feature->GetFieldAsString("Name"), point->getY(),
+                    point->getX(), feature->GetFieldAsString("description")});
   }
   ASSERT_EQ(read.size(), sites.size());
   for (std::size_t i = 0; i < sites.size(); ++i) {
-    EXPECT_EQ(read[i].name, sites[i].name);
+    // As given, but for the control character XML cannot hold.
+    std::string name = sites[i].name;
+    name.erase(std::remove(name.begin(), name.end(), '\x01'), name.end());
+    EXPECT_EQ(read[i].name, name);
+    EXPECT_EQ(read[i].description, sites[i].description);
     EXPECT_DOUBLE_EQ(read[i].lat, sites[i].lat);
     EXPECT_DOUBLE_EQ(read[i].lon, sites[i].lon);
   }
@@ -617,9 +727,48 @@ TEST_P(CoverageOutputTest, KmzHoldsOverlayLegendAndSites) {
   EXPECT_EQ(legend->GetRasterCount(), 4);
 }
 
-// The contours as OGR reads them: valid polygons in WGS84 with their levels,
-// holding exactly the cells of their band.
-TEST_P(CoverageOutputTest, ContoursAreValidPolygonsWithTheirLevels) {
+// Overlays of shapes GDAL's superoverlay driver cannot tile alone (it
+// divided by zero on 3612 x 10): written, readable, their tiles holding
+// the map's colours.
+TEST(CoverageKmz, OverlaysOfExtremeShapes) {
+  const struct {
+    const char *shape;
+    int width, height;
+  } cases[] = {{"3612 x 10", 3612, 10}, {"10 x 3612", 10, 3612}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.shape);
+    TempDir dir;
+    Map map = MakeMap(MakeGrid(kGeographic, c.width, c.height), {0}, false);
+    std::fill(map.receivedDbm.begin(), map.receivedDbm.end(), -60.0f);
+    const std::string file = dir / "odd.kmz";
+    coverage::WriteKmz(map, {}, file);
+    const std::string folder = "/vsizip/" + file + "/overlay";
+    EXPECT_TRUE(Open(folder + "/doc.kml")) << CPLGetLastErrorMsg();
+    const coverage::Rgba colour =
+        coverage::ColourSteps(-100, 10, -60).Colour(-60);
+    int coloured = 0;
+    char **names = VSIReadDirRecursive(folder.c_str());
+    for (char **name = names; name && *name; ++name) {
+      const std::string tile = *name;
+      if (tile.size() < 4 || tile.substr(tile.size() - 4) != ".png")
+        continue;
+      const Dataset png = Open((folder + "/").append(tile));
+      ASSERT_TRUE(png) << tile;
+      const Pixels pixels = ReadPixels(*png);
+      for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+          coloured += pixels.At(x, y) == colour;
+    }
+    CSLDestroy(names);
+    EXPECT_GT(coloured, 0);
+  }
+}
+
+// The contours as OGR reads them: valid polygons in WGS84, one a level,
+// each holding exactly the cells at or above its level (so they nest), and
+// on the geographic grid (where WGS84 is the grid's own CRS) an area of
+// exactly those cells.
+TEST_P(CoverageOutputTest, ContoursHoldTheCellsAtOrAboveTheirLevel) {
   const Map map = WholeRun(MakeGrid(GetParam()));
   const std::string file = dir / "map.geojson";
   coverage::WriteContours(map, file);
@@ -634,28 +783,23 @@ TEST_P(CoverageOutputTest, ContoursAreValidPolygonsWithTheirLevels) {
   ASSERT_NE(layer->GetSpatialRef(), nullptr);
   EXPECT_TRUE(layer->GetSpatialRef()->IsSame(&wgs84, axesAside));
 
-  struct Band {
-    double level;
-    bool bounded;
-    double below;
-    std::unique_ptr<OGRGeometry> area;
-  };
-  std::vector<Band> bands;
+  std::vector<double> levels;
+  std::vector<std::unique_ptr<OGRGeometry>> areas;
   for (auto &feature : *layer) {
     const OGRGeometry *area = feature->GetGeometryRef();
     ASSERT_NE(area, nullptr);
     EXPECT_TRUE(area->IsValid());
-    bands.push_back({feature->GetFieldAsDouble("level_dbm"),
-                     !feature->IsFieldNull(feature->GetFieldIndex("below_dbm")),
-                     feature->GetFieldAsDouble("below_dbm"),
-                     std::unique_ptr<OGRGeometry>(area->clone())});
+    levels.push_back(feature->GetFieldAsDouble("level_dbm"));
+    areas.emplace_back(area->clone());
   }
-  ASSERT_EQ(bands.size(), 2u);
-  EXPECT_EQ(bands[0].level, -100);
-  EXPECT_TRUE(bands[0].bounded);
-  EXPECT_EQ(bands[0].below, -90);
-  EXPECT_EQ(bands[1].level, -90);
-  EXPECT_FALSE(bands[1].bounded);
+  ASSERT_EQ(levels, (std::vector<double>{-100, -90}));
+  // Nested: the fade margin's area within the sensitivity's, but for
+  // slivers where RFC 7946's seven decimals round the reprojected edges.
+  const std::unique_ptr<OGRGeometry> outside(
+      areas[1]->Difference(areas[0].get()));
+  ASSERT_TRUE(outside);
+  EXPECT_LT(OGR_G_Area(OGRGeometry::ToHandle(outside.get())),
+            1e-4 * OGR_G_Area(OGRGeometry::ToHandle(areas[1].get())));
 
   OGRSpatialReference grid;
   grid.importFromWkt(map.grid.crsWkt.c_str());
@@ -664,22 +808,29 @@ TEST_P(CoverageOutputTest, ContoursAreValidPolygonsWithTheirLevels) {
   std::unique_ptr<OGRCoordinateTransformation> toWgs84(
       OGRCreateCoordinateTransformation(&grid, &wgs84));
   const auto &gt = map.grid.geoTransform;
-  int checked = 0;
+  int cellsAtOrAbove[2] = {0, 0};
   for (int row = 0; row < 40; ++row)
     for (int col = 0; col < 50; ++col) {
       const float level = LevelAt(map, col, row);
       double x = gt[0] + (col + 0.5) * gt[1], y = gt[3] + (row + 0.5) * gt[5];
       ASSERT_TRUE(toWgs84->Transform(1, &x, &y));
       const OGRPoint centre(x, y);
-      const int band = level == kNoData || level < -100 ? -1
-                       : level < -90                    ? 0
-                                                        : 1;
-      for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(bands[std::size_t(i)].area->Contains(&centre), i == band)
-            << col << "," << row << " at " << level << " dBm";
-      ++checked;
+      for (std::size_t i = 0; i < 2; ++i) {
+        const bool inside = level != kNoData && double(level) >= levels[i];
+        cellsAtOrAbove[i] += inside;
+        EXPECT_EQ(areas[i]->Contains(&centre), inside)
+            << col << "," << row << " at " << level << " dBm, level "
+            << levels[i];
+      }
     }
-  EXPECT_EQ(checked, 50 * 40);
+  EXPECT_GT(cellsAtOrAbove[1], 0);
+  EXPECT_GT(cellsAtOrAbove[0], cellsAtOrAbove[1]);
+  if (GetParam().epsg == 4326) {
+    for (std::size_t i = 0; i < 2; ++i)
+      EXPECT_NEAR(areas[i]->toMultiPolygon()->get_Area(),
+                  cellsAtOrAbove[i] * gt[1] * gt[1], 1e-9)
+          << levels[i];
+  }
 }
 
 // A file size limit stands in for a full disk: writes past it fail with
@@ -714,11 +865,13 @@ TEST(CoverageOutput, FailedWritesLeaveNothing) {
   } writers[] = {
       {"GeoTIFF", coverage::WriteGeoTiff, "map.tif"},
       {"picture",
-       [](const Map &m, const std::string &f) { coverage::WritePicture(m, f); },
+       [](const Map &m, const std::string &f) {
+         coverage::WritePicture(m, f, {});
+       },
        "map.png"},
       {"KMZ",
        [](const Map &m, const std::string &f) {
-         coverage::WriteKmz(m, {{"A mast", 46.59, 7.01}}, f);
+         coverage::WriteKmz(m, {{"A mast", 46.59, 7.01, ""}}, f);
        },
        "map.kmz"},
       {"contours", coverage::WriteContours, "map.geojson"},

@@ -198,7 +198,7 @@ Placemarks(const std::vector<coverage::Site> &sites) {
   std::vector<coverage::Placemark> marks;
   marks.reserve(sites.size());
   for (const coverage::Site &site : sites)
-    marks.push_back({site.id, site.position.lat, site.position.lon});
+    marks.push_back(coverage::MarkOf(site));
   return marks;
 }
 

@@ -64,14 +64,21 @@ Output:
       --output=FILE           the map as a Cloud Optimized GeoTIFF (always
                                 written); see Map
       --png=FILE              a picture of the received level in 10 dB
-                                colour steps from the sensitivity up, cells
-                                below it transparent, the fade margin's
-                                level outlined, a legend in the corner;
-                                with a world file (FILE's name with .pgw)
+                                colour steps from the sensitivity up, at
+                                least 1200 pixels on the map's longer side,
+                                cells below the sensitivity light grey,
+                                cells without a value hatched, the fade
+                                margin's level a thin black line, the sites
+                                marked; the title, the legend and a scale
+                                bar in a margin around the map; with a world
+                                file (FILE's name with .pgw) and the CRS in
+                                FILE.aux.xml
       --hillshade             with --png and --dem: the terrain's shading
-                                beneath the colours
-      --kmz=FILE.kmz          the coloured map, its legend and the sites for
-                                Google Earth
+                                beneath the colours and in place of the
+                                grey below the sensitivity
+      --kmz=FILE.kmz          the coloured map, its legend and the sites
+                                (their figures in the description) for
+                                Google Earth; the name ends in .kmz
       --contours=FILE         GeoJSON polygons (WGS84) of the areas at or
                                 above the sensitivity and at or above it
                                 plus the fade margin, their level_dbm as a
@@ -159,7 +166,8 @@ twice or missing.
 
 Options:
       --output=FILE           the merged map as a Cloud Optimized GeoTIFF
-      --png=FILE              its picture, with a world file (.pgw)
+      --png=FILE              its picture, with a world file (.pgw) and
+                                the CRS (FILE.aux.xml)
       --hillshade             with --png: the terrain's shading beneath;
                                 needs the run's --dem
       --dem=FILE              the run's elevation rasters, for --hillshade

@@ -94,7 +94,7 @@ Placemarks(const std::vector<coverage::Site> &sites, const coverage::Map &map,
           " is " + (id ? "'" + *id + "'" : std::string("none")) +
           ", the file's " + (given ? "'" + *given + "'" : std::string("none")));
     if (given)
-      marks.push_back({*given, sites[i].position.lat, sites[i].position.lon});
+      marks.push_back(coverage::MarkOf(sites[i]));
   }
   return marks;
 }

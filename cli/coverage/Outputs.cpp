@@ -9,6 +9,7 @@
 #include "coverage/Picture.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <utility>
 
 namespace cli {
@@ -31,7 +32,19 @@ void CoverageOutputs::Declare(CLI::App &app) {
   app.add_option("--png", png, "the picture");
   app.add_flag("--hillshade", hillshade, "the terrain's shading beneath")
       ->disable_flag_override();
-  app.add_option("--kmz", kmz, "the map for Google Earth");
+  // A viewer takes a .kml for plain KML and would not open the zip.
+  app.add_option("--kmz", kmz, "the map for Google Earth")
+      ->check(CLI::Validator(
+          [](const std::string &file) {
+            const std::size_t dot = file.rfind('.');
+            std::string ending =
+                dot == std::string::npos ? "" : file.substr(dot);
+            for (char &c : ending)
+              c = char(std::tolower(static_cast<unsigned char>(c)));
+            return ending == ".kmz" ? std::string()
+                                    : "a KMZ's name ends in .kmz: " + file;
+          },
+          "FILE.kmz"));
   app.add_option("--contours", contours, "GeoJSON contours");
 }
 
@@ -56,6 +69,11 @@ std::string CoverageOutputs::CheckWritable() const {
     if (!error.empty())
       return error;
   }
+  // The files the picture implies: its world file and its CRS.
+  if (!png.empty())
+    for (const std::string &side : coverage::PictureSideFiles(png))
+      if (std::string error = cli::CheckWritable("--png", side); !error.empty())
+        return error;
   return "";
 }
 
@@ -77,7 +95,7 @@ void CoverageOutputs::Write(
   };
   write("--output", geoTiff, [&] { coverage::WriteGeoTiff(map, geoTiff); });
   write("--png", png, [&] {
-    coverage::WritePicture(map, png,
+    coverage::WritePicture(map, png, sites,
                            hillshade ? dems : std::vector<std::string>());
   });
   write("--kmz", kmz, [&] { coverage::WriteKmz(map, sites, kmz); });
