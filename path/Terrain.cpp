@@ -18,11 +18,6 @@ namespace path {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// Metres per degree on WGS84: only the sampling step uses these, where a
-// few per mille do not matter.
-constexpr double kMetresPerDegreeLat = 111132.954;
-constexpr double kMetresPerDegreeLonAtEquator = 111319.491;
-constexpr double kPi = 3.14159265358979323846;
 
 // GDAL reports through a process-wide handler that prints; our callers
 // print the message themselves, once, with their own prefix. Debug output
@@ -138,25 +133,6 @@ public:
     for (std::size_t k = 0; k < index_.size(); ++k)
       if (ok_[k])
         heights[index_[k]] = Sample(x_[k], y_[k]);
-  }
-
-  double PixelStepMetres(double lat, double lon, double azimuthDeg) const {
-    double px = std::hypot(gt_[1], gt_[4]);
-    double py = std::hypot(gt_[2], gt_[5]);
-    if (geographic_) {
-      px *= kMetresPerDegreeLonAtEquator *
-            std::max(std::cos(lat * kPi / 180), 1e-6);
-      py *= kMetresPerDegreeLat;
-    } else {
-      px *= metresPerUnit_;
-      py *= metresPerUnit_;
-    }
-    (void)lon;
-    const double a = azimuthDeg * kPi / 180;
-    const double sx = std::abs(std::sin(a)), sy = std::abs(std::cos(a));
-    // The shorter way to the next column or the next row.
-    return std::min(sx > 1e-12 ? px / sx : HUGE_VAL,
-                    sy > 1e-12 ? py / sy : HUGE_VAL);
   }
 
   Terrain::Georeference Georeference() const {
@@ -521,12 +497,6 @@ void Terrain::Heights(const double *lat, const double *lon, std::size_t n,
 
 Terrain::Georeference Terrain::FirstGeoreference() const {
   return rasters_.front()->Georeference();
-}
-
-double Terrain::PixelStepMetres(double lat, double lon, double azimuthDeg) {
-  return rasters_.empty()
-             ? 0
-             : rasters_.front()->PixelStepMetres(lat, lon, azimuthDeg);
 }
 
 } // namespace path

@@ -43,10 +43,6 @@ public:
   void Heights(const double *lat, const double *lon, std::size_t n,
                double *heights);
 
-  // The distance along a path with this azimuth that crosses one pixel of
-  // the first raster near the point, in metres; 0 without rasters.
-  double PixelStepMetres(double lat, double lon, double azimuthDeg);
-
 private:
   friend class TerrainWindow;
   class Raster;
