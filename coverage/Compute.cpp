@@ -3,6 +3,7 @@
 #include "MapGrid.h"
 #include "Parallel.h"
 #include "Radial.h"
+#include "RunMetadata.h"
 #include "Sites.h"
 #include "path/Error.h"
 #include "path/HugePages.h"
@@ -13,7 +14,6 @@
 #include <GeographicLib/GeodesicLine.hpp>
 #include <GeographicLib/Math.hpp>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -45,61 +45,8 @@ constexpr int kRowsAtOnce = 16;
 constexpr std::size_t kMaxSampleAnchorEvery = 64;
 constexpr double kSampleAnchorSpanM = 1000;
 
-std::string Text(double value) {
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return ec == std::errc() ? std::string(text, end) : "?";
-}
-
 std::string Prefixed(const Site &site, const std::string &message) {
   return "site " + site.id + ": " + message;
-}
-
-// The value every site has, or "per site".
-template <class Get>
-std::string Common(const std::vector<Site> &sites, Get get) {
-  for (const Site &site : sites)
-    if (!(get(site) == get(sites.front())))
-      return "per site";
-  return Text(get(sites.front()));
-}
-
-// What the picture and the contours are drawn against: the most sensitive
-// site's edge.
-double LowestSensitivity(const std::vector<Site> &sites) {
-  double lowest = sites.front().budget.rxSensitivityDbm;
-  for (const Site &site : sites)
-    lowest = std::min(lowest, site.budget.rxSensitivityDbm);
-  return lowest;
-}
-
-std::vector<std::pair<std::string, std::string>> Metadata(const Request &q) {
-  const propagation::DiffractionSettings &d = q.diffraction;
-  std::vector<std::pair<std::string, std::string>> m = {
-      {"model", d.model == propagation::DiffractionModel::Bullington
-                    ? "bullington"
-                    : "delta-bullington"},
-      {"k_factor", Text(q.kFactor)},
-      {"frequency_mhz",
-       Common(q.sites, [](const Site &s) { return s.budget.frequencyMHz; })},
-      {"tx_height_m",
-       Common(q.sites, [](const Site &s) { return s.txHeightM; })},
-      {"rx_height_m", Text(q.rxHeightM)},
-      {kSensitivityKey, Text(LowestSensitivity(q.sites))},
-      {kFadeMarginKey, Text(q.fadeMarginDb)},
-      {"radius_km", Text(q.radiusKm)},
-      {"sea_fraction", Text(d.seaFraction)},
-      {"polarization", d.polarization == propagation::Polarization::Horizontal
-                           ? "horizontal"
-                           : "vertical"},
-      {"method", q.exact ? "exact" : "radial"},
-  };
-  for (std::size_t i = 0; i < q.sites.size(); ++i)
-    m.emplace_back("site_" + std::to_string(i + 1), q.sites[i].id);
-  if (q.shard.partial || q.shard.count > 1)
-    m.emplace_back(kShardKey, std::to_string(q.shard.index) + "/" +
-                                  std::to_string(q.shard.count));
-  return m;
 }
 
 Map Blank(const Request &q, const MapGrid &grid) {
@@ -116,7 +63,7 @@ Map Blank(const Request &q, const MapGrid &grid) {
   }
   map.sensitivityDbm = LowestSensitivity(q.sites);
   map.fadeMarginDb = q.fadeMarginDb;
-  map.metadata = Metadata(q);
+  map.metadata = RunMetadata(q, grid);
   return map;
 }
 
@@ -616,6 +563,23 @@ void Run::Exact() {
   }
 }
 
+// Every site of the run, whatever the shard, so that one wrong site stops
+// every shard before any work rather than the one that reaches it.
+void CheckSitesOnTerrain(const Request &q, path::Terrain &terrain) {
+  if (terrain.Smooth())
+    return;
+  std::vector<double> lat, lon, ground(q.sites.size());
+  for (const Site &site : q.sites) {
+    lat.push_back(site.position.lat);
+    lon.push_back(site.position.lon);
+  }
+  terrain.Heights(lat.data(), lon.data(), q.sites.size(), ground.data());
+  for (std::size_t i = 0; i < q.sites.size(); ++i)
+    if (std::isnan(ground[i]))
+      throw path::Error(
+          Prefixed(q.sites[i], "no DEM has a height at the site"));
+}
+
 } // namespace
 
 void Validate(const Request &q) {
@@ -639,16 +603,39 @@ void Validate(const Request &q) {
                                 b.environmentLossDb, b.txGainDb, b.rxGainDb})
       if (!std::isfinite(figure))
         throw path::Error(Prefixed(site, "a figure is not a finite number"));
+    // The level is this less a path loss of a few hundred dB at most.
+    const double top =
+        b.txPowerDbm + b.txGainDb + b.rxGainDb + b.environmentLossDb;
+    if (!(std::abs(top) <= kMaxLevelDbm))
+      throw path::Error(
+          Prefixed(site, "received level is not a finite number as the map "
+                         "holds it (power, gains and environment loss sum "
+                         "to " +
+                             NumberText(top) + " dB)"),
+          path::Error::Cause::Result);
+    if (!(std::abs(b.rxSensitivityDbm) <= kMaxLevelDbm))
+      throw path::Error(Prefixed(
+          site, "receive sensitivity " + NumberText(b.rxSensitivityDbm) +
+                    " dBm is beyond the map's levels (" +
+                    NumberText(kMaxLevelDbm) + " either way)"));
   }
   if (!(q.radiusKm > 0 && q.radiusKm <= kMaxRadiusKm))
-    throw path::Error("radius " + Text(q.radiusKm) + " km is not in (0, " +
-                      Text(kMaxRadiusKm) + "]");
-  if (!(q.resolution >= 0 && std::isfinite(q.resolution)))
-    throw path::Error("resolution " + Text(q.resolution) + " is negative");
+    throw path::Error("radius " + NumberText(q.radiusKm) +
+                      " km is not in (0, " + NumberText(kMaxRadiusKm) + "]");
+  if (!(q.resolution == 0 ||
+        (q.resolution >= kMinResolution && q.resolution <= kMaxResolution)))
+    throw path::Error("resolution " + NumberText(q.resolution) + " is not in " +
+                      NumberText(kMinResolution) + " to " +
+                      NumberText(kMaxResolution));
   if (q.shard.count < 1 || q.shard.index < 0 || q.shard.index >= q.shard.count)
     throw path::Error("shard " + std::to_string(q.shard.index) + "/" +
                       std::to_string(q.shard.count) +
                       " is not K/N with 0 <= K < N");
+  if (std::size_t(q.shard.count) > q.sites.size())
+    throw path::Error("shard " + std::to_string(q.shard.index) + "/" +
+                      std::to_string(q.shard.count) +
+                      ": more shards than the " +
+                      std::to_string(q.sites.size()) + " sites");
   if ((q.shard.partial || q.shard.count > 1) && !q.serverBands)
     throw path::Error("a shard needs a sites file");
   if (!std::isfinite(q.fadeMarginDb))
@@ -662,6 +649,7 @@ namespace coverage {
 Map Compute(const Request &q, const Progress &progress) {
   Validate(q);
   path::Terrain terrain(q.dems);
+  CheckSitesOnTerrain(q, terrain);
   const MapGrid grid(q, terrain);
   Map map = Blank(q, grid);
   Run run(q, terrain, grid, map, progress);
@@ -669,6 +657,8 @@ Map Compute(const Request &q, const Progress &progress) {
     run.Exact();
   else
     run.Fast();
+  if (!(q.shard.partial || q.shard.count > 1))
+    ClearUnserved(map);
   if (progress)
     progress(1);
   return map;
