@@ -15,6 +15,7 @@
 #include <GeographicLib/Math.hpp>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -113,10 +114,14 @@ public:
     for (std::size_t i = 0; i < q.sites.size(); ++i)
       if (InShard(i, q.shard))
         mine_.push_back(i);
+    inDisc_.assign(map.grid.Cells(), false);
   }
 
   void Fast();
   void Exact();
+  // How much of the discs has no value, when it is more than a stray
+  // cell; empty otherwise.
+  std::string NoGroundNote() const;
 
 private:
   struct Worker;
@@ -157,6 +162,8 @@ private:
   std::vector<std::size_t> mine_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::unique_ptr<path::TerrainWindow> window_;
+  // Cells within some site's radius, for NoGroundNote.
+  std::vector<bool> inDisc_;
 };
 
 void Run::Put(std::size_t cell, std::size_t site, double receivedDbm,
@@ -258,8 +265,27 @@ void Run::Geometry(SiteCells &c, std::size_t ordinal) {
   c.order.resize(c.first.back());
   std::vector<std::size_t> fill(c.first.begin(), c.first.end() - 1);
   for (std::size_t k = 0; k < cells; ++k)
-    if (c.radial[k] >= 0)
+    if (c.radial[k] >= 0) {
       c.order[fill[std::size_t(c.radial[k])]++] = static_cast<std::uint32_t>(k);
+      inDisc_[MapCell(c.window, k)] = true;
+    }
+}
+
+std::string Run::NoGroundNote() const {
+  std::size_t disc = 0, empty = 0;
+  for (std::size_t cell = 0; cell < inDisc_.size(); ++cell)
+    if (inDisc_[cell]) {
+      ++disc;
+      empty += map_.receivedDbm[cell] == kNoData;
+    }
+  // The site's own cell has no path; a few cells more are a void's.
+  if (disc == 0 || double(empty) < 0.001 * double(disc))
+    return "";
+  char share[16];
+  std::snprintf(share, sizeof share, "%.1f",
+                100.0 * double(empty) / double(disc));
+  return std::to_string(empty) + " cells within the radius (" + share +
+         " %) have no value: no DEM covers them, or a void cuts their path";
 }
 
 // Where the radial's samples lie: exact every few samples and at the last,
@@ -659,6 +685,12 @@ Map Compute(const Request &q, const Progress &progress) {
     run.Fast();
   if (!(q.shard.partial || q.shard.count > 1))
     ClearUnserved(map);
+  for (const std::string &file : terrain.VoidsAssumed())
+    map.notes.push_back(file + ": an Int16 DEM without a nodata value: "
+                               "-32768 taken as a void (no height)");
+  if (!terrain.Smooth())
+    if (std::string note = run.NoGroundNote(); !note.empty())
+      map.notes.push_back(std::move(note));
   if (progress)
     progress(1);
   return map;

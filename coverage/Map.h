@@ -54,6 +54,9 @@ struct Map {
   // GDAL keeps sorted by key; the merge compares them to refuse partials of
   // different runs. Keys without '=' or white space.
   std::vector<std::pair<std::string, std::string>> metadata;
+  // What the run tells its user once, not failures: a DEM's -32768 taken
+  // as a void, how much of the radius has no value. Not written to files.
+  std::vector<std::string> notes;
   // Received levels the picture and the contours are drawn against.
   double sensitivityDbm = 0, fadeMarginDb = 0;
 };

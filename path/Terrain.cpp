@@ -18,6 +18,7 @@ namespace path {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSrtmVoid = -32768;
 
 // GDAL reports through a process-wide handler that prints; our callers
 // print the message themselves, once, with their own prefix. Debug output
@@ -76,6 +77,11 @@ public:
       std::array<unsigned char, 16> stored{};
       GDALCopyWords(&nodata, GDT_Float64, 0, stored.data(), type_, 0, 1);
       nodata_ = Value(stored.data());
+    } else if (type_ == GDT_Int16) {
+      // SRTM's void: an Int16 DEM that declares no nodata still means
+      // none by it, and taken as ground it makes pits and cliffs.
+      hasNoData_ = voidAssumed_ = true;
+      nodata_ = kSrtmVoid;
     }
 
     const OGRSpatialReference *srs = dataset_->GetSpatialRef();
@@ -134,6 +140,9 @@ public:
       if (ok_[k])
         heights[index_[k]] = Sample(x_[k], y_[k]);
   }
+
+  bool VoidAssumed() const { return voidAssumed_; }
+  const std::string &File() const { return file_; }
 
   Terrain::Georeference Georeference() const {
     Terrain::Georeference g;
@@ -247,7 +256,7 @@ private:
   int width_ = 0, height_ = 0, blockWidth_ = 1, blockHeight_ = 1;
   GDALDataType type_ = GDT_Unknown;
   int pixelBytes_ = 0;
-  bool hasNoData_ = false;
+  bool hasNoData_ = false, voidAssumed_ = false;
   double nodata_ = 0;
   bool geographic_ = true;
   std::string wkt_;
@@ -478,6 +487,14 @@ double TerrainWindow::Sampler::Height(double lat, double lon) {
 }
 
 Terrain::Terrain() = default;
+
+std::vector<std::string> Terrain::VoidsAssumed() const {
+  std::vector<std::string> files;
+  for (const auto &raster : rasters_)
+    if (raster->VoidAssumed())
+      files.push_back(raster->File());
+  return files;
+}
 
 Terrain::Terrain(const std::vector<std::string> &files,
                  std::size_t cacheBytes) {

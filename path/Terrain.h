@@ -28,6 +28,10 @@ public:
 
   bool Smooth() const { return rasters_.empty(); }
 
+  // The files of Int16 rasters that declare no nodata, whose -32768 (the
+  // SRTM void) is taken as nodata all the same; a front end says so.
+  std::vector<std::string> VoidsAssumed() const;
+
   // The first raster's CRS and pixel grid; only with rasters.
   struct Georeference {
     std::string crsWkt;

@@ -41,16 +41,17 @@ def run(args, cwd=None):
 
 
 def write_ridge(path):
-    """A plain at 500 m over lon 7.0..7.3, lat 46.4..46.6, and a ridge 300 m
-    above it running north-south at lon 7.15."""
-    width, height = 300, 200
+    """A plain at 500 m over lon 6.8..7.3, lat 46.4..46.6, and a ridge 300 m
+    above it running north-south at lon 7.15: every map of these tests
+    lies on it."""
+    width, height = 500, 200
     dem = gdal.GetDriverByName("GTiff").Create(path, width, height, 1,
                                                gdal.GDT_Float32)
-    dem.SetGeoTransform([7.0, PIXEL, 0, 46.6, 0, -PIXEL])
+    dem.SetGeoTransform([6.8, PIXEL, 0, 46.6, 0, -PIXEL])
     srs = osr.SpatialReference()
     srs.ImportFromEPSG(4326)
     dem.SetProjection(srs.ExportToWkt())
-    row = [500 + 300 * math.exp(-((7.0 + (c + 0.5) * PIXEL - RIDGE_LON) /
+    row = [500 + 300 * math.exp(-((6.8 + (c + 0.5) * PIXEL - RIDGE_LON) /
                                   0.004) ** 2) for c in range(width)]
     band = dem.GetRasterBand(1)
     band.SetNoDataValue(-9999)
@@ -454,11 +455,8 @@ class CoverageCommand(unittest.TestCase):
         # Numbers in a file that would ask for memory: a shard count far
         # beyond the sites, a sparse grid far beyond a run's cells.
         many = self.path("merge_many.tif")
-        shutil.copy(parts["a0"], many)
-        ds = gdal.OpenEx(many, gdal.OF_UPDATE,
-                         open_options=["IGNORE_COG_LAYOUT_BREAK=YES"])
-        ds.SetMetadataItem("shard", "0/2000000000")
-        ds = None
+        gdal.Translate(many, parts["a0"], format="GTiff",
+                       metadataOptions=["shard=0/2000000000"])
         huge = self.path("merge_huge.tif")
         source = gdal.Open(parts["a0"])
         ds = gdal.GetDriverByName("GTiff").Create(

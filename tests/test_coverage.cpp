@@ -536,6 +536,27 @@ TEST_F(CoverageDemTest, GridIsTheDemsOwn) {
   const double di = 95 - siteI, dj = 35 - siteJ;
   EXPECT_EQ(level(siteI + 1.4 * di, siteJ + 1.4 * dj), coverage::kNoData);
   EXPECT_NE(level(siteI - di, siteJ - dj), coverage::kNoData);
+  ASSERT_EQ(map.notes.size(), 1u);
+  EXPECT_NE(map.notes[0].find("cells within the radius"), std::string::npos)
+      << map.notes[0];
+
+  // The same hole in an Int16 DEM that declares no nodata: -32768 is
+  // SRTM's void all the same, and the run says so.
+  const std::string undeclared = dir / "undeclared.tif";
+  WriteDem(
+      undeclared, "GTiff", utm,
+      [&](double x, double y) {
+        const double i = (x - utm.originX) / 30, j = (utm.originY - y) / 30;
+        return i > 90 && i < 100 && j > 30 && j < 40 ? -32768.0 : 250.0;
+      },
+      GDT_Int16);
+  q.dems = {undeclared};
+  const coverage::Map same = coverage::Compute(q);
+  EXPECT_EQ(same.receivedDbm, map.receivedDbm);
+  ASSERT_EQ(same.notes.size(), 2u);
+  EXPECT_EQ(same.notes[0], undeclared +
+                               ": an Int16 DEM without a nodata value: "
+                               "-32768 taken as a void (no height)");
 }
 
 // Three sites, shards of two: each shard computes its sites on the whole

@@ -209,6 +209,8 @@ int Run(const Settings &s, const cli::Stopwatch &clock) {
     map = coverage::Compute(
         q, [&progress](double fraction) { progress.Update(fraction); });
   }
+  for (const std::string &note : map.notes)
+    cli::CoverageReport(note);
   s.outputs.Write(map, q.dems, Placemarks(q.sites));
   if (!s.quiet)
     cli::CoverageReport(cli::Summary(map, clock.Seconds()));

@@ -33,9 +33,11 @@ Sites and terrain:
                                 .hgt, a VRT mosaic; any CRS); give it again
                                 for more rasters: the first with a value at
                                 a point wins. The first one's CRS and pixel
-                                grid are the map's. Without --dem the ground
-                                is a smooth earth at 0 m on a grid of
-                                latitude and longitude
+                                grid are the map's. An Int16 raster with no
+                                nodata value has -32768 (SRTM's void) taken
+                                as no height. Without --dem the ground is a
+                                smooth earth at 0 m on a grid of latitude
+                                and longitude
       --resolution=R          the map's cell, 0.01 to 3600: arc-seconds on a
                                 geographic grid, metres on a projected one
                                 (default: the first DEM's pixel; 3 arc-
@@ -150,7 +152,9 @@ Standard error:
 On a terminal, a progress line shows the share done, the time so far and
 an estimate of the time left. At the end one line sums up: the cells with
 a value, the share of them at or above the sensitivity, and the time taken.
---quiet leaves out both; messages say what went wrong whatever --quiet.
+--quiet leaves out both; messages say what went wrong whatever --quiet,
+and so do notes: a DEM whose -32768 is taken as a void, and how many cells
+within the radius have no value (beyond every DEM, or cut off by a void).
 Every file is written in full or not at all.
 
 Exit status:

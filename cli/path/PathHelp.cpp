@@ -32,7 +32,9 @@ Sites and terrain:
                                 the nearest pixels that have a value: a
                                 point beside a void keeps its neighbours'
                                 height, one inside a void has none (as in
-                                'coverage'). Without --dem the ground is a
+                                'coverage'); an Int16 raster with no nodata
+                                value has -32768 (SRTM's void) taken as no
+                                height. Without --dem the ground is a
                                 smooth earth at 0 m
       --k-factor=K            effective earth radius factor, 0.1 to 100: a
                                 decimal or a fraction (default 4/3)
