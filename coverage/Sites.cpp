@@ -14,10 +14,6 @@
 
 namespace coverage {
 
-const std::array<const char *, 6> kFigureColumns = {
-    "tx_power",         "rx_sensitivity", "frequency",
-    "environment_loss", "tx_gain",        "rx_gain"};
-
 namespace {
 
 constexpr std::size_t kMaxLineBytes = std::size_t(1) << 20;

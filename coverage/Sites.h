@@ -7,6 +7,7 @@
 // ignored. Blank lines are skipped. An empty tx_height is the default's.
 
 #include "Coverage.h"
+#include "planning/FigureColumns.h"
 
 #include <array>
 #include <istream>
@@ -16,7 +17,7 @@
 namespace coverage {
 
 // Column names of the six figures, in path::Budget's order.
-extern const std::array<const char *, 6> kFigureColumns;
+using planning::kFigureColumns;
 
 struct SitesFile {
   std::vector<Site> sites;       // in the file's order
