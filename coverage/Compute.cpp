@@ -5,6 +5,7 @@
 #include "Radial.h"
 #include "RunMetadata.h"
 #include "Sites.h"
+#include "Validate.h"
 #include "path/Error.h"
 #include "path/HugePages.h"
 #include "path/Terrain.h"
@@ -45,10 +46,6 @@ constexpr int kRowsAtOnce = 16;
 // latitude, 7 cm at 70).
 constexpr std::size_t kMaxSampleAnchorEvery = 64;
 constexpr double kSampleAnchorSpanM = 1000;
-
-std::string Prefixed(const Site &site, const std::string &message) {
-  return "site " + site.id + ": " + message;
-}
 
 Map Blank(const Request &q, const MapGrid &grid) {
   Map map;
@@ -509,7 +506,7 @@ void Run::Fast() {
             ? workers_[0]->sampler->Height(site.position.lat, site.position.lon)
             : 0;
     if (std::isnan(ground))
-      throw path::Error(Prefixed(site, "no DEM has a height at the site"));
+      throw path::Error(SiteMessage(site, "no DEM has a height at the site"));
     SiteCells c;
     c.index = mine_[ordinal];
     Geometry(c, ordinal);
@@ -568,7 +565,7 @@ void Run::Exact() {
     double ground;
     terrain_.Heights(&site.position.lat, &site.position.lon, 1, &ground);
     if (std::isnan(ground))
-      throw path::Error(Prefixed(site, "no DEM has a height at the site"));
+      throw path::Error(SiteMessage(site, "no DEM has a height at the site"));
     SiteCells c;
     c.index = mine_[ordinal];
     Geometry(c, ordinal);
@@ -589,88 +586,7 @@ void Run::Exact() {
   }
 }
 
-// Every site of the run, whatever the shard, so that one wrong site stops
-// every shard before any work rather than the one that reaches it.
-void CheckSitesOnTerrain(const Request &q, path::Terrain &terrain) {
-  if (terrain.Smooth())
-    return;
-  std::vector<double> lat, lon, ground(q.sites.size());
-  for (const Site &site : q.sites) {
-    lat.push_back(site.position.lat);
-    lon.push_back(site.position.lon);
-  }
-  terrain.Heights(lat.data(), lon.data(), q.sites.size(), ground.data());
-  for (std::size_t i = 0; i < q.sites.size(); ++i)
-    if (std::isnan(ground[i]))
-      throw path::Error(
-          Prefixed(q.sites[i], "no DEM has a height at the site"));
-}
-
 } // namespace
-
-void Validate(const Request &q) {
-  if (q.sites.empty())
-    throw path::Error("no site");
-  for (const Site &site : q.sites) {
-    path::Request p;
-    p.from = p.to = site.position;
-    p.txHeightM = site.txHeightM;
-    p.rxHeightM = q.rxHeightM;
-    p.kFactor = q.kFactor;
-    p.budget = site.budget;
-    p.diffraction = q.diffraction;
-    try {
-      path::Validate(p);
-    } catch (const path::Error &e) {
-      throw path::Error(Prefixed(site, e.what()));
-    }
-    const path::Budget &b = site.budget;
-    for (const double figure : {b.txPowerDbm, b.rxSensitivityDbm,
-                                b.environmentLossDb, b.txGainDb, b.rxGainDb})
-      if (!std::isfinite(figure))
-        throw path::Error(Prefixed(site, "a figure is not a finite number"));
-    // The level is this less a path loss of a few hundred dB at most.
-    const double top =
-        b.txPowerDbm + b.txGainDb + b.rxGainDb + b.environmentLossDb;
-    if (!(std::abs(top) <= kMaxLevelDbm))
-      throw path::Error(
-          Prefixed(site, "received level is not a finite number as the map "
-                         "holds it (power, gains and environment loss sum "
-                         "to " +
-                             NumberText(top) + " dB)"),
-          path::Error::Cause::Result);
-    if (!(std::abs(b.rxSensitivityDbm) <= kMaxLevelDbm))
-      throw path::Error(Prefixed(
-          site, "receive sensitivity " + NumberText(b.rxSensitivityDbm) +
-                    " dBm is beyond the map's levels (" +
-                    NumberText(kMaxLevelDbm) + " either way)"));
-  }
-  if (!(q.radiusKm > 0 && q.radiusKm <= kMaxRadiusKm))
-    throw path::Error("radius " + NumberText(q.radiusKm) +
-                      " km is not in (0, " + NumberText(kMaxRadiusKm) + "]");
-  if (!(q.resolution == 0 ||
-        (q.resolution >= kMinResolution && q.resolution <= kMaxResolution)))
-    throw path::Error("resolution " + NumberText(q.resolution) + " is not in " +
-                      NumberText(kMinResolution) + " to " +
-                      NumberText(kMaxResolution));
-  if (q.shard.count < 1 || q.shard.index < 0 || q.shard.index >= q.shard.count)
-    throw path::Error("shard " + std::to_string(q.shard.index) + "/" +
-                      std::to_string(q.shard.count) +
-                      " is not K/N with 0 <= K < N");
-  if (std::size_t(q.shard.count) > q.sites.size())
-    throw path::Error("shard " + std::to_string(q.shard.index) + "/" +
-                      std::to_string(q.shard.count) +
-                      ": more shards than the " +
-                      std::to_string(q.sites.size()) + " sites");
-  if ((q.shard.partial || q.shard.count > 1) && !q.serverBands)
-    throw path::Error("a shard needs a sites file");
-  if (!std::isfinite(q.fadeMarginDb))
-    throw path::Error("the fade margin is not a finite number");
-}
-
-} // namespace coverage
-
-namespace coverage {
 
 Map Compute(const Request &q, const Progress &progress) {
   Validate(q);
