@@ -15,10 +15,14 @@ public:
   // each in range whose sum overflows).
   enum class Cause { Request, Terrain, Output, Result };
   explicit Error(const std::string &message, Cause cause = Cause::Request)
-      : std::runtime_error(message), cause_(cause) {}
+      : std::runtime_error(message), message_(message), cause_(cause) {}
   Cause cause() const { return cause_; }
+  // The whole message: what() ends at a NUL byte that a file's text may
+  // hold, which a front end escapes instead.
+  const std::string &message() const { return message_; }
 
 private:
+  std::string message_;
   Cause cause_;
 };
 

@@ -3,7 +3,9 @@
 #include "MapGrid.h"
 #include "Parallel.h"
 #include "Radial.h"
+#include "RunMetadata.h"
 #include "Sites.h"
+#include "Validate.h"
 #include "base/Constants.h"
 #include "base/Error.h"
 #include "base/HugePages.h"
@@ -14,8 +16,8 @@
 #include <GeographicLib/GeodesicLine.hpp>
 #include <GeographicLib/Math.hpp>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -45,63 +47,6 @@ constexpr int kRowsAtOnce = 16;
 constexpr std::size_t kMaxSampleAnchorEvery = 64;
 constexpr double kSampleAnchorSpanM = 1000;
 
-std::string Text(double value) {
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return ec == std::errc() ? std::string(text, end) : "?";
-}
-
-std::string Prefixed(const Site &site, const std::string &message) {
-  return "site " + site.id + ": " + message;
-}
-
-// The value every site has, or "per site".
-template <class Get>
-std::string Common(const std::vector<Site> &sites, Get get) {
-  for (const Site &site : sites)
-    if (!(get(site) == get(sites.front())))
-      return "per site";
-  return Text(get(sites.front()));
-}
-
-// What the picture and the contours are drawn against: the most sensitive
-// site's edge.
-double LowestSensitivity(const std::vector<Site> &sites) {
-  double lowest = sites.front().budget.rxSensitivityDbm;
-  for (const Site &site : sites)
-    lowest = std::min(lowest, site.budget.rxSensitivityDbm);
-  return lowest;
-}
-
-std::vector<std::pair<std::string, std::string>> Metadata(const Request &q) {
-  const propagation::DiffractionSettings &d = q.diffraction;
-  std::vector<std::pair<std::string, std::string>> m = {
-      {"model", d.model == propagation::DiffractionModel::Bullington
-                    ? "bullington"
-                    : "delta-bullington"},
-      {"k_factor", Text(q.kFactor)},
-      {"frequency_mhz",
-       Common(q.sites, [](const Site &s) { return s.budget.frequencyMHz; })},
-      {"tx_height_m",
-       Common(q.sites, [](const Site &s) { return s.txHeightM; })},
-      {"rx_height_m", Text(q.rxHeightM)},
-      {kSensitivityKey, Text(LowestSensitivity(q.sites))},
-      {kFadeMarginKey, Text(q.fadeMarginDb)},
-      {"radius_km", Text(q.radiusKm)},
-      {"sea_fraction", Text(d.seaFraction)},
-      {"polarization", d.polarization == propagation::Polarization::Horizontal
-                           ? "horizontal"
-                           : "vertical"},
-      {"method", q.exact ? "exact" : "radial"},
-  };
-  for (std::size_t i = 0; i < q.sites.size(); ++i)
-    m.emplace_back("site_" + std::to_string(i + 1), q.sites[i].id);
-  if (q.shard.partial || q.shard.count > 1)
-    m.emplace_back(kShardKey, std::to_string(q.shard.index) + "/" +
-                                  std::to_string(q.shard.count));
-  return m;
-}
-
 Map Blank(const Request &q, const MapGrid &grid) {
   Map map;
   map.grid = grid.grid();
@@ -116,7 +61,7 @@ Map Blank(const Request &q, const MapGrid &grid) {
   }
   map.sensitivityDbm = LowestSensitivity(q.sites);
   map.fadeMarginDb = q.fadeMarginDb;
-  map.metadata = Metadata(q);
+  map.metadata = RunMetadata(q, grid);
   return map;
 }
 
@@ -167,10 +112,14 @@ public:
     for (std::size_t i = 0; i < q.sites.size(); ++i)
       if (InShard(i, q.shard))
         mine_.push_back(i);
+    inDisc_.assign(map.grid.Cells(), false);
   }
 
   void Fast();
   void Exact();
+  // How much of the discs has no value, when it is more than a stray
+  // cell; empty otherwise.
+  std::string NoGroundNote() const;
 
 private:
   struct Worker;
@@ -212,6 +161,8 @@ private:
   std::vector<std::size_t> mine_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::unique_ptr<path::TerrainWindow> window_;
+  // Cells within some site's radius, for NoGroundNote.
+  std::vector<bool> inDisc_;
 };
 
 void Run::Put(std::size_t cell, std::size_t site, double receivedDbm,
@@ -313,8 +264,27 @@ void Run::Geometry(SiteCells &c, std::size_t ordinal) {
   c.order.resize(c.first.back());
   std::vector<std::size_t> fill(c.first.begin(), c.first.end() - 1);
   for (std::size_t k = 0; k < cells; ++k)
-    if (c.radial[k] >= 0)
+    if (c.radial[k] >= 0) {
       c.order[fill[std::size_t(c.radial[k])]++] = static_cast<std::uint32_t>(k);
+      inDisc_[MapCell(c.window, k)] = true;
+    }
+}
+
+std::string Run::NoGroundNote() const {
+  std::size_t disc = 0, empty = 0;
+  for (std::size_t cell = 0; cell < inDisc_.size(); ++cell)
+    if (inDisc_[cell]) {
+      ++disc;
+      empty += map_.receivedDbm[cell] == kNoData;
+    }
+  // The site's own cell has no path; a few cells more are a void's.
+  if (disc == 0 || double(empty) < 0.001 * double(disc))
+    return "";
+  char share[16];
+  std::snprintf(share, sizeof share, "%.1f",
+                100.0 * double(empty) / double(disc));
+  return std::to_string(empty) + " cells within the radius (" + share +
+         " %) have no value: no DEM covers them, or a void cuts their path";
 }
 
 // Where the radial's samples lie: exact every few samples and at the last,
@@ -538,7 +508,7 @@ void Run::Fast() {
             ? workers_[0]->sampler->Height(site.position.lat, site.position.lon)
             : 0;
     if (std::isnan(ground))
-      throw base::Error(Prefixed(site, "no DEM has a height at the site"));
+      throw base::Error(SiteMessage(site, "no DEM has a height at the site"));
     SiteCells c;
     c.index = mine_[ordinal];
     Geometry(c, ordinal);
@@ -597,7 +567,7 @@ void Run::Exact() {
     double ground;
     terrain_.Heights(&site.position.lat, &site.position.lon, 1, &ground);
     if (std::isnan(ground))
-      throw base::Error(Prefixed(site, "no DEM has a height at the site"));
+      throw base::Error(SiteMessage(site, "no DEM has a height at the site"));
     SiteCells c;
     c.index = mine_[ordinal];
     Geometry(c, ordinal);
@@ -620,50 +590,10 @@ void Run::Exact() {
 
 } // namespace
 
-void Validate(const Request &q) {
-  if (q.sites.empty())
-    throw base::Error("no site");
-  for (const Site &site : q.sites) {
-    path::Request p;
-    p.from = p.to = site.position;
-    p.txHeightM = site.txHeightM;
-    p.rxHeightM = q.rxHeightM;
-    p.kFactor = q.kFactor;
-    p.budget = site.budget;
-    p.diffraction = q.diffraction;
-    try {
-      path::Validate(p);
-    } catch (const base::Error &e) {
-      throw base::Error(Prefixed(site, e.what()));
-    }
-    const path::Budget &b = site.budget;
-    for (const double figure : {b.txPowerDbm, b.rxSensitivityDbm,
-                                b.environmentLossDb, b.txGainDb, b.rxGainDb})
-      if (!std::isfinite(figure))
-        throw base::Error(Prefixed(site, "a figure is not a finite number"));
-  }
-  if (!(q.radiusKm > 0 && q.radiusKm <= kMaxRadiusKm))
-    throw base::Error("radius " + Text(q.radiusKm) + " km is not in (0, " +
-                      Text(kMaxRadiusKm) + "]");
-  if (!(q.resolution >= 0 && std::isfinite(q.resolution)))
-    throw base::Error("resolution " + Text(q.resolution) + " is negative");
-  if (q.shard.count < 1 || q.shard.index < 0 || q.shard.index >= q.shard.count)
-    throw base::Error("shard " + std::to_string(q.shard.index) + "/" +
-                      std::to_string(q.shard.count) +
-                      " is not K/N with 0 <= K < N");
-  if ((q.shard.partial || q.shard.count > 1) && !q.serverBands)
-    throw base::Error("a shard needs a sites file");
-  if (!std::isfinite(q.fadeMarginDb))
-    throw base::Error("the fade margin is not a finite number");
-}
-
-} // namespace coverage
-
-namespace coverage {
-
 Map Compute(const Request &q, const Progress &progress) {
   Validate(q);
   path::Terrain terrain(q.dems);
+  CheckSitesOnTerrain(q, terrain);
   const MapGrid grid(q, terrain);
   Map map = Blank(q, grid);
   Run run(q, terrain, grid, map, progress);
@@ -671,6 +601,14 @@ Map Compute(const Request &q, const Progress &progress) {
     run.Exact();
   else
     run.Fast();
+  if (!(q.shard.partial || q.shard.count > 1))
+    ClearUnserved(map);
+  for (const std::string &file : terrain.VoidsAssumed())
+    map.notes.push_back(file + ": an Int16 DEM without a nodata value: "
+                               "-32768 taken as a void (no height)");
+  if (!terrain.Smooth())
+    if (std::string note = run.NoGroundNote(); !note.empty())
+      map.notes.push_back(std::move(note));
   if (progress)
     progress(1);
   return map;

@@ -36,6 +36,14 @@ constexpr double kMaxRadiusKm = 300;
 constexpr std::size_t kMaxCells = 250'000'000;
 // The grid's cell without a DEM, in arc-seconds.
 constexpr double kSmoothResolutionArcsec = 3;
+// A resolution the grid can be made of, arc-seconds or metres: up to a
+// degree (or 3.6 km), down to where any radius already makes too many
+// cells; beyond them a grid's corner or its count of cells is no number.
+constexpr double kMinResolution = 0.01;
+constexpr double kMaxResolution = 3600;
+// Levels the map holds as Float32: a site whose power, gains and
+// environment loss sum beyond this would give cells no finite level.
+constexpr double kMaxLevelDbm = 1e30;
 
 struct Site {
   std::string id;
@@ -82,11 +90,15 @@ struct Request {
 using Progress = std::function<void(double fraction)>;
 
 // Checks the request alone; throws base::Error naming what is wrong (a site
-// by its id).
+// by its id): a figure that is not finite, or figures whose sum puts the
+// received level beyond kMaxLevelDbm (Cause::Result, as path's figures
+// that overflow), a radius, resolution or shard out of range (at most a
+// shard a site).
 void Validate(const Request &request);
 
 // The map. Throws base::Error (Cause::Request) for a bad request, a grid of
-// more than kMaxCells, a site outside every DEM, and (Cause::Terrain) for a
+// more than kMaxCells, a site outside every DEM (any site of the run,
+// before any work, whatever the shard), and (Cause::Terrain) for a
 // DEM that cannot be read.
 Map Compute(const Request &request, const Progress &progress = nullptr);
 

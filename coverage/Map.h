@@ -43,7 +43,10 @@ struct Map {
   // their sensitivity. Between equal levels the lower row is the best
   // server: taking the sites in order, a level replaces the best one only
   // when it is strictly greater as stored (float), which is what lets the
-  // merge of shards (coverage/Merge.h) give a whole run's bytes.
+  // merge of shards (coverage/Merge.h) give a whole run's bytes. Where no
+  // site reaches its sensitivity (servers 0) the best server is kNoData:
+  // ClearUnserved, once the run or the merge is whole; a partial map keeps
+  // it for the merge.
   std::vector<float> bestServer;
   std::vector<float> servers;
   // Written as the GeoTIFF's metadata (model, k, frequency, heights,
@@ -51,8 +54,18 @@ struct Map {
   // GDAL keeps sorted by key; the merge compares them to refuse partials of
   // different runs. Keys without '=' or white space.
   std::vector<std::pair<std::string, std::string>> metadata;
+  // What the run tells its user once, not failures: a DEM's -32768 taken
+  // as a void, how much of the radius has no value. Not written to files.
+  std::vector<std::string> notes;
   // Received levels the picture and the contours are drawn against.
   double sensitivityDbm = 0, fadeMarginDb = 0;
 };
+
+// Sets the best server to kNoData where servers is 0.
+inline void ClearUnserved(Map &map) {
+  for (std::size_t i = 0; i < map.servers.size(); ++i)
+    if (map.servers[i] == 0)
+      map.bestServer[i] = kNoData;
+}
 
 } // namespace coverage

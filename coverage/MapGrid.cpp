@@ -1,7 +1,9 @@
 #include "MapGrid.h"
 
 #include "base/Error.h"
+#include "path/CellStep.h"
 
+#include <GeographicLib/AzimuthalEquidistant.hpp>
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/Math.hpp>
 #include <algorithm>
@@ -103,15 +105,9 @@ MapGrid::MapGrid(const Request &q, const path::Terrain &terrain) {
 MapGrid::~MapGrid() = default;
 
 std::pair<double, double> MapGrid::CellMetres(const path::Site &site) const {
-  if (!geographic_)
-    return {cellX_ * metresPerUnit_, cellY_ * metresPerUnit_};
-  const GeographicLib::Geodesic &geodesic = GeographicLib::Geodesic::WGS84();
-  const double lat = site.lat, lon = site.lon;
-  double eastWest, northSouth;
-  geodesic.Inverse(lat, lon - cellX_ / 2, lat, lon + cellX_ / 2, eastWest);
-  geodesic.Inverse(std::max(lat - cellY_ / 2, -90.0), lon,
-                   std::min(lat + cellY_ / 2, 90.0), lon, northSouth);
-  return {eastWest, northSouth};
+  const path::CellSides sides = path::CellSidesMetres(
+      geographic_, metresPerUnit_, cellX_, cellY_, site.lat, site.lon);
+  return {sides.eastWestM, sides.northSouthM};
 }
 
 double MapGrid::StepMetres(const path::Site &site) const {
@@ -240,7 +236,8 @@ bool MapGrid::Locator::LatLon(int column, int row, double &lat, double &lon) {
 void MapGrid::Locator::Polar(const path::Site &site, const CellWindow &window,
                              int row0, int row1, double reachM,
                              double *distance, double *azimuth) {
-  const GeographicLib::Geodesic &geodesic = GeographicLib::Geodesic::WGS84();
+  const GeographicLib::AzimuthalEquidistant projection(
+      GeographicLib::Geodesic::WGS84());
   const auto [x, y] = grid_.CellMetres(site);
   const int every = static_cast<int>(std::clamp(
       std::floor(kAnchorSpanM / std::max(x, y)), 1.0, double(kMaxAnchorEvery)));
@@ -254,16 +251,15 @@ void MapGrid::Locator::Polar(const path::Site &site, const CellWindow &window,
   const std::vector<int> rows = anchors(row0, row1);
   const std::vector<int> columns = anchors(window.column0, window.column1);
   // East and north of the site in its azimuthal equidistant plane.
-  std::vector<double> east(rows.size() * columns.size()), north(east.size());
+  std::vector<double> east(rows.size() * columns.size(), NAN),
+      north(east.size(), NAN);
   for (std::size_t a = 0; a < rows.size(); ++a)
     for (std::size_t b = 0; b < columns.size(); ++b) {
-      double lat, lon, s12 = NAN, azi1 = 0, azi2;
+      double lat, lon;
       if (LatLon(columns[b], rows[a], lat, lon))
-        geodesic.Inverse(site.lat, site.lon, lat, lon, s12, azi1, azi2);
-      double sine, cosine;
-      GeographicLib::Math::sincosd(azi1, sine, cosine);
-      east[a * columns.size() + b] = s12 * sine;
-      north[a * columns.size() + b] = s12 * cosine;
+        projection.Forward(site.lat, site.lon, lat, lon,
+                           east[a * columns.size() + b],
+                           north[a * columns.size() + b]);
     }
   const auto span = [](const std::vector<int> &at, int i, std::size_t &k) {
     while (k + 2 < at.size() && at[k + 1] <= i)

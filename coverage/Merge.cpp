@@ -1,10 +1,12 @@
 #include "Merge.h"
 
 #include "GeoTiff.h"
+#include "RunMetadata.h"
+#include "Sites.h"
 #include "base/Error.h"
 
 #include <algorithm>
-#include <charconv>
+#include <map>
 #include <ogr_spatialref.h>
 #include <sstream>
 
@@ -18,12 +20,8 @@ using Metadata = std::vector<std::pair<std::string, std::string>>;
   throw base::Error(file + ": " + why, base::Error::Cause::Request);
 }
 
-struct Shard {
-  int k = 0, n = 0;
-};
-
 std::string Text(const Shard &shard) {
-  return std::to_string(shard.k) + "/" + std::to_string(shard.n);
+  return std::to_string(shard.index) + "/" + std::to_string(shard.count);
 }
 
 Shard ShardOf(const GeoTiffReader &part) {
@@ -34,13 +32,7 @@ Shard ShardOf(const GeoTiffReader &part) {
     Refuse(part.File(), std::string("not a partial map (no ") + kShardKey +
                             " in its metadata)");
   Shard shard;
-  const char *begin = text->data(), *end = begin + text->size();
-  const auto k = std::from_chars(begin, end, shard.k);
-  const auto n =
-      k.ec == std::errc() && k.ptr != end && *k.ptr == '/'
-          ? std::from_chars(k.ptr + 1, end, shard.n)
-          : std::from_chars_result{begin, std::errc::invalid_argument};
-  if (n.ec != std::errc() || n.ptr != end || shard.k < 0 || shard.k >= shard.n)
+  if (!ParseShard(*text, shard))
     Refuse(part.File(), std::string(kShardKey) + " \"" + *text +
                             "\" is not K/N with 0 <= K < N");
   return shard;
@@ -110,38 +102,50 @@ void CompareRun(const GeoTiffReader &first, const GeoTiffReader &part) {
   }
 }
 
+// How many sites the run had: its metadata's site_1, site_2, ...
+std::size_t SitesOf(const GeoTiffReader &part) {
+  std::size_t sites = 0;
+  while (part.Find("site_" + std::to_string(sites + 1)))
+    ++sites;
+  return sites;
+}
+
 // Every shard of the first file's count, each once; the partials' files
-// in shard order is not required.
+// in shard order is not required. N is bounded by the run's sites (a
+// shard of none would be empty), so a number in a file cannot ask for
+// memory: the shards given are kept, the missing ones only counted.
 void CheckShards(const std::vector<std::string> &files,
-                 const std::vector<Shard> &shards) {
-  const int n = shards.front().n;
-  std::vector<int> given(std::size_t(n), -1);
+                 const std::vector<Shard> &shards, std::size_t sites) {
+  const int n = shards.front().count;
+  if (std::size_t(n) > sites)
+    Refuse(files.front(), "shard " + Text(shards.front()) +
+                              ": more shards than the run's " +
+                              std::to_string(sites) + " sites");
+  std::map<int, std::size_t> given; // shard K: its file
   for (std::size_t i = 0; i < shards.size(); ++i) {
-    if (shards[i].n != n)
+    if (shards[i].count != n)
       Refuse(files[i], "another run than " + files.front() + ": shard " +
                            Text(shards[i]) + " of " +
-                           std::to_string(shards[i].n) + " shards, not " +
+                           std::to_string(shards[i].count) + " shards, not " +
                            std::to_string(n));
-    int &file = given[std::size_t(shards[i].k)];
-    if (file >= 0)
+    const auto [at, fresh] = given.emplace(shards[i].index, i);
+    if (!fresh)
       Refuse(files[i], "shard " + Text(shards[i]) + " again (also " +
-                           files[std::size_t(file)] + ")");
-    file = int(i);
+                           files[at->second] + ")");
   }
-  std::vector<std::string> missing;
-  for (int k = 0; k < n; ++k)
-    if (given[std::size_t(k)] < 0)
-      missing.push_back(Text({k, n}));
-  if (missing.empty())
+  const std::size_t missing = std::size_t(n) - given.size();
+  if (missing == 0)
     return;
   constexpr std::size_t kNamed = 10;
   std::string list;
-  for (std::size_t i = 0; i < missing.size() && i < kNamed; ++i)
-    list += (i ? ", " : "") + missing[i];
-  if (missing.size() > kNamed)
-    list += " and " + std::to_string(missing.size() - kNamed) + " more";
-  throw base::Error((missing.size() == 1 ? "shard " + list + " is missing"
-                                         : "shards " + list + " are missing") +
+  std::size_t named = 0;
+  for (int k = 0; k < n && named < kNamed; ++k)
+    if (!given.count(k))
+      list += (named++ ? ", " : "") + Text({k, n});
+  if (missing > kNamed)
+    list += " and " + std::to_string(missing - kNamed) + " more";
+  throw base::Error((missing == 1 ? "shard " + list + " is missing"
+                                  : "shards " + list + " are missing") +
                         " from the partials given",
                     base::Error::Cause::Request);
 }
@@ -184,8 +188,15 @@ Map MergePartials(const std::vector<std::string> &files) {
       shards.push_back(ShardOf(part));
       CompareRun(first, part);
     }
-    CheckShards(files, shards);
+    CheckShards(files, shards, SitesOf(first));
     map.grid = first.GetGrid();
+    // A grid no run could make, before any memory is asked for it.
+    if (!(map.grid.width > 0 && map.grid.height > 0 &&
+          map.grid.Cells() <= kMaxCells))
+      Refuse(files.front(), "a grid of " + std::to_string(map.grid.width) +
+                                "x" + std::to_string(map.grid.height) +
+                                " cells; a run makes at most " +
+                                std::to_string(kMaxCells));
     map.metadata = WithoutShard(first.Metadata());
   }
   LevelsFromMetadata(map, files.front());
@@ -205,7 +216,42 @@ Map MergePartials(const std::vector<std::string> &files) {
            std::size_t(count) * width);
     }
   }
+  ClearUnserved(map);
   return map;
+}
+
+void CheckSites(const Map &map, const SitesFile &file,
+                const std::string &name) {
+  const auto find = [&map](const std::string &key) -> const std::string * {
+    for (const auto &[k, value] : map.metadata)
+      if (k == key)
+        return &value;
+    return nullptr;
+  };
+  // Of SiteMetadata's keys: id, lat, lon, tx_height_m, the six figures.
+  std::vector<bool> given = {true, true, true, file.txHeight};
+  given.insert(given.end(), file.figures.begin(), file.figures.end());
+  for (std::size_t i = 0; i <= file.sites.size(); ++i) {
+    const std::string key = "site_" + std::to_string(i + 1);
+    const std::string *id = find(key);
+    if (i == file.sites.size()) {
+      if (id)
+        Refuse(name, "the map's " + key + " is '" + *id +
+                         "', the file has no site " + std::to_string(i + 1));
+      break;
+    }
+    if (!id)
+      Refuse(name, "the file's site " + std::to_string(i + 1) + " is '" +
+                       file.sites[i].id + "', the map has none");
+    const MetadataItems items = SiteMetadata(i, file.sites[i]);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      const std::string *value = find(items[k].first);
+      if (given[k] && (!value || *value != items[k].second))
+        Refuse(name, "not the map's sites: " + items[k].first + " '" +
+                         items[k].second + "', the map's " +
+                         (value ? "'" + *value + "'" : std::string("none")));
+    }
+  }
 }
 
 } // namespace coverage

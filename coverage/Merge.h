@@ -12,6 +12,7 @@
 // the merged map and one band of rows, whatever the number of partials.
 
 #include "coverage/Map.h"
+#include "coverage/Sites.h"
 
 #include <string>
 #include <vector>
@@ -26,5 +27,12 @@ namespace coverage {
 // several sites, or when a shard is given twice or missing (naming it);
 // (cause Terrain) naming the file when it cannot be read.
 Map MergePartials(const std::vector<std::string> &files);
+
+// Checks that a sites file's sites are the map's: as many, and each with
+// the map's id, position, and height and figures where the file gives
+// them (its other values were the run's options). Throws base::Error
+// (cause Request) naming the file and the first difference.
+void CheckSites(const Map &map, const SitesFile &sites,
+                const std::string &file);
 
 } // namespace coverage

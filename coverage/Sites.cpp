@@ -2,18 +2,17 @@
 
 #include "base/Error.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <unordered_map>
 
 namespace coverage {
-
-const std::array<const char *, 6> kFigureColumns = {
-    "tx_power",         "rx_sensitivity", "frequency",
-    "environment_loss", "tx_gain",        "rx_gain"};
 
 namespace {
 
@@ -139,7 +138,12 @@ Columns ReadHeader(const std::vector<std::string> &fields) {
                                  {"lat", c.lat},
                                  {"lon", c.lon}})
     if (at < 0)
-      throw LineError{std::string("the header has no column ") + name};
+      throw LineError{
+          std::string("the header has no column ") + name +
+          // A spreadsheet set to a comma as decimal separator saves this.
+          (fields.size() == 1 && fields.front().find(';') != std::string::npos
+               ? ": the file is separated by ';', not by commas"
+               : "")};
   return c;
 }
 
@@ -152,6 +156,13 @@ Site ReadSite(const Columns &c, const std::vector<std::string> &fields,
   site.id = Trim(fields[static_cast<std::size_t>(c.id)]);
   if (site.id.empty())
     throw LineError{"the id is empty"};
+  // A NUL would end the id in GDAL's metadata and the KMZ, so that two
+  // ids become one; the rest would break a line of text or a KML name.
+  if (std::any_of(site.id.begin(), site.id.end(), [](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return byte < 0x20 || byte == 0x7F;
+      }))
+    throw LineError{"the id '" + site.id + "' has a control character"};
   const auto take = [&](int column, const char *name, double &into) {
     if (column < 0)
       return;
@@ -163,7 +174,10 @@ Site ReadSite(const Columns &c, const std::vector<std::string> &fields,
   };
   take(c.lat, "lat", site.position.lat);
   take(c.lon, "lon", site.position.lon);
-  take(c.txHeight, "tx_height", site.txHeightM);
+  // An empty height is the option's, as when there is no such column.
+  if (c.txHeight >= 0 &&
+      !Trim(fields[static_cast<std::size_t>(c.txHeight)]).empty())
+    take(c.txHeight, "tx_height", site.txHeightM);
   for (std::size_t f = 0; f < kFigureColumns.size(); ++f)
     take(c.figures[f], kFigureColumns[f], FigureOf(site.budget, f));
   if (!(std::abs(site.position.lat) <= 90))
@@ -225,15 +239,33 @@ SitesFile ReadSites(std::istream &in, const std::string &name,
 }
 
 SitesFile ReadSites(const std::string &file, const Site &defaults) {
+  errno = 0;
   std::ifstream in(file, std::ios::binary);
   if (!in)
-    throw base::Error(file + ": cannot be opened");
+    throw base::Error(file + ": cannot be opened" +
+                      (errno ? std::string(": ") + std::strerror(errno) : ""));
   return ReadSites(in, file, defaults);
 }
 
 bool InShard(std::size_t index, const Shard &shard) {
   return shard.count > 0 && index % static_cast<std::size_t>(shard.count) ==
                                 static_cast<std::size_t>(shard.index);
+}
+
+bool ParseShard(const std::string &text, Shard &shard) {
+  const char *begin = text.data(), *end = begin + text.size();
+  Shard read;
+  const auto k = std::from_chars(begin, end, read.index);
+  const auto n =
+      k.ec == std::errc() && k.ptr != end && *k.ptr == '/'
+          ? std::from_chars(k.ptr + 1, end, read.count)
+          : std::from_chars_result{begin, std::errc::invalid_argument};
+  if (n.ec != std::errc() || n.ptr != end || read.index < 0 ||
+      read.index >= read.count)
+    return false;
+  shard.index = read.index;
+  shard.count = read.count;
+  return true;
 }
 
 } // namespace coverage

@@ -4,9 +4,10 @@
 // lon, optionally tx_height and the six figures under their command-line
 // column names (tx_power, rx_sensitivity, frequency, environment_loss,
 // tx_gain, rx_gain); names in any case, '-' for '_'; other columns are
-// ignored. Blank lines are skipped.
+// ignored. Blank lines are skipped. An empty tx_height is the default's.
 
 #include "Coverage.h"
+#include "planning/FigureColumns.h"
 
 #include <array>
 #include <istream>
@@ -16,7 +17,7 @@
 namespace coverage {
 
 // Column names of the six figures, in path::Budget's order.
-extern const std::array<const char *, 6> kFigureColumns;
+using planning::kFigureColumns;
 
 struct SitesFile {
   std::vector<Site> sites;       // in the file's order
@@ -26,15 +27,21 @@ struct SitesFile {
 
 // Reads the sites, each starting from `defaults` (its height and figures).
 // Throws base::Error (Cause::Request) naming the file and the line for a
-// missing column, a field that is not a finite number, a coordinate out of
-// range, an empty or duplicate id, a line with another number of fields
-// than the header, a line over 1 MiB, and a file without sites.
+// missing column (saying so when the file is separated by ';'), a field
+// that is not a finite number, a coordinate out of range, an empty or
+// duplicate id or one with a control character, a line with another number of
+// fields than the header, a line over 1 MiB, and a file without sites.
 SitesFile ReadSites(std::istream &in, const std::string &name,
                     const Site &defaults);
-// The same from a file; also throws when it cannot be read.
+// The same from a file; also throws when it cannot be opened (with the
+// system's reason) or read.
 SitesFile ReadSites(const std::string &file, const Site &defaults);
 
 // The sites a shard computes: indices i with i mod count == index.
 bool InShard(std::size_t index, const Shard &shard);
+
+// Reads "K/N", whole numbers with 0 <= K < N, as the command line and a
+// partial map's metadata give a shard; false for anything else.
+bool ParseShard(const std::string &text, Shard &shard);
 
 } // namespace coverage

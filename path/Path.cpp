@@ -1,5 +1,6 @@
 #include "Path.h"
 
+#include "CellStep.h"
 #include "base/Constants.h"
 #include "base/Error.h"
 #include "propagation/Diffraction.h"
@@ -7,6 +8,7 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/GeodesicLine.hpp>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -146,9 +148,11 @@ void CheckSampleCount(double step, double total, std::size_t least) {
                          " on a path this short"));
 }
 
-// The request's step, else the DEM's pixel along the path at its middle.
+// The request's step, else the default rule of CellStep.h: the first DEM's
+// pixel at the transmitter, which is the coverage map's step for the cell
+// at the path's end.
 double SampleStep(const Request &q, const GeographicLib::GeodesicLine &line,
-                  Terrain &terrain) {
+                  const Terrain &terrain) {
   const double total = line.Distance();
   if (q.stepM != 0) {
     if (!(q.stepM < total))
@@ -158,13 +162,17 @@ double SampleStep(const Request &q, const GeographicLib::GeodesicLine &line,
       CheckSampleCount(q.stepM, total, q.minSamples);
     return q.stepM;
   }
-  double midLat, midLon, midAzimuth;
-  line.Position(total / 2, midLat, midLon, midAzimuth);
-  double step = terrain.PixelStepMetres(midLat, midLon, midAzimuth);
-  if (!(step > 0))
-    step = kDefaultStepM;
-  // At least one interior sample, and no step below 1 m.
-  return std::max(std::min(step, total / 2), std::min(1.0, total / 2));
+  double step = kDefaultStepM;
+  if (!terrain.Smooth()) {
+    const Terrain::Georeference g = terrain.FirstGeoreference();
+    const std::array<double, 6> &gt = g.geoTransform;
+    step = CellStepMetres(
+        CellSidesMetres(g.geographic, g.metresPerUnit, std::hypot(gt[1], gt[4]),
+                        std::hypot(gt[2], gt[5]), q.from.lat, q.from.lon));
+  }
+  // A path no longer than a step has one interior sample, halfway; no step
+  // below 1 m.
+  return std::max(step < total ? step : total / 2, std::min(1.0, total / 2));
 }
 
 // Points along the path and the ground's height under each.

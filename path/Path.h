@@ -41,7 +41,7 @@ struct Request {
   double rxHeightM = 10;
   double kFactor = 4.0 / 3; // kMinKFactor to kMaxKFactor
   double clearance = 0.6;   // fraction of the first Fresnel zone kept clear
-  double stepM = 0;         // 0: the DEM's pixel along the path, else 30 m
+  double stepM = 0;         // 0: path/CellStep.h's rule, 30 m without a DEM
   // The fewest samples, ends included, a given step must leave along the
   // path (kMinSamples where a person gives the step); 0: no rule.
   std::size_t minSamples = 0;

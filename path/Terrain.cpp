@@ -23,10 +23,7 @@ using base::ReserveHuge;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// Metres per degree on WGS84: only the sampling step uses these, where a
-// few per mille do not matter.
-constexpr double kMetresPerDegreeLat = 111132.954;
-constexpr double kMetresPerDegreeLonAtEquator = 111319.491;
+constexpr double kSrtmVoid = -32768;
 
 } // namespace
 
@@ -64,6 +61,11 @@ public:
       std::array<unsigned char, 16> stored{};
       GDALCopyWords(&nodata, GDT_Float64, 0, stored.data(), type_, 0, 1);
       nodata_ = Value(stored.data());
+    } else if (type_ == GDT_Int16) {
+      // SRTM's void: an Int16 DEM that declares no nodata still means
+      // none by it, and taken as ground it makes pits and cliffs.
+      hasNoData_ = voidAssumed_ = true;
+      nodata_ = kSrtmVoid;
     }
 
     const OGRSpatialReference *srs = dataset_->GetSpatialRef();
@@ -123,24 +125,8 @@ public:
         heights[index_[k]] = Sample(x_[k], y_[k]);
   }
 
-  double PixelStepMetres(double lat, double lon, double azimuthDeg) const {
-    double px = std::hypot(gt_[1], gt_[4]);
-    double py = std::hypot(gt_[2], gt_[5]);
-    if (geographic_) {
-      px *= kMetresPerDegreeLonAtEquator *
-            std::max(std::cos(lat * base::kPi / 180), 1e-6);
-      py *= kMetresPerDegreeLat;
-    } else {
-      px *= metresPerUnit_;
-      py *= metresPerUnit_;
-    }
-    (void)lon;
-    const double a = azimuthDeg * base::kPi / 180;
-    const double sx = std::abs(std::sin(a)), sy = std::abs(std::cos(a));
-    // The shorter way to the next column or the next row.
-    return std::min(sx > 1e-12 ? px / sx : HUGE_VAL,
-                    sy > 1e-12 ? py / sy : HUGE_VAL);
-  }
+  bool VoidAssumed() const { return voidAssumed_; }
+  const std::string &File() const { return file_; }
 
   Terrain::Georeference Georeference() const {
     Terrain::Georeference g;
@@ -245,7 +231,7 @@ private:
   int width_ = 0, height_ = 0, blockWidth_ = 1, blockHeight_ = 1;
   GDALDataType type_ = GDT_Unknown;
   int pixelBytes_ = 0;
-  bool hasNoData_ = false;
+  bool hasNoData_ = false, voidAssumed_ = false;
   double nodata_ = 0;
   bool geographic_ = true;
   std::string wkt_;
@@ -472,6 +458,14 @@ double TerrainWindow::Sampler::Height(double lat, double lon) {
 
 Terrain::Terrain() = default;
 
+std::vector<std::string> Terrain::VoidsAssumed() const {
+  std::vector<std::string> files;
+  for (const auto &raster : rasters_)
+    if (raster->VoidAssumed())
+      files.push_back(raster->File());
+  return files;
+}
+
 Terrain::Terrain(const std::vector<std::string> &files,
                  std::size_t cacheBytes) {
   GDALSetCacheMax64(static_cast<GIntBig>(cacheBytes));
@@ -490,12 +484,6 @@ void Terrain::Heights(const double *lat, const double *lon, std::size_t n,
 
 Terrain::Georeference Terrain::FirstGeoreference() const {
   return rasters_.front()->Georeference();
-}
-
-double Terrain::PixelStepMetres(double lat, double lon, double azimuthDeg) {
-  return rasters_.empty()
-             ? 0
-             : rasters_.front()->PixelStepMetres(lat, lon, azimuthDeg);
 }
 
 } // namespace path

@@ -28,6 +28,10 @@ public:
 
   bool Smooth() const { return rasters_.empty(); }
 
+  // The files of Int16 rasters that declare no nodata, whose -32768 (the
+  // SRTM void) is taken as nodata all the same; a front end says so.
+  std::vector<std::string> VoidsAssumed() const;
+
   // The first raster's CRS and pixel grid; only with rasters.
   struct Georeference {
     std::string crsWkt;
@@ -42,10 +46,6 @@ public:
   // four nearest pixel centres; NaN where no raster has a valid value.
   void Heights(const double *lat, const double *lon, std::size_t n,
                double *heights);
-
-  // The distance along a path with this azimuth that crosses one pixel of
-  // the first raster near the point, in metres; 0 without rasters.
-  double PixelStepMetres(double lat, double lon, double azimuthDeg);
 
 private:
   friend class TerrainWindow;

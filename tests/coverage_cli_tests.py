@@ -43,16 +43,17 @@ def run(args, cwd=None):
 
 
 def write_ridge(path):
-    """A plain at 500 m over lon 7.0..7.3, lat 46.4..46.6, and a ridge 300 m
-    above it running north-south at lon 7.15."""
-    width, height = 300, 200
+    """A plain at 500 m over lon 6.8..7.3, lat 46.4..46.6, and a ridge 300 m
+    above it running north-south at lon 7.15: every map of these tests
+    lies on it."""
+    width, height = 500, 200
     dem = gdal.GetDriverByName("GTiff").Create(path, width, height, 1,
                                                gdal.GDT_Float32)
-    dem.SetGeoTransform([7.0, PIXEL, 0, 46.6, 0, -PIXEL])
+    dem.SetGeoTransform([6.8, PIXEL, 0, 46.6, 0, -PIXEL])
     srs = osr.SpatialReference()
     srs.ImportFromEPSG(4326)
     dem.SetProjection(srs.ExportToWkt())
-    row = [500 + 300 * math.exp(-((7.0 + (c + 0.5) * PIXEL - RIDGE_LON) /
+    row = [500 + 300 * math.exp(-((6.8 + (c + 0.5) * PIXEL - RIDGE_LON) /
                                   0.004) ** 2) for c in range(width)]
     band = dem.GetRasterBand(1)
     band.SetNoDataValue(-9999)
@@ -130,6 +131,20 @@ class CoverageCommand(unittest.TestCase):
                            ("fade_margin_db", "6"), ("site_1", "46.5,7.1")]:
             self.assertEqual(meta.get(key), value, key)
         self.assertAlmostEqual(float(meta["k_factor"]), 4 / 3)
+        # Every input that decides a cell, for path and a merge to check.
+        for key, value in [("dem_1", os.path.abspath(self.dem)),
+                           ("site_1_lat", "46.5"), ("site_1_lon", "7.1"),
+                           ("site_1_tx_height_m", "30"),
+                           ("site_1_tx_power", "20"),
+                           ("site_1_rx_sensitivity", "-100"),
+                           ("site_1_frequency", "868"),
+                           ("site_1_environment_loss", "0"),
+                           ("site_1_tx_gain", "0"), ("site_1_rx_gain", "0"),
+                           ("method", "radial")]:
+            self.assertEqual(meta.get(key), value, key)
+        # The pixel's shorter side at 46.5 N: 0.001 degree east-west.
+        self.assertAlmostEqual(float(meta["step_m"]), 76.8, delta=0.1)
+        self.assertIn("step_m", meta["sample_rule"])
         # Beyond the radius: nodata.
         corner = bands[0].ReadAsArray(0, 0, 1, 1)[0][0]
         self.assertEqual(corner, -9999)
@@ -321,6 +336,12 @@ class CoverageCommand(unittest.TestCase):
         bad_number = self.path("bad_number.csv")
         with open(bad_number, "w") as f:
             f.write("id,lat,lon\na,46.5,7.1\nb,46.5,east\n")
+        nul = self.path("nul.csv")
+        with open(nul, "wb") as f:
+            f.write(b"id,lat,lon\na,46.5,7.1\na\0b,46.5,7.2\n")
+        semicolons = self.path("semicolons.csv")
+        with open(semicolons, "w") as f:
+            f.write("id;lat;lon\na;46.5;7.1\n")
         twice = self.path("twice.csv")
         with open(twice, "w") as f:
             f.write("id,lat,lon\na,46.5,7.1\n\nb,46.5,7.2\na,46.4,7.1\n")
@@ -372,8 +393,23 @@ class CoverageCommand(unittest.TestCase):
             ("sea fraction", [*SITE, *base, "--sea-fraction", "1.5",
                               *FIGURES],
              "--sea-fraction: must be from 0 to 1"),
-            ("resolution", [*SITE, *base, "--resolution", "0", *FIGURES],
-             "--resolution: must be above 0"),
+            *[("resolution " + r, [*SITE, *base, "--resolution", r,
+                                   *FIGURES],
+               "--resolution: must be from 0.01 to 3600")
+              for r in ("0", "4.9e-324", "1e300")],
+            ("more shards than sites", ["--sites", self.sites, *base,
+                                        "--shard", "0/4", *FIGURES],
+             "--shard: 0/4: N is more than the 3 sites of " + self.sites),
+            ("a NUL in an id", ["--sites", nul, *base, *FIGURES],
+             nul + ": line 3: the id 'a\\x00b' has a control character\n"),
+            ("separated by semicolons", ["--sites", semicolons, *base,
+                                         *FIGURES],
+             semicolons + ": line 1: the header has no column id: the file "
+             "is separated by ';', not by commas"),
+            ("a sites file that is not there",
+             ["--sites", self.path("none.csv"), *base, *FIGURES],
+             self.path("none.csv") + ": cannot be opened: No such file or "
+             "directory"),
             ("hillshade without a picture", [*SITE, *base, "--dem",
                                              self.dem, "--hillshade",
                                              *FIGURES],
@@ -411,6 +447,17 @@ class CoverageCommand(unittest.TestCase):
                 self.assertTrue(err.endswith("\n" + TRY) and
                                 err.count("\n") == 2, err)
                 self.assertEqual(os.listdir(self.dir).count("bad.tif"), 0)
+
+        # Figures whose sum overflows fail the run as they fail a path.
+        for figures in (["1e308", "-120", "868", "0", "1e308", "0"],
+                        ["1e308", "-1e308", "868", "0", "0", "0"]):
+            with self.subTest(figures=figures):
+                stdout, err, code = run([*SITE, *base, *figures])
+                self.assertEqual((stdout, code), ("", 1), err)
+                self.assertTrue(err.startswith(
+                    PREFIX + "site 46.5,7.1: received level is not a finite "
+                    "number"), err)
+                self.assertFalse(os.path.exists(out))
 
     def test_a_failed_write_leaves_nothing(self):
         # Checked before any work (a missing or read-only folder) or while
@@ -465,20 +512,65 @@ class CoverageCommand(unittest.TestCase):
                 self.assertFalse(os.path.exists(out))
 
     def test_merge_refuses_what_does_not_merge(self):
-        common = ["--radius", "4", "--dem", self.dem, "--quiet", *FIGURES]
+        common = ["--radius", "4", "--quiet"]
+        other_dem = self.path("ridge_copy.tif")
+        shutil.copy(self.dem, other_dem)
         parts = {}
-        for name, extra in [("a0", ["--shard", "0/2"]),
-                            ("a1", ["--shard", "1/2"]),
-                            ("k1", ["--shard", "1/2", "--k-factor", "1"]),
-                            ("one", [])]:
+        for name, extra, gain, dem in [
+                ("a0", ["--shard", "0/2"], "0", self.dem),
+                ("a1", ["--shard", "1/2"], "0", self.dem),
+                ("k1", ["--shard", "1/2", "--k-factor", "1"], "0", self.dem),
+                ("g1", ["--shard", "1/2"], "1", self.dem),
+                ("d1", ["--shard", "1/2"], "0", other_dem),
+                ("one", [], "0", self.dem)]:
             parts[name] = self.path("merge_" + name + ".tif")
             sites = (["--site", "46.5,7.1"] if name == "one"
                      else ["--sites", self.sites])
-            _, err, code = run([*sites, *extra, "--output", parts[name],
-                                *common])
+            _, err, code = run([*sites, *extra, "--dem", dem, "--output",
+                                parts[name], *common, "-p", "20", "-s",
+                                "-100", "-f", "868", "-e", "0", "--tx-gain",
+                                gain, "--rx-gain", "0"])
             self.assertEqual((err, code), ("", 0))
+        # Numbers in a file that would ask for memory: a shard count far
+        # beyond the sites, a sparse grid far beyond a run's cells.
+        many = self.path("merge_many.tif")
+        gdal.Translate(many, parts["a0"], format="GTiff",
+                       metadataOptions=["shard=0/2000000000"])
+        huge = self.path("merge_huge.tif")
+        source = gdal.Open(parts["a0"])
+        ds = gdal.GetDriverByName("GTiff").Create(
+            huge, 60000, 60000, 4, gdal.GDT_Float32,
+            ["SPARSE_OK=YES", "TILED=YES"])
+        ds.SetGeoTransform(source.GetGeoTransform())
+        ds.SetProjection(source.GetProjection())
+        ds.SetMetadata(source.GetMetadata())
+        ds.SetMetadataItem("shard", "0/1")
+        for i in range(4):
+            band = ds.GetRasterBand(i + 1)
+            band.SetDescription(source.GetRasterBand(i + 1).GetDescription())
+            band.SetNoDataValue(-9999)
+        ds = source = None
+        moved = self.path("moved.csv")
+        with open(moved, "w") as f:
+            f.write("id,lat,lon\nwest,46.5,7.1\n\"north, hill\",46.54,7.12\n"
+                    "east,46.48,7.2\n")
         out = self.path("merged_bad.tif")
         cases = [
+            ("another figure", [parts["a0"], parts["g1"]], 2,
+             parts["g1"] + ": another run than " + parts["a0"] +
+             ": site_1_tx_gain \"1\", not \"0\""),
+            ("another DEM", [parts["a0"], parts["d1"]], 2,
+             parts["d1"] + ": another run than " + parts["a0"] + ": dem_1"),
+            ("more shards than sites", [many], 2,
+             many + ": shard 0/2000000000: more shards than the run's 3 "
+             "sites"),
+            ("a grid beyond a run's", [huge], 2,
+             huge + ": a grid of 60000x60000 cells; a run makes at most "),
+            ("sites of another run", [parts["a0"], parts["a1"], "--sites",
+                                      moved, "--kmz",
+                                      self.path("merged_bad.kmz")], 2,
+             "--sites: " + moved + ": not the map's sites: site_2_lat "
+             "'46.54', the map's '46.53'"),
             ("another run", [parts["a0"], parts["k1"]], 2,
              parts["k1"] + ": another run than " + parts["a0"] + ": k_factor"),
             ("a shard twice", [parts["a0"], parts["a0"]], 2,

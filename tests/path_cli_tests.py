@@ -174,10 +174,12 @@ class PathCommand(unittest.TestCase):
         self.assertEqual(profile[0]["distance_m"], 0)
         self.assertEqual(profile[-1]["distance_m"], 20037.51)
         self.assertTrue(all(p["ground_m"] == 100 for p in profile))
-        # The default step is a pixel along the path: 0.0005 degrees,
-        # 55.66 m (printed to 0.01 m, so neighbours differ by 0.01 at most).
+        # The default step is the pixel's shorter side at the transmitter,
+        # as a coverage map's: 0.0005 degrees, 55.66 m east-west and
+        # 55.29 m north-south on the equator (printed to 0.01 m, so
+        # neighbours differ by 0.01 at most).
         for a, b in zip(profile, profile[1:-1]):
-            self.assertAlmostEqual(b["distance_m"] - a["distance_m"], 55.66,
+            self.assertAlmostEqual(b["distance_m"] - a["distance_m"], 55.29,
                                    delta=0.011)
 
     def test_text_says_what_the_figures_depend_on(self):
@@ -189,7 +191,7 @@ class PathCommand(unittest.TestCase):
               "antenna heights   30.00 m at TX, 30.00 m at RX",
               "k-factor          1.333",
               "clearance asked   0.6 of the first Fresnel zone",
-              "samples           361, every 55.66 m",
+              "samples           364, every 55.29 m",
               "terrain           " + self.plane,
               "diffraction model delta-Bullington"],
              # Worst mid-path, 24.09 m clear, 0.963 of r1 = 25.01 m: the
@@ -764,15 +766,17 @@ class PathCommand(unittest.TestCase):
              "30056.26,90.00,270.00,0.00,0.00,15030.00,-3.29,-0.107,"
              "obstructed,14.98,129.60,144.58,-124.58,-24.58,fails,21.68,ok,"
              "\n"),
+            # Over hills with the default step, the pixel's shorter
+            # (north-south) side since a map and path share it.
             ("hills", hills, "json",
              '{"distance_m":20037.51,"azimuth_deg":90.0,'
              '"back_azimuth_deg":270.0,"tx_ground_m":338.88,'
-             '"rx_ground_m":208.14,"worst_distance_m":1057.54,'
-             '"worst_clearance_m":-108.29,"worst_clearance_ratio":-9.681,'
-             '"clearance_verdict":"obstructed","diffraction_db":53.95,'
-             '"free_space_loss_db":126.08,"path_loss_db":180.03,'
-             '"received_dbm":-160.03,"margin_db":-60.03,"verdict":"fails",'
-             '"raise_both_m":217.11,"status":"ok","error":null}\n'),
+             '"rx_ground_m":208.14,"worst_distance_m":1050.46,'
+             '"worst_clearance_m":-107.9,"worst_clearance_ratio":-9.676,'
+             '"clearance_verdict":"obstructed","diffraction_db":53.94,'
+             '"free_space_loss_db":126.08,"path_loss_db":180.02,'
+             '"received_dbm":-160.02,"margin_db":-60.02,"verdict":"fails",'
+             '"raise_both_m":217.13,"status":"ok","error":null}\n'),
         ]
         for why, args, form, before in cases:
             with self.subTest(why, format=form):

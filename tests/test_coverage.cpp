@@ -327,6 +327,74 @@ TEST_F(CoverageDemTest, ShadowOfARidgeIsPath) {
               worst);
 }
 
+// Path with its defaults (no --step) from the site to a cell's centre is
+// the exact map's cell: one step rule for both. A cell beside a void pixel
+// has the height its valid pixels give in both; a cell on the void has
+// none in either.
+TEST_F(CoverageDemTest, ExactCellIsPathWithItsDefaults) {
+  const std::string dem = dir / "ridge_void.tif";
+  const DemGrid grid = {4326, -0.02, 0.02, kArcsec, 144, 144};
+  // The void: the pixel 2 east, 1 north of the one the site is on.
+  const double voidX = 0.0001 + 2 * kArcsec, voidY = 0.0002 + kArcsec;
+  const auto onVoid = [&](double x, double y) {
+    return std::abs(x - voidX) < kArcsec / 2 &&
+           std::abs(y - voidY) < kArcsec / 2;
+  };
+  WriteDem(
+      dem, "GTiff", grid,
+      [&](double x, double y) {
+        const double across = (x - 0.006) / 0.0008;
+        return onVoid(x, y) ? -32768.0 : 100 + 150 * std::exp(-across * across);
+      },
+      GDT_Float32, -32768.0);
+  coverage::Request q;
+  q.sites = {{"mast",
+              {0.0002 + kArcsec / 4, 0.0001 + kArcsec / 4},
+              20,
+              {30, -100, 868, 0, 2, 2}}};
+  q.dems = {dem};
+  q.radiusKm = 1.2;
+  q.exact = true;
+  const coverage::Map map = coverage::Compute(q);
+  path::Terrain terrain(q.dems);
+  const Column site =
+      CellOf(map.grid, q.sites[0].position.lon, q.sites[0].position.lat);
+  const Column hole = CellOf(map.grid, voidX, voidY);
+  const struct {
+    const char *why;
+    Column cell;
+  } cases[] = {
+      {"in the ridge's shadow", {site.column + 30, site.row + 5}},
+      {"before the ridge", {site.column + 12, site.row - 20}},
+      {"west, clear", {site.column - 35, site.row + 9}},
+      {"the next cell, within a step", {site.column + 1, site.row}},
+      {"beside the void", {hole.column + 1, hole.row}},
+      {"beside the void, north", {hole.column, hole.row - 1}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    const float level =
+        At(map.receivedDbm, map.grid, c.cell.column, c.cell.row);
+    ASSERT_NE(level, coverage::kNoData);
+    const path::Result r =
+        PathToCell(q, map.grid, c.cell.column, c.cell.row, terrain, 0);
+    EXPECT_NEAR(level, r.receivedDbm, 1e-4);
+    EXPECT_NEAR(At(map.clearanceRatio, map.grid, c.cell.column, c.cell.row),
+                r.worstClearanceRatio, 1e-5);
+  }
+  EXPECT_EQ(At(map.receivedDbm, map.grid, hole.column, hole.row),
+            coverage::kNoData);
+  EXPECT_THROW(PathToCell(q, map.grid, hole.column, hole.row, terrain, 0),
+               base::Error);
+  // The fast map has a value in the same cells.
+  q.exact = false;
+  const coverage::Map fast = coverage::Compute(q);
+  for (std::size_t i = 0; i < map.grid.Cells(); ++i)
+    ASSERT_EQ(fast.receivedDbm[i] == coverage::kNoData,
+              map.receivedDbm[i] == coverage::kNoData)
+        << "cell " << i;
+}
+
 // Rough ground: the radial map against path for every cell, by the share
 // of cells within 1 and 3 dB; and the same bytes from 1 thread and 2.
 TEST_F(CoverageDemTest, RoughGroundIsCloseToPathAndThreadsAgree) {
@@ -467,13 +535,36 @@ TEST_F(CoverageDemTest, GridIsTheDemsOwn) {
   const double di = 95 - siteI, dj = 35 - siteJ;
   EXPECT_EQ(level(siteI + 1.4 * di, siteJ + 1.4 * dj), coverage::kNoData);
   EXPECT_NE(level(siteI - di, siteJ - dj), coverage::kNoData);
+  ASSERT_EQ(map.notes.size(), 1u);
+  EXPECT_NE(map.notes[0].find("cells within the radius"), std::string::npos)
+      << map.notes[0];
+
+  // The same hole in an Int16 DEM that declares no nodata: -32768 is
+  // SRTM's void all the same, and the run says so.
+  const std::string undeclared = dir / "undeclared.tif";
+  WriteDem(
+      undeclared, "GTiff", utm,
+      [&](double x, double y) {
+        const double i = (x - utm.originX) / 30, j = (utm.originY - y) / 30;
+        return i > 90 && i < 100 && j > 30 && j < 40 ? -32768.0 : 250.0;
+      },
+      GDT_Int16);
+  q.dems = {undeclared};
+  const coverage::Map same = coverage::Compute(q);
+  EXPECT_EQ(same.receivedDbm, map.receivedDbm);
+  ASSERT_EQ(same.notes.size(), 2u);
+  EXPECT_EQ(same.notes[0], undeclared +
+                               ": an Int16 DEM without a nodata value: "
+                               "-32768 taken as a void (no height)");
 }
 
 // Three sites, shards of two: each shard computes its sites on the whole
 // run's grid, and their merge is the whole run.
 TEST_F(CoverageDemTest, ShardsMergeIntoTheWholeRun) {
   coverage::Request q;
-  const path::Budget budget{30, -95, 868, 0, 2, 2};
+  // Sensitive enough that all three reach the cells between them, not
+  // the cells only one of them reaches from afar.
+  const path::Budget budget{30, -68, 868, 0, 2, 2};
   q.sites = {{"a", {45.00, 7.00}, 30, budget},
              {"b", {45.02, 7.03}, 20, budget},
              {"c", {44.99, 7.05}, 40, budget}};
@@ -510,12 +601,22 @@ TEST_F(CoverageDemTest, ShardsMergeIntoTheWholeRun) {
   const auto most =
       std::max_element(whole.servers.begin(), whole.servers.end());
   EXPECT_EQ(*most, 3.0f);
+  // No best server where no site reaches its sensitivity.
+  std::size_t unserved = 0;
+  for (std::size_t i = 0; i < whole.servers.size(); ++i) {
+    unserved += whole.servers[i] == 0;
+    ASSERT_EQ(whole.bestServer[i] == coverage::kNoData,
+              whole.servers[i] == 0 || whole.servers[i] == coverage::kNoData)
+        << "cell " << i;
+  }
+  EXPECT_GT(unserved, 0u);
 }
 
 // Sites files: the table of bad ones, each naming its line.
 TEST(SitesFile, BadFilesNameTheLine) {
   const struct {
-    const char *why, *text, *message;
+    const char *why;
+    std::string text, message;
   } cases[] = {
       {"no lon column", "id,lat\na,1\n",
        "sites.csv: line 1: the header has no column lon"},
@@ -532,6 +633,13 @@ TEST(SitesFile, BadFilesNameTheLine) {
       {"duplicate id", "id,lat,lon\na,1,2\n\nb,1,3\n a ,2,2\n",
        "line 5: id a is already on line 2"},
       {"empty id", "id,lat,lon\n,1,2\n", "line 2: the id is empty"},
+      {"separated by semicolons", "id;lat;lon\na;1;2\n",
+       "line 1: the header has no column id: the file is separated by ';', "
+       "not by commas"},
+      {"a NUL in an id", std::string("id,lat,lon\na,1,2\na\0b,1,2\n", 25),
+       std::string("line 3: the id 'a\0b' has a control character", 44)},
+      {"a tab in an id", "id,lat,lon\n\"a\tb\",1,2\n",
+       "line 2: the id 'a\tb' has a control character"},
       {"missing field", "id,lat,lon\na,1\n",
        "line 2: 2 fields, the header has 3"},
       {"open quote", "id,lat,lon\n\"a,1,2\n", "line 2: a quote is not closed"},
@@ -544,25 +652,27 @@ TEST(SitesFile, BadFilesNameTheLine) {
       coverage::ReadSites(in, "sites.csv", {});
       ADD_FAILURE() << c.why << ": read";
     } catch (const base::Error &e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
-          << c.why << ": " << e.what();
+      EXPECT_NE(e.message().find(c.message), std::string::npos)
+          << c.why << ": " << e.message();
     }
   }
 }
 
 // Columns in any order and case, quotes, CRLF, a byte order mark, other
-// columns passed over, figures the file leaves to the defaults.
+// columns passed over, figures and an empty height the file leaves to the
+// defaults.
 TEST(SitesFile, ReadsWhatItNames) {
   std::istringstream in(
       "\xEF\xBB\xBFLon,note,ID,lat,TX-Height,rx_sensitivity\r\n"
       "7.5,\"a, b\",\"north \"\"ridge\"\"\",45.25,32,-104\r\n"
       "  \r\n"
-      "-0.5,,valley,+10,12.5,-99\r\n");
+      "-0.5,,valley,+10,12.5,-99\r\n"
+      "8,,plain,46, ,-98\r\n");
   coverage::Site defaults;
   defaults.txHeightM = 15;
   defaults.budget = {20, -100, 868, -3, 2, 1};
   const coverage::SitesFile f = coverage::ReadSites(in, "sites.csv", defaults);
-  ASSERT_EQ(f.sites.size(), 2u);
+  ASSERT_EQ(f.sites.size(), 3u);
   EXPECT_EQ(f.sites[0].id, "north \"ridge\"");
   EXPECT_EQ(f.sites[0].position.lat, 45.25);
   EXPECT_EQ(f.sites[0].position.lon, 7.5);
@@ -572,6 +682,7 @@ TEST(SitesFile, ReadsWhatItNames) {
   EXPECT_EQ(f.sites[1].id, "valley");
   EXPECT_EQ(f.sites[1].position.lat, 10);
   EXPECT_EQ(f.sites[1].txHeightM, 12.5);
+  EXPECT_EQ(f.sites[2].txHeightM, 15) << "an empty height is the default's";
   EXPECT_TRUE(f.txHeight);
   EXPECT_EQ(f.figures,
             (std::array<bool, 6>{false, true, false, false, false, false}));
@@ -595,9 +706,48 @@ TEST_F(CoverageDemTest, BadRequests) {
       {"shard without a sites file",
        [](coverage::Request &q) {
          q.radiusKm = 1;
-         q.shard = {0, 2};
+         q.shard = {0, 1, true};
        },
        "a shard needs a sites file"},
+      {"more shards than sites",
+       [](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.serverBands = true;
+         q.shard = {0, 2};
+       },
+       "shard 0/2: more shards than the 1 sites"},
+      {"a resolution that underflows",
+       [](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.resolution = 4.9e-324;
+       },
+       "is not in 0.01 to 3600"},
+      {"a resolution beyond a degree",
+       [](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.resolution = 1e300;
+       },
+       "resolution 1e+300 is not in 0.01 to 3600"},
+      {"power and gain overflow",
+       [](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.sites[0].budget.txPowerDbm = 1e308;
+         q.sites[0].budget.txGainDb = 1e308;
+       },
+       "site m: received level is not a finite number as the map holds it "
+       "(power, gains and environment loss sum to inf dB)"},
+      {"a level beyond Float32",
+       [](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.sites[0].budget.txPowerDbm = 1e308;
+       },
+       "site m: received level is not a finite number"},
+      {"a sensitivity beyond Float32",
+       [](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.sites[0].budget.rxSensitivityDbm = -1e308;
+       },
+       "site m: receive sensitivity -1e+308 dBm is beyond the map's levels"},
       {"shard K not below N",
        [](coverage::Request &q) {
          q.radiusKm = 1;
@@ -615,6 +765,16 @@ TEST_F(CoverageDemTest, BadRequests) {
        [&](coverage::Request &q) {
          q.radiusKm = 1;
          q.dems = {dem};
+       },
+       "site m: no DEM has a height at the site"},
+      {"another shard's site outside the DEM",
+       [&](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.dems = {dem};
+         q.serverBands = true;
+         q.sites.insert(q.sites.begin(),
+                        {"in", {9.95, 10.05}, 10, q.sites[0].budget});
+         q.shard = {0, 2};
        },
        "site m: no DEM has a height at the site"},
       {"a DEM GDAL cannot open",

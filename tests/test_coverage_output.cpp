@@ -167,8 +167,12 @@ Map MakeMap(const coverage::Grid &grid, const std::vector<std::size_t> &which,
   return map;
 }
 
+// As coverage::Compute leaves a whole run: no best server where no site
+// reaches.
 Map WholeRun(const coverage::Grid &grid) {
-  return MakeMap(grid, {0, 1, 2}, true);
+  Map map = MakeMap(grid, {0, 1, 2}, true);
+  coverage::ClearUnserved(map);
+  return map;
 }
 
 Map Partial(const coverage::Grid &grid, int k, int n) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "planning/FigureColumns.h"
+
 #include <array>
 #include <string>
 
@@ -16,17 +18,21 @@ struct Figure {
   const char *unit;   // "dBm"
 };
 
-constexpr std::size_t kFigureCount = 6;
+constexpr std::size_t kFigureCount = planning::kFigureCount;
 
+// The columns from planning's list, which the coverage library shares.
 constexpr std::array<Figure, kFigureCount> kFigures = {{
-    {"tx-power", 'p', "TX", "tx_power", "transmit power", "dBm"},
-    {"rx-sensitivity", 's', "RX", "rx_sensitivity", "receive sensitivity",
+    {"tx-power", 'p', "TX", planning::kFigureColumns[0], "transmit power",
      "dBm"},
-    {"frequency", 'f', "FREQ", "frequency", "frequency", "MHz"},
-    {"environment-loss", 'e', "ENV", "environment_loss", "environment loss",
-     "dB"},
-    {"tx-gain", '\0', "GTX", "tx_gain", "transmit antenna gain", "dB"},
-    {"rx-gain", '\0', "GRX", "rx_gain", "receive antenna gain", "dB"},
+    {"rx-sensitivity", 's', "RX", planning::kFigureColumns[1],
+     "receive sensitivity", "dBm"},
+    {"frequency", 'f', "FREQ", planning::kFigureColumns[2], "frequency", "MHz"},
+    {"environment-loss", 'e', "ENV", planning::kFigureColumns[3],
+     "environment loss", "dB"},
+    {"tx-gain", '\0', "GTX", planning::kFigureColumns[4],
+     "transmit antenna gain", "dB"},
+    {"rx-gain", '\0', "GRX", planning::kFigureColumns[5],
+     "receive antenna gain", "dB"},
 }};
 
 constexpr int kFrequency = 2;

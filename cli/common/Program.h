@@ -35,8 +35,9 @@ int UsageFailure(const std::string &message);
 // returning 2; else a failed run, `failure` reporting it and returning 1.
 template <class Usage, class Failure>
 int ReportError(const base::Error &e, Usage usage, Failure failure) {
-  return e.cause() == base::Error::Cause::Request ? usage(e.what())
-                                                  : failure(e.what());
+  // The whole message: what() stops at a NUL a file's word may hold.
+  return e.cause() == base::Error::Cause::Request ? usage(e.message())
+                                                  : failure(e.message());
 }
 
 } // namespace cli

@@ -50,18 +50,12 @@ CLI::Validator Whole(long low, long high, const char *range) {
       "");
 }
 
-// "K/N", whole numbers with 0 <= K < N, into the shard.
-std::string ParseShard(const std::string &text, coverage::Shard &shard) {
-  const char *begin = text.data(), *end = begin + text.size();
-  const auto k = std::from_chars(begin, end, shard.index);
-  const auto n =
-      k.ec == std::errc() && k.ptr != end && *k.ptr == '/'
-          ? std::from_chars(k.ptr + 1, end, shard.count)
-          : std::from_chars_result{begin, std::errc::invalid_argument};
-  if (n.ec != std::errc() || n.ptr != end || shard.index < 0 ||
-      shard.index >= shard.count)
-    return "'" + text + "' is not K/N with 0 <= K < N";
-  return "";
+// "K/N", whole numbers with 0 <= K < N, into the shard; the message when
+// it is not.
+std::string ReadShard(const std::string &text, coverage::Shard &shard) {
+  return coverage::ParseShard(text, shard)
+             ? ""
+             : "'" + text + "' is not K/N with 0 <= K < N";
 }
 
 struct Settings {
@@ -102,7 +96,8 @@ void DeclareSiteOptions(CLI::App &app, Settings &s) {
       ->check(cli::HeightCheck());
   app.add_option("--dem", q.dems, "elevation raster")->allow_extra_args(false);
   app.add_option("--resolution", q.resolution, "the map's cell")
-      ->check(cli::Within(std::nextafter(0.0, 1.0), HUGE_VAL, "above 0"));
+      ->check(cli::Within(coverage::kMinResolution, coverage::kMaxResolution,
+                          "from 0.01 to 3600"));
   app.add_option("--k-factor", q.kFactor, "effective earth radius factor")
       ->transform(cli::FractionTransform());
   cli::DeclareDiffractionOptions(app, q.diffraction);
@@ -127,14 +122,14 @@ void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
          "--shard",
          [&p](const std::string &text) {
            coverage::Shard shard;
-           ParseShard(text, shard);
+           ReadShard(text, shard);
            p.shard = shard;
          },
          "K/N")
       ->check(CLI::Validator(
           [](std::string &text) {
             coverage::Shard shard;
-            return ParseShard(text, shard);
+            return ReadShard(text, shard);
           },
           ""));
 }
@@ -155,12 +150,8 @@ void ReadSites(const Parsed &p, Settings &s) {
     cli::ParseSite(s.site, s.defaults.position);
     q.sites = {s.defaults};
   } else {
-    coverage::SitesFile file;
-    try {
-      file = coverage::ReadSites(s.sitesFile, s.defaults);
-    } catch (const base::Error &e) {
-      throw UsageError(e.what());
-    }
+    // Its base::Error is a usage error, its message whole.
+    coverage::SitesFile file = coverage::ReadSites(s.sitesFile, s.defaults);
     q.sites = std::move(file.sites);
     q.serverBands = true;
     for (std::size_t i = 0; i < cli::kFigureCount; ++i)
@@ -169,6 +160,12 @@ void ReadSites(const Parsed &p, Settings &s) {
   if (p.shard) {
     q.shard = *p.shard;
     q.shard.partial = true;
+    // More shards than sites would only make empty partials to merge.
+    if (std::size_t(q.shard.count) > q.sites.size())
+      throw UsageError("--shard: " + std::to_string(q.shard.index) + "/" +
+                       std::to_string(q.shard.count) + ": N is more than the " +
+                       std::to_string(q.sites.size()) + " sites of " +
+                       s.sitesFile);
   }
   const std::string missing = cli::MissingFigures(given);
   if (!missing.empty())
@@ -212,6 +209,8 @@ int Run(const Settings &s, const cli::Stopwatch &clock) {
     map = coverage::Compute(
         q, [&progress](double fraction) { progress.Update(fraction); });
   }
+  for (const std::string &note : map.notes)
+    cli::CoverageReport(note);
   s.outputs.Write(map, q.dems, Placemarks(q.sites));
   if (!s.quiet)
     cli::CoverageReport(cli::Summary(map, clock.Seconds()));

@@ -33,10 +33,12 @@ Sites and terrain:
                                 .hgt, a VRT mosaic; any CRS); give it again
                                 for more rasters: the first with a value at
                                 a point wins. The first one's CRS and pixel
-                                grid are the map's. Without --dem the ground
-                                is a smooth earth at 0 m on a grid of
-                                latitude and longitude
-      --resolution=R          the map's cell, above 0: arc-seconds on a
+                                grid are the map's. An Int16 raster with no
+                                nodata value has -32768 (SRTM's void) taken
+                                as no height. Without --dem the ground is a
+                                smooth earth at 0 m on a grid of latitude
+                                and longitude
+      --resolution=R          the map's cell, 0.01 to 3600: arc-seconds on a
                                 geographic grid, metres on a projected one
                                 (default: the first DEM's pixel; 3 arc-
                                 seconds without a DEM)
@@ -95,7 +97,8 @@ Runs:
                                 from the site
       --shard=K/N             with --sites: work out only the sites whose
                                 row (counted from 0) is K modulo N, into a
-                                partial map for 'coverage merge'
+                                partial map for 'coverage merge'; N at most
+                                the number of sites
 
 Map:
 
@@ -104,11 +107,31 @@ its pixels (or EPSG:4326), clipped to the sites' radius. Its Float32 bands:
 received_dbm, the level at the receiver; clearance_ratio, the least ratio
 of the clearance to the first Fresnel zone's radius along the path (below
 0: the terrain cuts the line of sight); with --sites also best_server, the
-row of the site received best (from 1), and servers, how many sites reach
-the cell at or above their sensitivity. Cells beyond the radius or without
-ground height hold the nodata value -9999. Its metadata name the model,
-the k-factor, the frequency, the heights, the sensitivity, the fade margin
-and the sites' ids by their row.
+row of the site received best (from 1; between equal levels the first row),
+and servers, how many sites reach the cell at or above their sensitivity;
+best_server is nodata where servers is 0. Cells beyond the radius or
+without ground height hold the nodata value -9999.
+
+Each path from a site is sampled every step along the geodesic, the step
+being the shorter side of the map's cell at the site: with the DEM's own
+pixel as the cell (no --resolution) that is the default step of
+'linkbudget-cli path' from the site, so path from the site to a cell's centre
+with its defaults gives the cell's value (the exact way to within float
+rounding; the fast way off by the distance from the radial). With
+--resolution, give path the map's step_m as --step. Heights are bilinear
+between the nearest DEM pixels that have a value, as in path: a point on
+valid ground next to a void keeps its height, a point inside a void has
+none.
+
+Its metadata hold every input that decides a cell: model, k_factor,
+frequency_mhz and tx_height_m (or "per site"), rx_height_m,
+sensitivity_dbm (the most sensitive site's), fade_margin_db, radius_km,
+sea_fraction, polarization, method, step_m (or "per site"), sample_rule,
+dem_1, dem_2, ... (absolute paths), and for every site by its row i
+site_i (the id), site_i_lat, site_i_lon, site_i_tx_height_m and
+site_i_tx_power, site_i_rx_sensitivity, site_i_frequency,
+site_i_environment_loss, site_i_tx_gain, site_i_rx_gain; a partial map
+also its shard.
 
 Sites file:
 
@@ -124,17 +147,21 @@ Merge:
 'coverage merge' combines the partial maps of the shards of one run, given
 in any order, into the bytes the whole run writes: in every cell the best
 level with its clearance and its server, and the sum of the counts. It
-refuses partials of another grid or another run, naming the first
-difference, and a shard given twice or missing. It takes --output, --png,
+refuses partials of another grid or another run (any metadata key but the
+shard), naming the first difference, and a shard given twice or missing.
+It takes --output, --png,
 --kmz, --contours and --quiet as above; --hillshade needs the run's --dem,
-and --sites the run's sites file for the KMZ's placemarks.
+and --sites the run's sites file for the KMZ's placemarks, checked against
+the map's sites (ids, positions, and the heights and figures it gives).
 
 Standard error:
 
 On a terminal, a progress line shows the share done, the time so far and
 an estimate of the time left. At the end one line sums up: the cells with
 a value, the share of them at or above the sensitivity, and the time taken.
---quiet leaves out both; messages say what went wrong whatever --quiet.
+--quiet leaves out both; messages say what went wrong whatever --quiet,
+and so do notes: a DEM whose -32768 is taken as a void, and how many cells
+within the radius have no value (beyond every DEM, or cut off by a void).
 Every file is written in full or not at all.
 
 Exit status:

@@ -60,49 +60,32 @@ std::optional<int> ParseCommandLine(int argc, char **argv, MergeSettings &s) {
   return std::nullopt;
 }
 
-// The sites file's sites, none without one. Throws UsageError.
-std::vector<coverage::Site> ReadSites(const std::string &file) {
+// The sites file's sites, none without one.
+// Throws base::Error (cause Request).
+coverage::SitesFile ReadSites(const std::string &file) {
   if (file.empty())
     return {};
-  try {
-    return coverage::ReadSites(file, coverage::Site()).sites;
-  } catch (const base::Error &e) {
-    throw UsageError(e.what());
-  }
+  return coverage::ReadSites(file, coverage::Site());
 }
 
-// The value of a metadata key, or nullptr.
-const std::string *Find(const coverage::Map &map, const std::string &key) {
-  for (const auto &[name, value] : map.metadata)
-    if (name == key)
-      return &value;
-  return nullptr;
-}
-
-// The sites as placemarks, when they are the map's: the ids it names by
-// their row (metadata site_1, site_2, ...). Throws UsageError.
-std::vector<coverage::Placemark>
-Placemarks(const std::vector<coverage::Site> &sites, const coverage::Map &map,
-           const std::string &file) {
+// The sites as placemarks, once they are found to be the map's. Throws
+// base::Error (cause Request).
+std::vector<coverage::Placemark> Placemarks(const coverage::SitesFile &sites,
+                                            const coverage::Map &map,
+                                            const std::string &file) {
   std::vector<coverage::Placemark> marks;
-  for (std::size_t i = 0; i <= sites.size() && !sites.empty(); ++i) {
-    const std::string *id = Find(map, "site_" + std::to_string(i + 1));
-    const std::string *given = i < sites.size() ? &sites[i].id : nullptr;
-    if ((id == nullptr) != (given == nullptr) || (id && *id != *given))
-      throw UsageError(
-          "--sites: " + file + ": the map's site " + std::to_string(i + 1) +
-          " is " + (id ? "'" + *id + "'" : std::string("none")) +
-          ", the file's " + (given ? "'" + *given + "'" : std::string("none")));
-    if (given)
-      marks.push_back(coverage::MarkOf(sites[i]));
-  }
+  if (sites.sites.empty())
+    return marks;
+  coverage::CheckSites(map, sites, "--sites: " + file);
+  for (const coverage::Site &site : sites.sites)
+    marks.push_back(coverage::MarkOf(site));
   return marks;
 }
 
 int Run(const MergeSettings &s, const Stopwatch &clock) {
   if (const std::string error = s.outputs.CheckWritable(); !error.empty())
     return CoverageFailure(error);
-  const std::vector<coverage::Site> sites = ReadSites(s.sitesFile);
+  const coverage::SitesFile sites = ReadSites(s.sitesFile);
   const coverage::Map map = coverage::MergePartials(s.parts);
   s.outputs.Write(map, s.dems, Placemarks(sites, map, s.sitesFile));
   if (!s.quiet)

@@ -28,7 +28,13 @@ Sites and terrain:
       --dem=FILE              elevation raster GDAL opens (GeoTIFF, SRTM
                                 .hgt, a VRT mosaic; any CRS); give it again
                                 for more rasters: the first with a value at
-                                a point wins. Without --dem the ground is a
+                                a point wins. Heights are bilinear between
+                                the nearest pixels that have a value: a
+                                point beside a void keeps its neighbours'
+                                height, one inside a void has none (as in
+                                'coverage'); an Int16 raster with no nodata
+                                value has -32768 (SRTM's void) taken as no
+                                height. Without --dem the ground is a
                                 smooth earth at 0 m
       --k-factor=K            effective earth radius factor, 0.1 to 100: a
                                 decimal or a fraction (default 4/3)
@@ -36,8 +42,11 @@ Sites and terrain:
                                 clear, 0 to 1 (default 0.6)
       --step=METRES           between samples, at least 1, and small enough
                                 to leave 10 samples along the path, ends
-                                included (default: the first DEM's pixel
-                                along the path, 30 without a DEM)
+                                included (default: the shorter side of the
+                                first DEM's pixel at the transmitter, as
+                                'coverage' steps from a site over the DEM's
+                                pixels, or half the path if that is
+                                shorter; 30 without a DEM)
       --profile-in=FILE       take the ground from a CSV profile instead of
                                 a DEM; see Profile in. --from and --to are
                                 then optional: without them the azimuths
