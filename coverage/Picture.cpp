@@ -2,6 +2,7 @@
 
 #include "GdalCall.h"
 #include "Hillshade.h"
+#include "SideFiles.h"
 #include "path/OutputFile.h"
 
 #include <algorithm>
@@ -140,16 +141,19 @@ void WritePicture(const Map &map, const std::string &file,
     gdal::Fail(file, "cannot write it");
   gdal::Close(written, file);
   std::array<double, 6> transform = grid.geoTransform;
+  gdal::Reset();
   if (!GDALWriteWorldFile(output.TemporaryPath().c_str(), "pgw",
                           transform.data()))
     gdal::Fail(file, "cannot write its world file");
-  const std::string world = CPLResetExtension(file.c_str(), "pgw");
-  output.CommitSide(CPLGetFilename(world.c_str()));
+  const std::vector<std::string> sides = PictureSideFiles(file);
+  for (const std::string &side : sides)
+    output.CommitSide(CPLGetFilename(side.c_str()));
   try {
     output.Commit();
   } catch (...) {
     // Without its picture, the world file would place nothing.
-    std::remove(world.c_str());
+    for (const std::string &side : sides)
+      std::remove(side.c_str());
     throw;
   }
 }

@@ -6,7 +6,9 @@
 #include "coverage/GeoTiff.h"
 #include "coverage/Kmz.h"
 #include "coverage/Picture.h"
+#include "coverage/SideFiles.h"
 #include "path/Error.h"
+#include "path/OutputSet.h"
 
 #include <CLI/CLI.hpp>
 #include <utility>
@@ -42,21 +44,14 @@ void CoverageOutputs::Check(bool haveDems) const {
     throw UsageError("--hillshade shades the picture: give --png too");
   if (hillshade && !haveDems)
     throw UsageError("--hillshade needs the terrain: give --dem too");
-  const auto files = Files(*this);
-  for (std::size_t i = 0; i < files.size(); ++i)
-    for (std::size_t j = 0; j < i; ++j)
-      if (!files[i].second->empty() && *files[i].second == *files[j].second)
-        throw UsageError(std::string(files[i].first) + ": " + *files[i].second +
-                         " is also " + files[j].first);
 }
 
-std::string CoverageOutputs::CheckWritable() const {
-  for (const auto &[option, file] : Files(*this)) {
-    std::string error = file->empty() ? "" : cli::CheckWritable(option, *file);
-    if (!error.empty())
-      return error;
-  }
-  return "";
+void CoverageOutputs::AddTo(path::OutputSet &files) const {
+  for (const auto &[option, file] : Files(*this))
+    if (!file->empty())
+      files.Write(option, *file,
+                  file == &png ? coverage::PictureSideFiles(png)
+                               : std::vector<std::string>());
 }
 
 void CoverageOutputs::Write(
