@@ -21,6 +21,7 @@ Quiet::Quiet() : outer_(innermost) {
   // Debug messages must not overwrite the last error.
   CPLSetCurrentErrorHandlerCatchDebug(FALSE);
   CPLErrorReset();
+  errno = 0;
   innermost = this;
 }
 
@@ -46,11 +47,18 @@ void Reset() {
   if (innermost)
     innermost->first_.clear();
   CPLErrorReset();
+  errno = 0;
 }
 
 void Fail(const std::string &file, const std::string &what,
           path::Error::Cause cause) {
-  throw path::Error(file + ": " + what + ": " + Reason(), cause);
+  // Some of GDAL's calls fail on the system's word alone (a world file's
+  // write on a full disk): its text where GDAL gives none.
+  const int error = errno;
+  throw path::Error(
+      file + ": " + what + ": " +
+          Reason(error != 0 ? std::strerror(error) : "unknown reason"),
+      cause);
 }
 
 void Close(Dataset &dataset, const std::string &file) {

@@ -38,10 +38,11 @@ private:
 // Reset, or its last message, or the fallback when it has none.
 std::string Reason(const char *fallback = "unknown reason");
 
-// Forgets the failures so far.
+// Forgets the failures so far, errno too.
 void Reset();
 
-// Throws path::Error "FILE: WHAT: GDAL's reason".
+// Throws path::Error "FILE: WHAT: GDAL's reason", or the system's (errno,
+// cleared by Quiet and Reset) where GDAL gives none.
 [[noreturn]] void Fail(const std::string &file, const std::string &what,
                        path::Error::Cause cause = path::Error::Cause::Output);
 

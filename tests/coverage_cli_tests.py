@@ -389,13 +389,9 @@ class CoverageCommand(unittest.TestCase):
                         *[a for pair in files.items() for a in pair],
                         *FIGURES])
                     self.assertEqual((stdout, code), ("", 1))
-                    # The picture's writer learns of a full disk from its
-                    # world file, which GDAL writes without a reason.
-                    why = ("" if (option, column) == ("--png", "full disk")
-                           else re.escape(reason))
                     self.assertRegex(err, "^" + re.escape(
                         PREFIX + option + ": " + files[option] + ": ") +
-                        ".*" + why + ".*\n$")
+                        ".*" + re.escape(reason) + ".*\n$")
                     self.assertEqual(unwritable.listing(place), before)
                     # A full disk is found by writing, after the GeoTIFF.
                     self.assertEqual(os.path.exists(out),
@@ -536,7 +532,7 @@ class CoverageCommand(unittest.TestCase):
     def test_a_signal_leaves_no_temporary(self):
         # Sent while each writer in turn has its staging folder: the run
         # ends by the signal, and of it only the files written whole
-        # before remain, no staging folder, overview or lock file.
+        # remain, no staging folder, overview, partial file or lock file.
         place = tempfile.mkdtemp(dir=self.dir)
         files = [("--output", "s.tif"), ("--png", "s.png"),
                  ("--kmz", "s.kmz"), ("--contours", "s.geojson")]
@@ -556,9 +552,28 @@ class CoverageCommand(unittest.TestCase):
                 proc.send_signal(sig)
                 _, err = proc.communicate(timeout=300)
                 self.assertEqual((err, proc.returncode), (b"", -sig))
-                whole = [n for _, n in files[:i]]
-                self.assertEqual(sorted(os.listdir(place)),
-                                 sorted(whole + ["s.pgw"] * ("s.png" in whole)))
+                # On a loaded machine the writer may finish between the
+                # sight of its folder and the cleaning: its file is then
+                # whole. Nothing else of the run may remain.
+                left = sorted(os.listdir(place))
+                self.assertIn(left, [sorted(whole + ["s.pgw"] *
+                                            ("s.png" in whole))
+                                     for whole in ([n for _, n in files[:i]],
+                                                   [n for _, n in
+                                                    files[:i + 1]])])
+
+    def test_a_full_disk_at_the_world_file_is_named(self):
+        # One page left: the picture takes it, its world file finds none.
+        place, reason = unwritable.folder(self, "full disk")
+        fill = os.path.join(place, "fill")
+        os.truncate(fill, os.path.getsize(fill) - 4096)
+        png = os.path.join(place, "m.png")
+        self.assertEqual(run([*SITE, "--radius", "3", "--output",
+                              self.path("world.tif"), "--png", png,
+                              *FIGURES]),
+                         ("", PREFIX + "--png: " + png + ": cannot write "
+                          "its world file: " + reason + "\n", 1))
+        self.assertEqual(os.listdir(place), ["fill"])
 
     def test_merge_refuses_what_does_not_merge(self):
         common = ["--radius", "4", "--dem", self.dem, "--quiet", *FIGURES]
@@ -573,15 +588,37 @@ class CoverageCommand(unittest.TestCase):
             _, err, code = run([*sites, *extra, "--output", parts[name],
                                 *common])
             self.assertEqual((err, code), ("", 0))
+        # A partial of the run with one key more, as a tampered file has,
+        # and before the others: not to be taken for the first one lacking.
+        parts["extra"] = self.path("merge_extra.tif")
+        shutil.copy(parts["a1"], parts["extra"])
+        tampered = gdal.Open(parts["extra"], gdal.GA_Update)
+        tampered.SetMetadata({"a_extra": "1", **tampered.GetMetadata()})
+        gdal.PushErrorHandler("CPLQuietErrorHandler")  # no longer a COG
+        tampered = None
+        gdal.PopErrorHandler()
+        empty, folder = self.path("merge_empty.tif"), self.path("merge_dir")
+        open(empty, "w").close()
+        os.mkdir(folder)
         out = self.path("merged_bad.tif")
         cases = [
+            ("a key more", [parts["a0"], parts["extra"]], 2,
+             parts["extra"] + ": another run than " + parts["a0"] +
+             ": a_extra in its metadata"),
             ("another run", [parts["a0"], parts["k1"]], 2,
              parts["k1"] + ": another run than " + parts["a0"] + ": k_factor"),
             ("a shard twice", [parts["a0"], parts["a0"]], 2,
              parts["a0"] + ": "),
             ("a shard missing", [parts["a0"]], 2, "shard 1/2 is missing"),
             ("a map of one site", [parts["one"]], 2, parts["one"] + ": "),
-            ("not a map", [self.sites], 1, self.sites + ": "),
+            ("not a map", [self.sites], 1,
+             self.sites + ": cannot open it: it is not a GeoTIFF"),
+            ("missing", [self.path("nothing.tif")], 1,
+             self.path("nothing.tif") + ": cannot open it: " +
+             os.strerror(errno.ENOENT)),
+            ("empty", [empty], 1, empty + ": cannot open it: it is empty"),
+            ("a folder", [folder], 1,
+             folder + ": cannot open it: it is a folder"),
             ("none", [], 2, "give the partial maps to merge"),
             ("sites for no KMZ", [parts["a0"], parts["a1"], "--sites",
                                   self.sites], 2,
