@@ -84,6 +84,19 @@ std::string BesideDestination(const std::string &target,
   return FolderOf(Destination(target)) + "/" + NameOf(beside);
 }
 
+// The errno of the first thing writing the destination needs and lacks, or
+// 0: the folder takes the staging folder and the rename; an existing file
+// is replaced, and only with leave to write it.
+int Unwritable(const std::string &destination) {
+  if (faccessat(AT_FDCWD, FolderOf(destination).c_str(), W_OK | X_OK,
+                AT_EACCESS) != 0)
+    return errno;
+  if (faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) == 0 ||
+      errno == ENOENT)
+    return 0;
+  return errno;
+}
+
 } // namespace
 
 struct OutputSet::Held {
@@ -142,14 +155,7 @@ std::string OutputSet::CheckWritable() const {
   for (const Entry &e : entries_) {
     if (!e.written)
       continue;
-    const std::string destination = Destination(e.file);
-    int error = 0;
-    if (faccessat(AT_FDCWD, FolderOf(destination).c_str(), W_OK | X_OK,
-                  AT_EACCESS) != 0)
-      error = errno;
-    else if (faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0 &&
-             errno != ENOENT)
-      error = errno;
+    const int error = Unwritable(Destination(e.file));
     if (error != 0)
       return e.option + ": " + e.file + ": " + std::strerror(error);
   }
