@@ -103,11 +103,17 @@ void CompareRun(const GeoTiffReader &first, const GeoTiffReader &part) {
   const std::string other = "another run than " + first.File() + ": ";
   for (const auto &[key, value] : a) {
     const std::string *found = part.Find(key);
+    std::string why = other;
     if (!found)
-      Refuse(part.File(), other + "no " + key + " in its metadata");
-    if (*found != value)
       Refuse(part.File(),
-             other + key + " \"" + *found + "\", not \"" + value + "\"");
+             why.append("no ").append(key).append(" in its metadata"));
+    if (*found != value)
+      Refuse(part.File(), why.append(key)
+                              .append(" \"")
+                              .append(*found)
+                              .append("\", not \"")
+                              .append(value)
+                              .append("\""));
   }
   for (const auto &item : b)
     if (!first.Find(item.first))
