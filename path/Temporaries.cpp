@@ -58,6 +58,10 @@ std::map<unsigned, std::string> &Paths() {
   _exit(128 + signal);
 }
 
+// The target's name as it leads a temporary's: cut so that host, process
+// and mkdtemp's six characters still fit a file name (255 bytes).
+std::string Tag(const std::string &name) { return name.substr(0, 120); }
+
 std::string HostName() {
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
@@ -124,14 +128,14 @@ Hold::~Hold() { Lock().unlock(); }
 
 std::string OwnPrefix(const std::string &name) {
   static const std::string host = HostName();
-  return "." + name + "." + host + "." + std::to_string(getpid()) + ".";
+  return "." + Tag(name) + "." + host + "." + std::to_string(getpid()) + ".";
 }
 
 void RemoveStale(const std::string &folder, const std::string &name) {
   static const std::string host = HostName();
   // ".NAME.HOST.PID.XXXXXX", where NAME and HOST may hold dots: the PID and
   // the six characters of mkdtemp are the last two parts.
-  const std::string start = "." + name + "." + host + ".";
+  const std::string start = "." + Tag(name) + "." + host + ".";
   std::error_code error;
   for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string found = entry.path().filename().string();

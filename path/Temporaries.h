@@ -50,7 +50,7 @@ public:
 };
 
 // ".NAME.HOST.PID.": the start of the name of a temporary of this process
-// made for NAME.
+// made for NAME (its first 120 bytes, so that the whole fits a file name).
 std::string OwnPrefix(const std::string &name);
 
 // Removes, in the folder, the temporaries named for NAME that a process of
