@@ -5,6 +5,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -37,6 +38,14 @@ std::map<unsigned, std::string> &Paths() {
 }
 
 [[noreturn]] void CleanAndEnd(int signal) {
+  // What the work says from here on is the cleaning's doing (a file
+  // removed from under a writer that has not stopped yet), not a failure of
+  // its own: its standard error goes nowhere.
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0) {
+    dup2(null, STDERR_FILENO);
+    close(null);
+  }
   Lock().lock();
   for (const auto &entry : Paths()) {
     // A writer in another thread may still add a file while the folder is
