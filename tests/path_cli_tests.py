@@ -1033,7 +1033,13 @@ class PathCommand(unittest.TestCase):
                 while not os.listdir(staging):
                     time.sleep(0.001)
                 proc.send_signal(sig)
-                out, err = proc.communicate(timeout=60)
+                # Standard input stays open: the run cannot end its batch
+                # before the signal ends it.
+                proc.wait(timeout=60)
+                proc.stdin.close()
+                err = proc.stderr.read()
+                proc.stdout.close()
+                proc.stderr.close()
                 self.assertEqual((err, proc.returncode), (b"", -sig))
                 self.assertEqual(os.listdir(place), [])
         # What SIGKILL leaves, a later run removes: its own host's, of
