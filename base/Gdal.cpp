@@ -26,6 +26,7 @@ ErrorRecorder::ErrorRecorder()
   // Debug messages must not overwrite the last error.
   CPLSetCurrentErrorHandlerCatchDebug(FALSE);
   CPLErrorReset();
+  errno = 0;
   innermost = this;
 }
 
@@ -53,11 +54,17 @@ void Reset() {
   if (innermost)
     innermost->first_.clear();
   CPLErrorReset();
+  errno = 0;
 }
 
 void Fail(const std::string &file, const std::string &what,
           Error::Cause cause) {
-  throw Error(file + ": " + what + ": " + Reason(), cause);
+  // Some of GDAL's calls fail on the system's word alone (a world file's
+  // write on a full disk): its text where GDAL gives none.
+  const int error = errno;
+  throw Error(file + ": " + what + ": " +
+                  Reason(error != 0 ? std::strerror(error) : "unknown reason"),
+              cause);
 }
 
 void Close(Dataset &dataset, const std::string &file) {

@@ -45,10 +45,11 @@ std::string Reason(const char *fallback = "unknown reason");
 // GDAL's last message, or the fallback when it has none.
 std::string LastMessage(const char *fallback = "unknown reason");
 
-// Forgets the failures so far.
+// Forgets the failures so far, errno too.
 void Reset();
 
-// Throws base::Error "FILE: WHAT: GDAL's reason".
+// Throws base::Error "FILE: WHAT: GDAL's reason", or the system's (errno,
+// cleared by ErrorRecorder and Reset) where GDAL gives none.
 [[noreturn]] void Fail(const std::string &file, const std::string &what,
                        Error::Cause cause = Error::Cause::Output);
 

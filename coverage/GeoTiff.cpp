@@ -4,8 +4,12 @@
 #include "base/OutputFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cpl_string.h>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace coverage {
 
@@ -52,6 +56,24 @@ void Describe(GDALDataset &source, const Map &map, const std::string &file) {
   for (const auto &[key, value] : map.metadata)
     if (source.SetMetadataItem(key.c_str(), value.c_str()) != CE_None)
       gdal::Fail(file, "cannot set the metadata " + key);
+}
+
+// Why GDAL opened no GeoTIFF: the system's reason or what the file is
+// where that says more than GDAL (which says nothing of a missing, empty
+// or folder name it was not asked to create), else GDAL's.
+std::string WhyNotOpened(const std::string &file) {
+  struct stat info;
+  if (stat(file.c_str(), &info) != 0)
+    return std::strerror(errno);
+  if (S_ISDIR(info.st_mode))
+    return "it is a folder";
+  if (!S_ISREG(info.st_mode))
+    return "it is not a file";
+  if (access(file.c_str(), R_OK) != 0)
+    return std::strerror(errno);
+  if (info.st_size == 0)
+    return "it is empty";
+  return gdal::Reason("it is not a GeoTIFF");
 }
 
 [[noreturn]] void NotAMap(const std::string &file, const std::string &why) {
@@ -117,7 +139,8 @@ GeoTiffReader::GeoTiffReader(const std::string &file) : file_(file) {
                                    GDAL_OF_RASTER | GDAL_OF_READONLY, drivers,
                                    nullptr, nullptr));
   if (!dataset_)
-    gdal::Fail(file, "cannot open it", base::Error::Cause::Terrain);
+    throw base::Error(file + ": cannot open it: " + WhyNotOpened(file),
+                      base::Error::Cause::Terrain);
   GDALDataset &dataset = *dataset_;
   grid_.width = dataset.GetRasterXSize();
   grid_.height = dataset.GetRasterYSize();

@@ -86,20 +86,30 @@ Metadata WithoutShard(const Metadata &metadata) {
   return rest;
 }
 
-// The first key, in the first file's order, where the runs differ.
+// The first key, in the first file's order, where the runs differ, then
+// the first the part has beyond them; each looked up by name, so that an
+// extra key is named as such, not as the absence of the next.
 void CompareRun(const GeoTiffReader &first, const GeoTiffReader &part) {
   const Metadata a = WithoutShard(first.Metadata());
   const Metadata b = WithoutShard(part.Metadata());
   const std::string other = "another run than " + first.File() + ": ";
-  for (std::size_t i = 0; i < a.size() || i < b.size(); ++i) {
-    if (i == b.size() || (i < a.size() && a[i].first != b[i].first))
-      Refuse(part.File(), other + "no " + a[i].first + " in its metadata");
-    if (i == a.size())
-      Refuse(part.File(), other + b[i].first + " in its metadata");
-    if (a[i].second != b[i].second)
-      Refuse(part.File(), other + a[i].first + " \"" + b[i].second +
-                              "\", not \"" + a[i].second + "\"");
+  for (const auto &[key, value] : a) {
+    const std::string *found = part.Find(key);
+    std::string why = other;
+    if (!found)
+      Refuse(part.File(),
+             why.append("no ").append(key).append(" in its metadata"));
+    if (*found != value)
+      Refuse(part.File(), why.append(key)
+                              .append(" \"")
+                              .append(*found)
+                              .append("\", not \"")
+                              .append(value)
+                              .append("\""));
   }
+  for (const auto &item : b)
+    if (!first.Find(item.first))
+      Refuse(part.File(), other + item.first + " in its metadata");
 }
 
 // How many sites the run had: its metadata's site_1, site_2, ...

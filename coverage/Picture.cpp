@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "Hillshade.h"
 #include "MemoryDataset.h"
+#include "SideFiles.h"
 #include "base/OutputFile.h"
 
 #include <GeographicLib/Geodesic.hpp>
@@ -287,10 +288,6 @@ Image ColourMap(const Map &map, const ColourSteps &steps, int scale,
   return image;
 }
 
-std::vector<std::string> PictureSideFiles(const std::string &file) {
-  return {CPLResetExtension(file.c_str(), "pgw"), file + ".aux.xml"};
-}
-
 void WritePicture(const Map &map, const std::string &file,
                   const std::vector<Placemark> &sites,
                   const std::vector<std::string> &hillshadeDems) {
@@ -351,10 +348,11 @@ void WritePicture(const Map &map, const std::string &file,
   if (!written)
     gdal::Fail(file, "cannot write it");
   gdal::Close(written, file);
+  gdal::Reset();
   if (!GDALWriteWorldFile(output.TemporaryPath().c_str(), "pgw",
                           placed.geoTransform.data()))
     gdal::Fail(file, "cannot write its world file");
-  std::vector<std::string> sides = PictureSideFiles(file);
+  const std::vector<std::string> sides = PictureSideFiles(file);
   for (const std::string &side : sides)
     output.CommitSide(CPLGetFilename(side.c_str()));
   try {

@@ -20,6 +20,7 @@
 #include "coverage/Legend.h"
 #include "coverage/Map.h"
 #include "coverage/Placemark.h"
+#include "coverage/SideFiles.h"
 
 #include <cstdint>
 #include <string>
@@ -43,9 +44,6 @@ Grid PictureGrid(const Grid &grid, int scale);
 // cells are clear.
 Image ColourMap(const Map &map, const ColourSteps &steps, int scale,
                 const std::vector<std::uint8_t> *shade, bool opaque);
-
-// The files written beside the picture: its world file and its CRS.
-std::vector<std::string> PictureSideFiles(const std::string &file);
 
 // Writes the PNG, its world file and its CRS through base::OutputFile; the
 // hillshade of the DEMs beneath when any are given. Sites outside the map

@@ -7,14 +7,19 @@ usage: CLI=<linkbudget-cli> coverage_cli_tests.py"""
 
 import array
 import datetime
+import errno
+import fcntl
 import json
 import math
 import os
 import pty
 import re
 import shutil
+import signal
+import socket
 import subprocess
 import tempfile
+import time
 import unittest
 import zipfile
 import xml.etree.ElementTree as ET
@@ -65,6 +70,18 @@ def write_ridge(path):
 def cell_centre(dataset, column, row):
     gt = dataset.GetGeoTransform()
     return (gt[3] + (row + 0.5) * gt[5], gt[0] + (column + 0.5) * gt[1])
+
+
+def wait_for_entry(folder, prefix):
+    """The first entry of the folder whose name starts with the prefix, as
+    soon as it appears."""
+    deadline = time.monotonic() + 300
+    while time.monotonic() < deadline:
+        for name in os.listdir(folder):
+            if name.startswith(prefix):
+                return os.path.join(folder, name)
+        time.sleep(0.0005)
+    raise AssertionError("no " + prefix + "* in " + folder)
 
 
 def read(path):
@@ -481,13 +498,9 @@ class CoverageCommand(unittest.TestCase):
                         *[a for pair in files.items() for a in pair],
                         *FIGURES])
                     self.assertEqual((stdout, code), ("", 1))
-                    # The picture's writer learns of a full disk from its
-                    # world file, which GDAL writes without a reason.
-                    why = ("" if (option, column) == ("--png", "full disk")
-                           else re.escape(reason))
                     self.assertRegex(err, "^" + re.escape(
                         PREFIX + option + ": " + files[option] + ": ") +
-                        ".*" + why + ".*\n$")
+                        ".*" + re.escape(reason) + ".*\n$")
                     self.assertEqual(unwritable.listing(place), before)
                     # A full disk is found by writing, after the GeoTIFF.
                     self.assertEqual(os.path.exists(out),
@@ -510,6 +523,182 @@ class CoverageCommand(unittest.TestCase):
                 self.assertEqual(err, PREFIX + "--png: " + self.path(side) +
                                  ": Is a directory\n")
                 self.assertFalse(os.path.exists(out))
+    def test_files_it_must_never_destroy(self):
+        # Checked by identity before any work: a usage error, and every
+        # file as it was (an input, a device, a FIFO that must not block).
+        place = tempfile.mkdtemp(dir=self.dir)
+        at = lambda name: os.path.join(place, name)
+        victim, sites = at("victim.tif"), at("sites.csv")
+        shutil.copy(self.dem, victim)
+        shutil.copy(self.sites, sites)
+        os.link(victim, at("hard.tif"))
+        os.symlink(victim, at("soft.tif"))
+        os.symlink(at("nowhere"), at("dangling.tif"))
+        os.mkfifo(at("fifo.tif"))
+        os.mkdir(at("folder.png"))
+        os.mkdir(at("w.pgw"))
+        parts = [self.path("never_p0.tif"), self.path("never_p1.tif")]
+        for k, part in enumerate(parts):
+            self.assertEqual(run(["--sites", self.sites, "--shard",
+                                  f"{k}/2", "--radius", "3", "--output",
+                                  part, "--quiet", *FIGURES])[1:], ("", 0))
+        dem = ["--site", "46.5,7.1", "--radius", "3", "--dem", victim]
+        cases = [
+            ("the DEM", [*dem, "--output", victim],
+             "--output: " + victim + " is also --dem"),
+            ("the DEM by a hard link", [*dem, "--output", at("hard.tif")],
+             "--output: " + at("hard.tif") + " is also --dem (" + victim
+             + ")"),
+            ("the DEM by a symbolic link", [*dem, "--output",
+                                            at("soft.tif")],
+             "--output: " + at("soft.tif") + " is also --dem"),
+            ("the sites file", ["--sites", sites, "--radius", "3",
+                                "--output", at("m.tif"), "--contours",
+                                sites], "--contours: " + sites +
+             " is also --sites"),
+            ("one file in two spellings", [*SITE, "--radius", "3",
+                                           "--output", "a.tif", "--png",
+                                           "./a.tif"],
+             "--png: ./a.tif is also --output (a.tif)"),
+            ("through the parent folder", [*SITE, "--radius", "3",
+                                           "--output", "a.tif", "--kmz",
+                                           "../" + os.path.basename(place)
+                                           + "/a.tif"],
+             "--kmz: ../" + os.path.basename(place) + "/a.tif is also "
+             "--output (a.tif)"),
+            ("the picture's world file", [*SITE, "--radius", "3",
+                                          "--output", "m.pgw", "--png",
+                                          "m.png"],
+             "--png: ./m.pgw is also --output (m.pgw)"),
+            ("a device", [*SITE, "--radius", "3", "--output", "/dev/null"],
+             "--output: /dev/null: is a device"),
+            ("a FIFO", [*SITE, "--radius", "3", "--output",
+                        at("fifo.tif")],
+             "--output: " + at("fifo.tif") + ": is a FIFO"),
+            ("a folder", [*SITE, "--radius", "3", "--output", at("m.tif"),
+                          "--png", at("folder.png")],
+             "--png: " + at("folder.png") + ": is a folder"),
+            ("a world file that is a folder",
+             [*SITE, "--radius", "3", "--output", at("m.tif"), "--png",
+              at("w.png")], "--png: " + at("w.pgw") + ": is a folder"),
+            ("a link to nothing", [*SITE, "--radius", "3", "--output",
+                                   at("dangling.tif")],
+             "--output: " + at("dangling.tif") + ": a link to no file"),
+            ("a partial it merges", ["merge", *parts, "--output",
+                                     parts[1]],
+             "--output: " + parts[1] + " is also a partial map"),
+        ]
+        before = {n: read(at(n)) for n in ("victim.tif", "sites.csv")}
+        for why, args, message in cases:
+            with self.subTest(why):
+                merge = args[0] == "merge"
+                stdout, err, code = run(args + ([] if merge else FIGURES),
+                                        cwd=place)
+                self.assertEqual((stdout, code), ("", 2), err)
+                self.assertTrue(err.startswith(PREFIX + message), err)
+                self.assertTrue(err.endswith(TRY_MERGE if merge else TRY))
+                self.assertEqual({n: read(at(n)) for n in before}, before)
+                self.assertTrue(os.path.exists("/dev/null") and
+                                not os.path.isfile("/dev/null"))
+                self.assertEqual(sorted(os.listdir(place)),
+                                 ["dangling.tif", "fifo.tif", "folder.png",
+                                  "hard.tif", "sites.csv", "soft.tif",
+                                  "victim.tif", "w.pgw"])
+        # A link to a file is written through: the file is the map, the
+        # link stays a link.
+        target, link = at("target.tif"), at("link.tif")
+        shutil.copy(self.sites, target)
+        os.symlink(target, link)
+        self.assertEqual(run([*SITE, "--radius", "3", "--output", link,
+                              "--quiet", *FIGURES])[1:], ("", 0))
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(gdal.Open(target).RasterCount, 2)
+
+    def test_a_read_only_folder_is_found_before_any_work(self):
+        # An existing file there could be opened for writing; the rename
+        # that replaces it could not be made.
+        place = tempfile.mkdtemp(dir=self.dir)
+        png = os.path.join(place, "map.png")
+        with open(png, "w") as f:
+            f.write("old")
+        if os.geteuid() == 0:
+            subprocess.run(["mount", "--bind", place, place], check=True)
+            self.addCleanup(subprocess.run, ["umount", place], check=True)
+            subprocess.run(["mount", "-o", "remount,bind,ro", place],
+                           check=True)
+            reason = os.strerror(errno.EROFS)
+        else:
+            os.chmod(place, 0o555)
+            self.addCleanup(os.chmod, place, 0o755)
+            reason = os.strerror(errno.EACCES)
+        out = self.path("read_only.tif")
+        self.assertEqual(run([*SITE, "--radius", "3", "--output", out,
+                              "--png", png, *FIGURES]),
+                         ("", PREFIX + "--png: " + png + ": " + reason +
+                          "\n", 1))
+        self.assertFalse(os.path.exists(out))
+
+    def test_a_second_run_on_the_same_files_is_refused(self):
+        # The lock another run would hold on the picture, held here.
+        out, png = self.path("locked.tif"), self.path("locked.png")
+        with open(os.path.join(self.dir, ".locked.png.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            self.assertEqual(run([*SITE, "--radius", "3", "--output", out,
+                                  "--png", png, *FIGURES]),
+                             ("", PREFIX + "--png: " + png +
+                              ": another run is writing it\n", 1))
+        self.assertFalse(os.path.exists(out))
+        self.assertEqual(run([*SITE, "--radius", "3", "--output", out,
+                              "--png", png, "--quiet", *FIGURES])[1:],
+                         ("", 0))
+        self.assertEqual([n for n in os.listdir(self.dir)
+                          if n.startswith(".locked")], [])
+
+    def test_a_signal_leaves_no_temporary(self):
+        # Sent while each writer in turn has its staging folder: the run
+        # ends by the signal, and of it only the files written whole
+        # remain, no staging folder, overview, partial file or lock file.
+        place = tempfile.mkdtemp(dir=self.dir)
+        files = [("--output", "s.tif"), ("--png", "s.png"),
+                 ("--kmz", "s.kmz"), ("--contours", "s.geojson")]
+        sigs = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP,
+                signal.SIGTERM]
+        host = socket.gethostname()
+        for i, ((option, name), sig) in enumerate(zip(files, sigs)):
+            with self.subTest(option):
+                for done in os.listdir(place):
+                    os.remove(os.path.join(place, done))
+                proc = subprocess.Popen(
+                    [CLI, "coverage", *SITE, "--radius", "8",
+                     "--resolution", "1", "--quiet",
+                     *[a for pair in files for a in pair], *FIGURES],
+                    cwd=place, stderr=subprocess.PIPE)
+                wait_for_entry(place, ".%s.%s.%d." % (name, host, proc.pid))
+                proc.send_signal(sig)
+                _, err = proc.communicate(timeout=300)
+                self.assertEqual((err, proc.returncode), (b"", -sig))
+                # On a loaded machine the writer may finish between the
+                # sight of its folder and the cleaning: its file is then
+                # whole. Nothing else of the run may remain.
+                left = sorted(os.listdir(place))
+                self.assertIn(left, [sorted(whole + ["s.pgw"] *
+                                            ("s.png" in whole))
+                                     for whole in ([n for _, n in files[:i]],
+                                                   [n for _, n in
+                                                    files[:i + 1]])])
+
+    def test_a_full_disk_at_the_world_file_is_named(self):
+        # One page left: the picture takes it, its world file finds none.
+        place, reason = unwritable.folder(self, "full disk")
+        fill = os.path.join(place, "fill")
+        os.truncate(fill, os.path.getsize(fill) - 4096)
+        png = os.path.join(place, "m.png")
+        self.assertEqual(run([*SITE, "--radius", "3", "--output",
+                              self.path("world.tif"), "--png", png,
+                              *FIGURES]),
+                         ("", PREFIX + "--png: " + png + ": cannot write "
+                          "its world file: " + reason + "\n", 1))
+        self.assertEqual(os.listdir(place), ["fill"])
 
     def test_merge_refuses_what_does_not_merge(self):
         common = ["--radius", "4", "--quiet"]
@@ -531,6 +720,18 @@ class CoverageCommand(unittest.TestCase):
                                 "-100", "-f", "868", "-e", "0", "--tx-gain",
                                 gain, "--rx-gain", "0"])
             self.assertEqual((err, code), ("", 0))
+        # A partial of the run with one key more, as a tampered file has,
+        # and before the others: not to be taken for the first one lacking.
+        parts["extra"] = self.path("merge_extra.tif")
+        shutil.copy(parts["a1"], parts["extra"])
+        tampered = gdal.Open(parts["extra"], gdal.GA_Update)
+        tampered.SetMetadata({"a_extra": "1", **tampered.GetMetadata()})
+        gdal.PushErrorHandler("CPLQuietErrorHandler")  # no longer a COG
+        tampered = None
+        gdal.PopErrorHandler()
+        empty, folder = self.path("merge_empty.tif"), self.path("merge_dir")
+        open(empty, "w").close()
+        os.mkdir(folder)
         # Numbers in a file that would ask for memory: a shard count far
         # beyond the sites, a sparse grid far beyond a run's cells.
         many = self.path("merge_many.tif")
@@ -571,13 +772,23 @@ class CoverageCommand(unittest.TestCase):
                                       self.path("merged_bad.kmz")], 2,
              "--sites: " + moved + ": not the map's sites: site_2_lat "
              "'46.54', the map's '46.53'"),
+            ("a key more", [parts["a0"], parts["extra"]], 2,
+             parts["extra"] + ": another run than " + parts["a0"] +
+             ": a_extra in its metadata"),
             ("another run", [parts["a0"], parts["k1"]], 2,
              parts["k1"] + ": another run than " + parts["a0"] + ": k_factor"),
             ("a shard twice", [parts["a0"], parts["a0"]], 2,
              parts["a0"] + ": "),
             ("a shard missing", [parts["a0"]], 2, "shard 1/2 is missing"),
             ("a map of one site", [parts["one"]], 2, parts["one"] + ": "),
-            ("not a map", [self.sites], 1, self.sites + ": "),
+            ("not a map", [self.sites], 1,
+             self.sites + ": cannot open it: it is not a GeoTIFF"),
+            ("missing", [self.path("nothing.tif")], 1,
+             self.path("nothing.tif") + ": cannot open it: " +
+             os.strerror(errno.ENOENT)),
+            ("empty", [empty], 1, empty + ": cannot open it: it is empty"),
+            ("a folder", [folder], 1,
+             folder + ": cannot open it: it is a folder"),
             ("none", [], 2, "give the partial maps to merge"),
             ("sites for no KMZ", [parts["a0"], parts["a1"], "--sites",
                                   self.sites], 2,

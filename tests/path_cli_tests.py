@@ -10,9 +10,12 @@ import math
 import os
 import re
 import shutil
+import signal
+import socket
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -130,6 +133,23 @@ def without_model(out, form):
     empty = None if form == "json" else ""
     assert added == ["bullington", diffraction, empty, empty], added
     return text
+
+
+def wait_for_entry(folder, prefix):
+    """The first entry of the folder whose name starts with the prefix, as
+    soon as it appears."""
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        for name in os.listdir(folder):
+            if name.startswith(prefix):
+                return os.path.join(folder, name)
+        time.sleep(0.0005)
+    raise AssertionError("no " + prefix + "* in " + folder)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 
 class PathCommand(unittest.TestCase):
@@ -947,6 +967,109 @@ class PathCommand(unittest.TestCase):
                         ("linkbudget-cli: path: %s: %s: %s\n"
                          % (option, path, reason), 1))
                     self.assertEqual(unwritable.listing(place), before)
+
+    def test_files_it_must_never_destroy(self):
+        # Checked by identity before any work: a usage error, and every
+        # file as it was.
+        place = tempfile.mkdtemp(dir=self.dir)
+        at = lambda name: os.path.join(place, name)
+        survey, dem = at("survey.csv"), at("dem.tif")
+        with open(survey, "w") as f:
+            f.write(run([*EQUATOR, "--dem", self.plane, "--step=2000",
+                         "--profile", "--format=csv", *FIGURES])[0])
+        shutil.copy(self.plane, dem)
+        os.symlink(survey, at("link.csv"))
+        os.link(dem, at("dem.kml"))
+        with open(at("p.csv"), "w") as f:
+            f.write("old")
+        os.symlink(at("p.csv"), at("q.svg"))
+        os.symlink("/dev/null", at("null.csv"))
+        os.mkfifo(at("fifo.svg"))
+        given = ["--profile-in", survey, *FIGURES]
+        cases = [
+            ("the profile read", [*given, "--profile=" + survey],
+             "--profile: " + survey + " is also --profile-in"),
+            ("the profile read, by a link", [*given, "--profile=" +
+                                             at("link.csv")],
+             "--profile: " + at("link.csv") + " is also --profile-in ("
+             + survey + ")"),
+            ("the DEM, by a hard link", [*EQUATOR, "--dem", dem,
+                                         "--kml=" + at("dem.kml"),
+                                         *FIGURES],
+             "--kml: " + at("dem.kml") + " is also --dem (" + dem + ")"),
+            ("two outputs, by a link", [*given, "--profile=" + at("p.csv"),
+                                        "--plot", at("q.svg")],
+             "--plot: " + at("q.svg") + " is also --profile (" +
+             at("p.csv") + ")"),
+            ("a FIFO", [*given, "--plot", at("fifo.svg")],
+             "--plot: " + at("fifo.svg") + ": is a FIFO"),
+            ("a device, by a link", [*given, "--profile=" + at("null.csv")],
+             "--profile: " + at("null.csv") + ": is a device"),
+        ]
+        listing = sorted(os.listdir(place))
+        before = {n: read_bytes(at(n))
+                  for n in ("survey.csv", "dem.tif", "p.csv")}
+        for why, args, message in cases:
+            with self.subTest(why):
+                self.assertEqual(run(args), (
+                    "", "linkbudget-cli: path: " + message + "\n" + TRY, 2))
+                self.assertEqual({n: read_bytes(at(n)) for n in before},
+                                 before)
+                self.assertEqual(sorted(os.listdir(place)), listing)
+        # A link to a file is written through; the link stays.
+        target, link = at("target.csv"), at("out.csv")
+        shutil.copy(dem, target)
+        os.symlink(target, link)
+        self.assertEqual(run([*given, "--profile=" + link])[1:], ("", 0))
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(read_bytes(target)[:9], b"distance_")
+
+    def test_a_signal_leaves_no_temporary(self):
+        # A batch writes its samples as the links come: with a link read
+        # and the next not yet given, the file is half written in its
+        # staging folder when the signal comes. The run ends by the
+        # signal, and its folder holds only what a later run made stale,
+        # which that run removes.
+        place = tempfile.mkdtemp(dir=self.dir)
+        samples = os.path.join(place, "samples.csv")
+        links = b"from_lat,from_lon,to_lat,to_lon\n0,0.01,0,0.19\n"
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal.Signals(sig).name):
+                proc = subprocess.Popen(
+                    [CLI, "path", "--batch", "--dem", self.plane,
+                     "--step=1000", "--profile=" + samples, *FIGURES],
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE)
+                proc.stdin.write(links)
+                proc.stdin.flush()
+                staging = wait_for_entry(place, ".samples.csv.%s.%d." % (
+                    socket.gethostname(), proc.pid))
+                while not os.listdir(staging):
+                    time.sleep(0.001)
+                proc.send_signal(sig)
+                # Standard input stays open: the run cannot end its batch
+                # before the signal ends it.
+                proc.wait(timeout=60)
+                proc.stdin.close()
+                err = proc.stderr.read()
+                proc.stdout.close()
+                proc.stderr.close()
+                self.assertEqual((err, proc.returncode), (b"", -sig))
+                self.assertEqual(os.listdir(place), [])
+        # What SIGKILL leaves, a later run removes: its own host's, of
+        # processes gone; not a live one's, nor another host's.
+        host = socket.gethostname()
+        gone = subprocess.Popen(["true"])
+        gone.wait()
+        kept = [".samples.csv.%s.%d.abcdef" % (host, os.getpid()),
+                ".samples.csv.elsewhere.%d.abcdef" % gone.pid]
+        for name in kept + [".samples.csv.%s.%d.abcdef" % (host, gone.pid)]:
+            os.mkdir(os.path.join(place, name))
+        self.assertEqual(run([*EQUATOR, "--dem", self.plane,
+                              "--profile=" + samples, *FIGURES])[1:],
+                         ("", 0))
+        self.assertEqual(sorted(os.listdir(place)),
+                         sorted(kept + ["samples.csv"]))
 
     def test_a_plain_calculation_loads_no_gdal_or_qt(self):
         env = dict(os.environ, LD_DEBUG="files")

@@ -9,6 +9,8 @@
 #include "Outputs.h"
 #include "Progress.h"
 #include "base/Error.h"
+#include "base/OutputSet.h"
+#include "base/Temporaries.h"
 #include "cli/common/Arguments.h"
 #include "cli/common/GdalReport.h"
 #include "cli/common/Program.h"
@@ -64,6 +66,7 @@ struct Settings {
   std::array<bool, cli::kFigureCount> figureGiven{};
   std::string site, sitesFile;
   cli::CoverageOutputs outputs;
+  base::OutputSet files; // read and written, checked as a whole
   bool quiet = false;
 };
 
@@ -187,6 +190,13 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   s.figureGiven = p.figures.Read(s.defaults.budget);
   ReadSites(p, s);
   s.outputs.Check(!s.request.dems.empty());
+  for (const std::string &dem : s.request.dems)
+    s.files.Read("--dem", dem);
+  if (!s.sitesFile.empty())
+    s.files.Read("--sites", s.sitesFile);
+  s.outputs.AddTo(s.files);
+  if (const std::string error = s.files.CheckDistinct(); !error.empty())
+    throw UsageError(error);
   return std::nullopt;
 }
 
@@ -199,8 +209,9 @@ Placemarks(const std::vector<coverage::Site> &sites) {
   return marks;
 }
 
-int Run(const Settings &s, const cli::Stopwatch &clock) {
-  if (const std::string error = s.outputs.CheckWritable(); !error.empty())
+int Run(Settings &s, const cli::Stopwatch &clock) {
+  if (std::string error = s.files.CheckWritable();
+      !error.empty() || !(error = s.files.Lock()).empty())
     return cli::CoverageFailure(error);
   const coverage::Request &q = s.request;
   coverage::Map map;
@@ -239,6 +250,7 @@ int Main(int argc, char **argv) {
 // Nothing may unwind into the caller.
 extern "C" __attribute__((visibility("default"))) int
 linkbudget_coverage_main(int argc, char **argv) {
+  base::temporaries::EndCleanlyOnSignals();
   try {
     if (argc > 1 && std::strcmp(argv[1], "merge") == 0)
       return cli::MergeMain(argc - 1, argv + 1);

@@ -162,15 +162,32 @@ a value, the share of them at or above the sensitivity, and the time taken.
 --quiet leaves out both; messages say what went wrong whatever --quiet,
 and so do notes: a DEM whose -32768 is taken as a void, and how many cells
 within the radius have no value (beyond every DEM, or cut off by a void).
-Every file is written in full or not at all.
+
+Files:
+
+Every file is written in full or not at all: into a hidden folder beside
+it (.NAME.HOST.PID.XXXXXX), renamed into place when whole. Before any work
+a run refuses a file it would write that is also a file it reads or
+another it writes (the world file and the picture's .aux.xml included),
+however spelled (compared by device and inode, or by the resolved folder
+and name), and one that is a device, a FIFO, a socket or a folder; a
+symbolic link to a file is written through (the file replaced, the link
+kept). Each file is locked for the run (flock on a lock file .NAME.lock
+beside it, removed at the end): a second run writing any of the same
+files at the same time is refused. SIGINT, SIGTERM and SIGHUP end a run
+with 128 + the signal after removing its temporaries; a later run removes
+those a killed run of this host left.
 
 Exit status:
   0  the map and every file asked for were written
   1  a run failed: an output file that cannot be written (checked before
-     any work), a DEM that cannot be read, or a partial that cannot be read
+     any work) or that another run is writing, a DEM that cannot be read,
+     or a partial that cannot be read
   2  bad usage: an unknown option, a bad site, radius, height, k-factor,
      resolution or shard, a missing figure, a bad sites file, a site
-     outside every DEM, a DEM GDAL cannot open, partials that do not merge
+     outside every DEM, a DEM GDAL cannot open, partials that do not merge,
+     a file to write that is also read or written or is not a file (see
+     Files)
 
 Examples:
   linkbudget-cli coverage --site=46.5,7.9 --tx-height=30 --radius=20 \
@@ -206,12 +223,15 @@ Options:
       --quiet                 no summary
       --help                  display this help and exit
 
-'linkbudget-cli coverage --help' tells what the files hold.
+'linkbudget-cli coverage --help' tells what the files hold and how they
+are written and guarded (its Files).
 
 Exit status:
   0  the map and every file asked for were written
-  1  an output file cannot be written, or a partial cannot be read
-  2  bad usage, or partials that do not merge
+  1  an output file cannot be written or another run is writing it, or a
+     partial cannot be read
+  2  bad usage, partials that do not merge, or a file to write that is
+     also read (a partial) or written, or is not a file
 
 Example:
   linkbudget-cli coverage merge part*.tif --output=network.tif

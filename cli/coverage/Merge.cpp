@@ -8,6 +8,7 @@
 #include "Outputs.h"
 #include "Progress.h"
 #include "base/Error.h"
+#include "base/OutputSet.h"
 #include "cli/common/Arguments.h"
 #include "cli/common/GdalReport.h"
 #include "cli/common/Program.h"
@@ -30,6 +31,7 @@ struct MergeSettings {
   std::vector<std::string> parts, dems;
   std::string sitesFile;
   CoverageOutputs outputs;
+  base::OutputSet files; // read and written, checked as a whole
   bool quiet = false;
 };
 
@@ -57,6 +59,15 @@ std::optional<int> ParseCommandLine(int argc, char **argv, MergeSettings &s) {
   if (!s.sitesFile.empty() && s.outputs.kmz.empty())
     throw UsageError("--sites places the KMZ's sites: give --kmz too");
   s.outputs.Check(!s.dems.empty());
+  for (const std::string &part : s.parts)
+    s.files.Read("a partial map", part);
+  for (const std::string &dem : s.dems)
+    s.files.Read("--dem", dem);
+  if (!s.sitesFile.empty())
+    s.files.Read("--sites", s.sitesFile);
+  s.outputs.AddTo(s.files);
+  if (const std::string error = s.files.CheckDistinct(); !error.empty())
+    throw UsageError(error);
   return std::nullopt;
 }
 
@@ -82,8 +93,9 @@ std::vector<coverage::Placemark> Placemarks(const coverage::SitesFile &sites,
   return marks;
 }
 
-int Run(const MergeSettings &s, const Stopwatch &clock) {
-  if (const std::string error = s.outputs.CheckWritable(); !error.empty())
+int Run(MergeSettings &s, const Stopwatch &clock) {
+  if (std::string error = s.files.CheckWritable();
+      !error.empty() || !(error = s.files.Lock()).empty())
     return CoverageFailure(error);
   const coverage::SitesFile sites = ReadSites(s.sitesFile);
   const coverage::Map map = coverage::MergePartials(s.parts);

@@ -1,12 +1,14 @@
 #include "Outputs.h"
 
 #include "base/Error.h"
+#include "base/OutputSet.h"
 #include "cli/common/Arguments.h"
 #include "cli/common/Program.h"
 #include "coverage/Contours.h"
 #include "coverage/GeoTiff.h"
 #include "coverage/Kmz.h"
 #include "coverage/Picture.h"
+#include "coverage/SideFiles.h"
 
 #include <CLI/CLI.hpp>
 #include <cctype>
@@ -55,26 +57,14 @@ void CoverageOutputs::Check(bool haveDems) const {
     throw UsageError("--hillshade shades the picture: give --png too");
   if (hillshade && !haveDems)
     throw UsageError("--hillshade needs the terrain: give --dem too");
-  const auto files = Files(*this);
-  for (std::size_t i = 0; i < files.size(); ++i)
-    for (std::size_t j = 0; j < i; ++j)
-      if (!files[i].second->empty() && *files[i].second == *files[j].second)
-        throw UsageError(std::string(files[i].first) + ": " + *files[i].second +
-                         " is also " + files[j].first);
 }
 
-std::string CoverageOutputs::CheckWritable() const {
-  for (const auto &[option, file] : Files(*this)) {
-    std::string error = file->empty() ? "" : cli::CheckWritable(option, *file);
-    if (!error.empty())
-      return error;
-  }
-  // The files the picture implies: its world file and its CRS.
-  if (!png.empty())
-    for (const std::string &side : coverage::PictureSideFiles(png))
-      if (std::string error = cli::CheckWritable("--png", side); !error.empty())
-        return error;
-  return "";
+void CoverageOutputs::AddTo(base::OutputSet &files) const {
+  for (const auto &[option, file] : Files(*this))
+    if (!file->empty())
+      files.Write(option, *file,
+                  file == &png ? coverage::PictureSideFiles(png)
+                               : std::vector<std::string>());
 }
 
 void CoverageOutputs::Write(

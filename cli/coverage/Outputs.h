@@ -13,6 +13,10 @@ namespace coverage {
 struct Placemark;
 }
 
+namespace base {
+class OutputSet;
+}
+
 namespace cli {
 
 // The files a coverage run or merge writes: the GeoTIFF always, the
@@ -24,11 +28,11 @@ struct CoverageOutputs {
   // Declares --output, --png, --hillshade, --kmz and --contours.
   void Declare(CLI::App &app);
   // Checks them as a whole: --output given, --hillshade with --png and
-  // DEMs, no file named twice. Throws UsageError.
+  // DEMs. Throws UsageError.
   void Check(bool haveDems) const;
-  // "" when every file can be written, else "OPTION: FILE: why" for the
-  // first that cannot. Asked before any work; leaves nothing behind.
-  std::string CheckWritable() const;
+  // Adds every file the run writes to the set, the picture's side files
+  // too, by the names the writers give them.
+  void AddTo(base::OutputSet &files) const;
   // Writes every file asked for, the GeoTIFF first. Throws base::Error.
   void Write(const coverage::Map &map, const std::vector<std::string> &dems,
              const std::vector<coverage::Placemark> &sites) const;

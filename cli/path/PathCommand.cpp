@@ -7,6 +7,8 @@
 #include "PathRecords.h"
 #include "ProfileFile.h"
 #include "base/Error.h"
+#include "base/OutputSet.h"
+#include "base/Temporaries.h"
 #include "cli/common/Arguments.h"
 #include "cli/common/Figures.h"
 #include "cli/common/GdalReport.h"
@@ -62,6 +64,7 @@ struct Settings {
   bool sitesGiven = false;
   bool profileOnOutput = false; // --profile: the samples in the records
   std::string profileFile;      // --profile=FILE: the samples' own file
+  base::OutputSet files;        // read and written, checked as a whole
 };
 
 // What the command line gives before it is checked as a whole.
@@ -224,6 +227,19 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   if (s.profileOnOutput && !s.profileFile.empty())
     throw UsageError("give --profile or --profile=FILE, not both");
   s.request.keepProfile = s.profileOnOutput || !s.profileFile.empty();
+  for (const std::string &dem : s.dems)
+    s.files.Read("--dem", dem);
+  if (!s.profileIn.empty())
+    s.files.Read("--profile-in", s.profileIn);
+  for (const auto &[option, file] :
+       {std::pair<const char *, const std::string &>{"--profile",
+                                                     s.profileFile},
+        {"--plot", s.plot},
+        {"--kml", s.kml}})
+    if (!file.empty())
+      s.files.Write(option, file);
+  if (const std::string error = s.files.CheckDistinct(); !error.empty())
+    throw UsageError(error);
   return std::nullopt;
 }
 
@@ -238,14 +254,6 @@ std::vector<std::string> TerrainLines(const Settings &s) {
 int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
            cli::SamplesFile *profile) {
   path::Request &q = s.request;
-  for (const auto &[option, file] :
-       {std::pair<const char *, std::string>{"--plot", s.plot},
-        {"--kml", s.kml}}) {
-    const std::string error =
-        file.empty() ? "" : cli::CheckWritable(option, file);
-    if (!error.empty())
-      return Failure(error);
-  }
   const bool drawing = !s.plot.empty();
   q.keepProfile = q.keepProfile || drawing;
   path::Result result;
@@ -284,7 +292,8 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
     auto *draw = cli::ModuleFunction<cli::ProfilePlotFunction>(
         cli::kPlotModule, cli::kProfilePlotSymbol, error);
     if (draw)
-      draw(cli::ProfilePlotOf(q, result, s.name), s.plot, error);
+      cli::DrawPlot(*draw, cli::ProfilePlotOf(q, result, s.name), s.plot,
+                    error);
     if (!error.empty())
       code = Failure("--plot: " + error);
   }
@@ -538,12 +547,11 @@ int Main(int argc, char **argv) {
   writer.SetTerrain(TerrainLines(s));
   std::optional<cli::SamplesFile> profile;
   try {
-    if (!s.profileFile.empty()) {
-      const std::string error = cli::CheckWritable("--profile", s.profileFile);
-      if (!error.empty())
-        return Failure(error);
+    if (std::string error = s.files.CheckWritable();
+        !error.empty() || !(error = s.files.Lock()).empty())
+      return Failure(error);
+    if (!s.profileFile.empty())
       profile.emplace(s.profileFile, s.batch);
-    }
     cli::SamplesFile *samples = profile ? &*profile : nullptr;
     return s.batch ? RunBatch(s, *terrain, writer, samples)
                    : RunOne(s, *terrain, writer, samples);
@@ -559,6 +567,7 @@ int Main(int argc, char **argv) {
 // Nothing may unwind into the caller.
 extern "C" __attribute__((visibility("default"))) int
 linkbudget_path_main(int argc, char **argv) {
+  base::temporaries::EndCleanlyOnSignals();
   try {
     return Main(argc, argv);
   } catch (const std::exception &e) {

@@ -1,6 +1,8 @@
 #include "PathFiles.h"
 
 #include "PathRecords.h"
+#include "base/Error.h"
+#include "base/OutputFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +71,21 @@ path::KmlText KmlTextOf(const PathRecord &record,
   if (buffer)
     text.description.assign(buffer, size);
   return text;
+}
+
+void DrawPlot(ProfilePlotFunction &draw, const ProfilePlotData &data,
+              const std::string &file, std::string &error) {
+  try {
+    base::OutputFile output(file);
+    const std::string &temporary = output.TemporaryPath();
+    draw(data, temporary, error);
+    if (error.empty())
+      output.Commit();
+    else if (error.compare(0, temporary.size(), temporary) == 0)
+      error.replace(0, temporary.size(), file);
+  } catch (const base::Error &e) {
+    error = e.what();
+  }
 }
 
 } // namespace cli

@@ -25,4 +25,10 @@ path::KmlText KmlTextOf(const PathRecord &record,
                         const std::vector<std::string> &terrain,
                         const std::string &name);
 
+// Draws the plot through a staging folder of its own (base::OutputFile), as
+// every other file is written, so that a signal leaves none of it; error is
+// the plot module's, naming the file as given, or the commit's.
+void DrawPlot(ProfilePlotFunction &draw, const ProfilePlotData &data,
+              const std::string &file, std::string &error);
+
 } // namespace cli

@@ -171,15 +171,30 @@ strictly increasing from 0, heights in metres above sea level. The path
 runs along it: its last distance is the path's length. A bad file is a
 usage error naming the file and the line.
 
+Files:
+
+The plot, the KML and --profile=FILE are written in full or not at all:
+into a hidden folder beside each (.NAME.HOST.PID.XXXXXX), renamed into
+place when whole. Before any work a run refuses a file it would write that
+is also a file it reads (--dem, --profile-in) or another it writes, however
+spelled (compared by device and inode, or by the resolved folder and
+name), and one that is a device, a FIFO, a socket or a folder; a symbolic
+link to a file is written through (the file replaced, the link kept). Each
+is locked for the run (flock on a lock file .NAME.lock beside it, removed
+at the end): a second run writing any of them at the same time is refused.
+SIGINT, SIGTERM and SIGHUP end a run with 128 + the signal after removing
+its temporaries; a later run removes those a killed run of this host left.
+
 Exit status:
   0  every path worked out
   1  a path failed (a sample no DEM has a value for, figures whose sum
      overflows a double), or standard input, standard output, the plot, the
      KML or the profile file failed (a file that fails is not left behind,
-     whole or in part)
+     whole or in part), or another run is writing one of those files
   2  bad usage: an unknown option, a bad site, height, k-factor, clearance,
      step or frequency, a missing figure, a bad batch header, a DEM GDAL
-     cannot open, a bad --profile-in file
+     cannot open, a bad --profile-in file, a file to write that is also
+     read or written or is not a file (see Files)
 
 Examples:
   linkbudget-cli path --from=46.5,7.9 --to=46.6,8.1 20 -100 2400 0 16 16
