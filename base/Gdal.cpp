@@ -60,11 +60,14 @@ void Reset() {
 void Fail(const std::string &file, const std::string &what,
           Error::Cause cause) {
   // Some of GDAL's calls fail on the system's word alone (a world file's
-  // write on a full disk): its text where GDAL gives none.
+  // write on a full disk): its text where GDAL gives none, and beside
+  // GDAL's where that hides it (libpng says only "Write Error").
   const int error = errno;
-  throw Error(file + ": " + what + ": " +
-                  Reason(error != 0 ? std::strerror(error) : "unknown reason"),
-              cause);
+  const std::string system = error != 0 ? std::strerror(error) : "";
+  std::string why = Reason(error != 0 ? system.c_str() : "unknown reason");
+  if (!system.empty() && why.find(system) == std::string::npos)
+    why += " (" + system + ")";
+  throw Error(file + ": " + what + ": " + why, cause);
 }
 
 void Close(Dataset &dataset, const std::string &file) {

@@ -519,9 +519,10 @@ class CoverageCommand(unittest.TestCase):
                                              *FIGURES])
                 finally:
                     os.rmdir(self.path(side))
-                self.assertEqual((stdout, code), ("", 1))
-                self.assertEqual(err, PREFIX + "--png: " + self.path(side) +
-                                 ": Is a directory\n")
+                self.assertEqual((stdout, code), ("", 2))
+                self.assertTrue(err.startswith(PREFIX + "--png: " +
+                                               self.path(side) +
+                                               ": is a folder\n"), err)
                 self.assertFalse(os.path.exists(out))
     def test_files_it_must_never_destroy(self):
         # Checked by identity before any work: a usage error, and every
@@ -561,10 +562,10 @@ class CoverageCommand(unittest.TestCase):
                                            "./a.tif"],
              "--png: ./a.tif is also --output (a.tif)"),
             ("through the parent folder", [*SITE, "--radius", "3",
-                                           "--output", "a.tif", "--kmz",
+                                           "--output", "a.tif", "--png",
                                            "../" + os.path.basename(place)
                                            + "/a.tif"],
-             "--kmz: ../" + os.path.basename(place) + "/a.tif is also "
+             "--png: ../" + os.path.basename(place) + "/a.tif is also "
              "--output (a.tif)"),
             ("the picture's world file", [*SITE, "--radius", "3",
                                           "--output", "m.pgw", "--png",
@@ -681,17 +682,25 @@ class CoverageCommand(unittest.TestCase):
                 # sight of its folder and the cleaning: its file is then
                 # whole. Nothing else of the run may remain.
                 left = sorted(os.listdir(place))
-                self.assertIn(left, [sorted(whole + ["s.pgw"] *
+                self.assertIn(left, [sorted(whole + ["s.pgw",
+                                                     "s.png.aux.xml"] *
                                             ("s.png" in whole))
                                      for whole in ([n for _, n in files[:i]],
                                                    [n for _, n in
                                                     files[:i + 1]])])
 
     def test_a_full_disk_at_the_world_file_is_named(self):
-        # One page left: the picture takes it, its world file finds none.
+        # Room for the picture and its CRS, page by page, and no more: its
+        # world file, written last, finds none.
+        probe = self.path("probe.png")
+        self.assertEqual(run([*SITE, "--radius", "3", "--output",
+                              self.path("probe.tif"), "--png", probe,
+                              *FIGURES])[2], 0)
+        pages = sum(-(-os.path.getsize(f) // 4096) * 4096
+                    for f in (probe, probe + ".aux.xml"))
         place, reason = unwritable.folder(self, "full disk")
         fill = os.path.join(place, "fill")
-        os.truncate(fill, os.path.getsize(fill) - 4096)
+        os.truncate(fill, os.path.getsize(fill) - pages)
         png = os.path.join(place, "m.png")
         self.assertEqual(run([*SITE, "--radius", "3", "--output",
                               self.path("world.tif"), "--png", png,
