@@ -80,7 +80,7 @@ if(LINKBUDGET_CLI_PLOT)
 endif()
 # GDAL and GeographicLib come in through the shared-library scan of these
 # modules.
-install(TARGETS linkbudget-path linkbudget-coverage
+install(TARGETS linkbudget-path linkbudget-coverage linkbudget-view
         LIBRARY DESTINATION ${LINKBUDGET_MODULE_DIR})
 if(LINKBUDGET_BUILD_GUI)
   install(TARGETS linkbudget)

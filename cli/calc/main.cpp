@@ -19,6 +19,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"path", "linkbudget-path", "linkbudget_path_main"},
     {"coverage", "linkbudget-coverage", "linkbudget_coverage_main"},
+    {"view", "linkbudget-view", "linkbudget_view_main"},
 };
 
 } // namespace

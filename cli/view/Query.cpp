@@ -1,0 +1,28 @@
+#include "Query.h"
+
+#include "cli/common/Arguments.h"
+#include "cli/common/Program.h"
+
+#include <vector>
+
+namespace view {
+
+std::string ParseQuery(CLI::App &app,
+                       const std::multimap<std::string, std::string> &query) {
+  std::vector<std::string> args{"query"};
+  for (const auto &[name, value] : query) {
+    // One argument: a value such as "-5" is never taken for an option.
+    args.push_back("--" + name + "=" + value);
+  }
+  std::vector<char *> argv;
+  for (std::string &arg : args)
+    argv.push_back(arg.data());
+  try {
+    cli::ParseArguments(app, static_cast<int>(argv.size()), argv.data());
+  } catch (const cli::UsageError &e) {
+    return e.what();
+  }
+  return "";
+}
+
+} // namespace view
