@@ -13,6 +13,7 @@ const char kHelp[] =
   or:  linkbudget-cli path --from=LAT,LON --to=LAT,LON [OPTION]... FIGURES
   or:  linkbudget-cli coverage --site=LAT,LON --radius=KM --output=FILE.tif
          [OPTION]... FIGURES
+  or:  linkbudget-cli view MAP.tif [--dem=FILE]... [--listen=ADDR:PORT]
 Print how far a radio link reaches: the free-space distance and the
 estimated actual distance in the real environment, in whole metres, as the
 RF Link Budget Calculator finds them on its grid of distances from 1 m to
@@ -129,6 +130,13 @@ path, written as a GeoTIFF, with a picture, a KMZ and contours if asked.
 With a sites file it maps a network (the best server of every cell), in
 shards that 'linkbudget-cli coverage merge' combines.
 'linkbudget-cli coverage --help' lists its options.
+
+View:
+
+'linkbudget-cli view' shows a coverage map in a web browser with no
+network: it serves a page, the map and the terrain's relief on the loopback
+address and prints the page's address; a click reads a cell's values.
+'linkbudget-cli view --help' lists its options.
 
 Exit status:
   0  every calculation succeeded

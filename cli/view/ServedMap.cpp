@@ -99,7 +99,7 @@ ServedMap::ServedMap(const std::string &file, std::vector<std::string> dems)
     }
   if (dems_.empty())
     notes_.emplace_back("the map names no DEM and none was given with --dem: "
-                        "no relief and no profile");
+                        "no relief");
 }
 
 ServedMap::~ServedMap() = default;
@@ -150,7 +150,6 @@ std::string ServedMap::Json() const {
       {"steps", stepList},
       {"sites", sites},
       {"relief", !dems_.empty()},
-      {"profile", !dems_.empty()},
       {"metadata", metadata},
       {"notes", notes_}}
       .dump();

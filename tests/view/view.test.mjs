@@ -205,7 +205,8 @@ describe('the page', () => {
     await again.waitForFunction(() => document.body.dataset.ready, null, { timeout: 60000 });
     assert.equal(await again.inputValue('#layer'), 'best');
     const zoom = (p) => p.evaluate(() => window.linkbudgetView.view.getZoom());
-    assert.ok(Math.abs((await zoom(again)) - (await zoom(page))) < 0.01);
+    const [restored, kept] = [await zoom(again), await zoom(page)];
+    assert.ok(Math.abs(restored - kept) < 0.01, `zoom ${restored}, was ${kept}`);
     await again.close();
     await page.selectOption('#layer', 'received');
   });

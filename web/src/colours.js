@@ -29,8 +29,12 @@ function edge(level) {
     ['any', below(-1, 0), below(1, 0), below(0, -1), below(0, 1)]];
 }
 
+// With a nodata value, the source adds an alpha band after the map's own:
+// 0 where the map holds nodata.
+const noData = (info) => ['==', ['band', info.bands.length + 1], 0];
+
 function receivedColour(info) {
-  const cases = ['case',
+  const cases = ['case', noData(info), CLEAR,
     ['<', ['band', 1], ['var', 'threshold']], CLEAR,
     edge(info.fade_level_dbm), gl(info.fade_mark_rgba),
     edge(['var', 'threshold']), gl(info.fade_mark_rgba)];
@@ -41,8 +45,8 @@ function receivedColour(info) {
   return cases;
 }
 
-function countColour(band, count) {
-  const cases = ['case'];
+function countColour(info, band, count) {
+  const cases = ['case', noData(info), CLEAR];
   for (let n = 1; n <= count; ++n)
     cases.push(['==', ['band', band], n], gl(serverColour(n)));
   cases.push(CLEAR);
@@ -52,8 +56,8 @@ function countColour(band, count) {
 export function layerStyle(info, layer, threshold) {
   const variables = { threshold };
   if (layer === 'best')
-    return { variables, color: countColour(3, info.sites.length) };
+    return { variables, color: countColour(info, 3, info.sites.length) };
   if (layer === 'servers')
-    return { variables, color: countColour(4, info.sites.length) };
+    return { variables, color: countColour(info, 4, info.sites.length) };
   return { variables, color: receivedColour(info) };
 }

@@ -139,10 +139,13 @@ async function start() {
         projection: viewOptions.projection, interpolate: true }),
     }));
   layers.push(coverage, markers);
+  // Not the source's resolutions: they stop at a cell a pixel, and a
+  // planner zooms in further to read the cells.
   const view = new View({
-    ...viewOptions,
+    projection: viewOptions.projection,
     center: state.center ?? viewOptions.center,
-    zoom: state.zoom ?? viewOptions.zoom,
+    zoom: state.zoom ?? 0,
+    maxZoom: 28,
   });
   const map = new Map({
     target: 'map',
@@ -150,8 +153,9 @@ async function start() {
     view,
     controls: defaultControls({ attribution: false }).extend([new ScaleLine()]),
   });
+  map.updateSize();
   if (state.zoom === undefined && state.center === undefined)
-    view.fit(info.extent, { size: map.getSize() });
+    view.fit(info.extent, { size: map.getSize(), padding: [20, 20, 20, 20] });
 
   const keep = () => writeState({
     center: view.getCenter(), zoom: view.getZoom(),
