@@ -20,6 +20,8 @@ namespace {
 
 using cli::UsageError;
 
+constexpr GIntBig kCacheBytes = 64 << 20;
+
 void Report(const std::string &message) { cli::Report("view: " + message); }
 
 int UsageFailure(const std::string &message) {
@@ -106,6 +108,9 @@ int Main(int argc, char **argv) {
     return 1;
   }
   GDALAllRegister();
+  // The map is read a cell or a block at a time; a cache as large as GDAL's
+  // default (5 % of the memory) would grow the server with the map.
+  GDALSetCacheMax64(kCacheBytes);
   try {
     const view::ServedMap map(s.serve.mapFile, s.dems);
     return view::Serve(s.serve, map, *page);
