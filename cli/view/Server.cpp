@@ -1,5 +1,6 @@
 #include "Server.h"
 
+#include "ProfileRoute.h"
 #include "Query.h"
 #include "Relief.h"
 #include "ServedFile.h"
@@ -180,6 +181,12 @@ int Serve(const ServeRequest &request, const ServedMap &map,
              [&map](const httplib::Request &q, httplib::Response &r) {
                AnswerPoint(map, q, r);
              });
+  server.Get("/api/profile",
+             [&map](const httplib::Request &q, httplib::Response &r) {
+               const ProfileAnswer answer = AnswerProfile(map, q.params);
+               r.status = answer.status;
+               Json(r, answer.json);
+             });
   server.set_exception_handler([](const httplib::Request &,
                                   httplib::Response &response,
                                   std::exception_ptr failure) {
@@ -216,7 +223,14 @@ int Serve(const ServeRequest &request, const ServedMap &map,
   }
   if (request.open)
     OpenInDesktop(url);
+  // Drawn while the browser starts, so that the page does not wait for it.
+  std::thread drawRelief([&relief, &map] {
+    std::string ignored; // the route reports it
+    if (!map.Dems().empty())
+      relief.Png(ignored);
+  });
   server.listen_after_bind();
+  drawRelief.join();
   return 0;
 }
 

@@ -5,7 +5,7 @@
 //        playwright-core> ARTEFACTS=<folder> node --test view.test.mjs
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:net';
@@ -195,6 +195,36 @@ describe('the page', () => {
     assert.match(await page.locator('#info').textContent(), /received_dbm/);
   });
 
+  test('the profile on click is what linkbudget-cli path prints', async () => {
+    await page.check('#profile-on');
+    await page.fill('#figures', '20 -100 868 0 0 0');
+    const ends = [];
+    for (const [col, row] of [[40, 60], [200, 70]]) {
+      const [px, py] = await page.evaluate(
+        (c) => window.linkbudgetView.map.getPixelFromCoordinate(c), cellCentre(col, row));
+      await page.evaluate(() => { document.getElementById('info').dataset.cell = ''; });
+      await page.locator('#map').click({ position: { x: px, y: py } });
+      await page.waitForFunction(() => document.getElementById('info').dataset.cell);
+      ends.push(JSON.parse(await page.locator('#info').getAttribute('data-cell')));
+    }
+    await page.waitForFunction(() => document.getElementById('profile').dataset.record, null, { timeout: 30000 });
+    const shown = JSON.parse(await page.locator('#profile').getAttribute('data-record'));
+    await page.uncheck('#profile-on');
+    // The map's metadata as the path command's options, as the server reads it.
+    const m = info.metadata;
+    const printed = execFileSync(CLI, ['path', '--from', `${ends[0].lat},${ends[0].lon}`,
+      '--to', `${ends[1].lat},${ends[1].lon}`, '--dem', grid.dem, `--k-factor=${m.k_factor}`,
+      `--rx-height=${m.rx_height_m}`, `--diffraction=${m.model}`, `--sea-fraction=${m.sea_fraction}`,
+      `--polarization=${m.polarization}`, `--fade-margin=${m.fade_margin_db}`,
+      '--format=json', '--profile', '--tx-power=20', '--rx-sensitivity=-100', '--frequency=868',
+      '--environment-loss=0', '--tx-gain=0', '--rx-gain=0'], { encoding: 'utf8' });
+    assert.deepEqual(shown, JSON.parse(printed));
+    assert.ok(shown.profile.length > 10);
+    assert.equal(await page.locator('#profile-chart polyline').count(), 3, 'line of sight and the Fresnel zone');
+    assert.equal(await page.locator('#profile-worst').count(), 1);
+    await page.locator('#profile').screenshot({ path: path.join(ARTEFACTS, 'profile.png') });
+  });
+
   test('the address keeps the view', async () => {
     await page.selectOption('#layer', 'best');
     const hash = await page.evaluate(() => window.location.hash);
@@ -213,6 +243,25 @@ describe('the page', () => {
 });
 
 describe('the server', () => {
+  test('the command line: help, usage errors and a map it cannot read', () => {
+    const run = (args) => spawnSync(CLI, ['view', ...args], { encoding: 'utf8', timeout: 30000 });
+    const help = run(['--help']);
+    assert.equal(help.status, 0);
+    assert.match(help.stdout, /^Usage: linkbudget-cli view MAP\.tif/);
+    for (const [args, code, message] of [
+      [[], 2, 'give the map'],
+      [[grid.map, '--listen', 'nowhere'], 2, "--listen: 'nowhere' is not ADDR:PORT"],
+      [[grid.map, '--listen', '127.0.0.1:70000'], 2, "port '70000' is not 0 to 65535"],
+      [[grid.map, '--frobnicate'], 2, "unknown option '--frobnicate'"],
+      [[path.join(folder, 'absent.tif')], 1, 'absent.tif'],
+    ]) {
+      const done = run(args);
+      assert.equal(done.status, code, args.join(' '));
+      assert.ok(done.stderr.startsWith('linkbudget-cli: view: '), done.stderr);
+      assert.ok(done.stderr.includes(message), `${args.join(' ')}: ${done.stderr}`);
+    }
+  });
+
   test('serves no path it was not given', async () => {
     for (const asked of ['/../etc/passwd', '//etc/passwd', '/etc/passwd', '/map.tif/../../etc/passwd',
       '/%2e%2e/%2e%2e/etc/passwd', '/..%2f..%2fetc%2fpasswd', '/api/../../etc/passwd', '/web/']) {

@@ -19,6 +19,7 @@ import { defaults as defaultControls, ScaleLine } from 'ol/control.js';
 
 import { readState, writeState } from './state.js';
 import { layerStyle, serverColour } from './colours.js';
+import { drawProfile, profileQuery, siteFigures } from './profile.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -82,6 +83,43 @@ async function showCell(info, coordinate) {
   }
   box.textContent = lines.join('\n');
   box.dataset.cell = JSON.stringify(body);
+  return body;
+}
+
+// The profile's ends: a site's marker under the click gives the site (its
+// position, mast and figures), any other click the cell's centre.
+const profileState = { from: null };
+
+async function profileClick(info, map, pixel, cell) {
+  const box = $('profile');
+  const site = map.forEachFeatureAtPixel(pixel, (f) => f.get('site'), { hitTolerance: 6 });
+  const end = site ? { lat: site.lat, lon: site.lon, site } : cell && { lat: cell.lat, lon: cell.lon };
+  if (!end) return;
+  if (!profileState.from) {
+    profileState.from = end;
+    const figures = site && siteFigures(info, site.index);
+    if (figures && figures.every((v) => v !== '')) $('figures').value = figures.join(' ');
+    box.textContent = `from ${end.lat.toFixed(5)}, ${end.lon.toFixed(5)}: click the other end`;
+    return;
+  }
+  const from = profileState.from;
+  profileState.from = null;
+  const figures = $('figures').value.trim().split(/\s+/).filter((v) => v !== '');
+  const txHeight = from.site ? info.metadata[`site_${from.site.index}_tx_height_m`] : undefined;
+  box.textContent = 'working out the path...';
+  const answer = await fetch(`/api/profile?${profileQuery(from, end, figures, txHeight)}`);
+  const record = await answer.json();
+  if (!answer.ok) {
+    box.innerHTML = '';
+    const p = document.createElement('div');
+    p.className = 'error';
+    p.textContent = record.error;
+    box.append(p);
+    box.dataset.record = '';
+    return;
+  }
+  drawProfile(box, record);
+  box.dataset.record = JSON.stringify(record);
 }
 
 async function start() {
@@ -119,7 +157,7 @@ async function start() {
   const sites = new VectorSource();
   for (const site of info.sites) {
     if (site.x === null) continue;
-    sites.addFeature(new Feature({ geometry: new Point([site.x, site.y]), id: site.id }));
+    sites.addFeature(new Feature({ geometry: new Point([site.x, site.y]), id: site.id, site }));
   }
   const markers = new VectorLayer({
     source: sites,
@@ -176,7 +214,14 @@ async function start() {
   });
   $('opacity').addEventListener('input', (e) => coverage.setOpacity(Number(e.target.value)));
   map.on('moveend', keep);
-  map.on('singleclick', (e) => showCell(info, e.coordinate));
+  map.on('singleclick', async (e) => {
+    const cell = await showCell(info, e.coordinate);
+    if ($('profile-on').checked) await profileClick(info, map, e.pixel, cell);
+  });
+  // Prefilled only when the map gives all six (maps that keep each site's
+  // figures); else the planner types them.
+  const known = siteFigures(info, 1);
+  if (known.every((v) => v !== '' && v !== 'per site')) $('figures').value = known.join(' ');
   coverage.setVisible(layerSelect.value !== 'none');
   drawLegend(info, layerSelect.value, info.sites.length);
 
