@@ -19,7 +19,7 @@ namespace {
 
 // What one read takes: a COG tile or header is smaller, a whole-file
 // request streams in as many blocks as it needs.
-constexpr std::size_t kBlock = 256 * 1024;
+constexpr std::size_t kBlock = std::size_t{256} * 1024;
 
 } // namespace
 

@@ -60,6 +60,14 @@ ServedMap::ServedMap(const std::string &file, std::vector<std::string> dems)
           ? minMax[1]
           : sensitivityDbm_;
 
+  const std::unique_ptr<OGRCoordinateTransformation, TransformDelete>
+      fromWgs84 = SetUpCrs();
+  ReadSites(fromWgs84.get());
+  ReadDems();
+}
+
+std::unique_ptr<OGRCoordinateTransformation, ServedMap::TransformDelete>
+ServedMap::SetUpCrs() {
   OGRSpatialReference crs, wgs84;
   wgs84.SetWellKnownGeogCS("WGS84");
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -70,9 +78,11 @@ ServedMap::ServedMap(const std::string &file, std::vector<std::string> dems)
       epsg_ = std::string("EPSG:") + code;
     toWgs84_.reset(OGRCreateCoordinateTransformation(&crs, &wgs84));
   }
-  std::unique_ptr<OGRCoordinateTransformation, TransformDelete> fromWgs84(
+  return std::unique_ptr<OGRCoordinateTransformation, TransformDelete>(
       toWgs84_ ? OGRCreateCoordinateTransformation(&wgs84, &crs) : nullptr);
+}
 
+void ServedMap::ReadSites(OGRCoordinateTransformation *fromWgs84) {
   for (int i = 1;; ++i) {
     const std::string key = "site_" + std::to_string(i);
     const std::string *id = Find(key);
@@ -90,6 +100,9 @@ ServedMap::ServedMap(const std::string &file, std::vector<std::string> dems)
   if (!sites_.empty() && !sites_.front().x)
     notes_.emplace_back(
         "the map does not give its sites' positions: no markers");
+}
+
+void ServedMap::ReadDems() {
   if (dems_.empty())
     for (int j = 1;; ++j) {
       const std::string *dem = Find("dem_" + std::to_string(j));
@@ -99,7 +112,7 @@ ServedMap::ServedMap(const std::string &file, std::vector<std::string> dems)
     }
   if (dems_.empty())
     notes_.emplace_back("the map names no DEM and none was given with --dem: "
-                        "no relief");
+                        "no relief and no profiles");
 }
 
 ServedMap::~ServedMap() = default;

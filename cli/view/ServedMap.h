@@ -69,6 +69,10 @@ private:
   struct TransformDelete {
     void operator()(OGRCoordinateTransformation *t) const;
   };
+  // Reads the CRS into epsg_ and toWgs84_; returns the way back.
+  std::unique_ptr<OGRCoordinateTransformation, TransformDelete> SetUpCrs();
+  void ReadSites(OGRCoordinateTransformation *fromWgs84);
+  void ReadDems(); // those the metadata names when none were given
   std::string file_;
   std::unique_ptr<GDALDataset, Close> dataset_; // read under mutex_
   mutable std::mutex mutex_;

@@ -29,6 +29,9 @@ namespace {
 
 void Report(const std::string &message) { cli::Report("view: " + message); }
 
+constexpr std::size_t kThreads = 32;
+constexpr time_t kKeepAliveSeconds = 1;
+
 void Json(httplib::Response &response, const std::string &body) {
   response.set_content(body, "application/json");
 }
@@ -100,7 +103,7 @@ public:
     sigaddset(&signals_, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
     thread_ = std::thread([this, &server] {
-      const timespec tick{0, 200 * 1000 * 1000};
+      const timespec tick{0, 200L * 1000 * 1000};
       while (!done_) {
         const int signal = sigtimedwait(&signals_, nullptr, &tick);
         if (signal == SIGINT || signal == SIGTERM) {
@@ -151,6 +154,11 @@ int Serve(const ServeRequest &request, const ServedMap &map,
   const std::string description = map.Json();
 
   httplib::Server server;
+  // A browser, or a reader of tiles, keeps its connections open between
+  // requests, and each open connection holds a thread: more threads than
+  // the machine has cores, and idle connections let go soon.
+  server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+  server.set_keep_alive_timeout(kKeepAliveSeconds);
   for (const PageFile &file : page)
     server.Get(file.route,
                [&file](const httplib::Request &, httplib::Response &response) {
@@ -189,7 +197,7 @@ int Serve(const ServeRequest &request, const ServedMap &map,
              });
   server.set_exception_handler([](const httplib::Request &,
                                   httplib::Response &response,
-                                  std::exception_ptr failure) {
+                                  const std::exception_ptr &failure) {
     std::string message = "unknown failure";
     try {
       std::rethrow_exception(failure);

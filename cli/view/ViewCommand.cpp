@@ -35,7 +35,7 @@ int UsageFailure(const std::string &message) {
 // returns "" or why not.
 std::string ParseListen(const std::string &text, view::Listen &listen) {
   const std::size_t colon = text.rfind(':');
-  const std::string why = "'" + text + "' is not ADDR:PORT";
+  std::string why = "'" + text + "' is not ADDR:PORT";
   if (colon == std::string::npos || colon == 0)
     return why;
   std::string host = text.substr(0, colon);
