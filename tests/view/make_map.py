@@ -41,6 +41,21 @@ subprocess.run([cli, "coverage", "--sites", sites, "--radius", "6",
                 "--dem", dem_path, "--output", map_path, "--fade-margin", "6",
                 "--quiet", "20", "-100", "868", "0", "0", "0"], check=True)
 
+# Maps that keep their sites' positions (site_<i>_lat, site_<i>_lon) get
+# markers; where 'coverage' does not yet write them, they are added here, in
+# a copy through GDAL's COG driver, as 'coverage' would have them.
+SITES = [("46.5", "7.1"), ("46.49", "7.19")]
+ds = gdal.Open(map_path)
+if ds.GetMetadataItem("site_1_lat") is None:
+    copy = gdal.Translate("", ds, format="MEM")
+    for i, (lat, lon) in enumerate(SITES, 1):
+        copy.SetMetadataItem(f"site_{i}_lat", lat)
+        copy.SetMetadataItem(f"site_{i}_lon", lon)
+    ds = None
+    gdal.GetDriverByName("COG").CreateCopy(
+        map_path, copy, options=["COMPRESS=DEFLATE", "PREDICTOR=YES",
+                                 "BLOCKSIZE=512", "RESAMPLING=NEAREST"])
+    copy = None
 ds = gdal.Open(map_path)
 print(json.dumps({
     "map": map_path, "dem": dem_path,

@@ -160,6 +160,11 @@ describe('the page', () => {
             const n = band('received_dbm', col + dx, row + dy);
             inside &&= n !== NODATA && stepOf(n) === step && (n >= fade) === (level >= fade);
           }
+        // Nor under a site's marker or its label.
+        const [x, y] = cellCentre(col, row);
+        const gt = grid.geotransform;
+        inside &&= info.sites.every((site) => site.x === null
+          || Math.hypot((x - site.x) / gt[1], (y - site.y) / gt[5]) > 10);
         if (inside && !chosen.has(step)) chosen.set(step, { col, row, level, step });
       }
     assert.ok(chosen.size >= 3, `cells in ${chosen.size} steps`);
@@ -176,6 +181,14 @@ describe('the page', () => {
         assert.ok(Math.abs(got[i] - want[i]) <= 2,
           `cell ${cell.col},${cell.row} at ${cell.level} dBm: ${got} on screen, legend ${want}`);
     }
+  });
+
+  test('marks the sites with their ids where the map gives their positions', async () => {
+    const ids = await page.evaluate(() => window.linkbudgetView.map.getLayers().getArray()
+      .filter((l) => l.getSource()?.getFeatures).flatMap((l) => l.getSource().getFeatures())
+      .map((f) => [f.get('id'), ...f.getGeometry().getCoordinates()]));
+    assert.deepEqual(ids, [['west', 7.1, 46.5], ['east', 7.19, 46.49]]);
+    assert.doesNotMatch(await page.locator('#notes').textContent(), /no markers/);
   });
 
   test('a click reads the GeoTIFF values of the cell', async () => {
