@@ -59,13 +59,11 @@ void Declare(CLI::App &app, path::Request &q, std::string &from,
                  cli::Within(-1000, 1000, "from -1000 to 1000 dB"));
 }
 
-} // namespace
-
-ProfileAnswer
-AnswerProfile(const ServedMap &map,
-              const std::multimap<std::string, std::string> &query) {
-  if (map.Dems().empty())
-    return Error(404, "no DEM: give --dem to draw profiles");
+// The query over the map's metadata into the request; returns "" or the
+// message the command line would give.
+std::string ReadRequest(const ServedMap &map,
+                        const std::multimap<std::string, std::string> &query,
+                        path::Request &q) {
   std::multimap<std::string, std::string> options;
   for (const auto &[key, option] : kFromMetadata) {
     const std::string *value = map.Find(key);
@@ -73,43 +71,36 @@ AnswerProfile(const ServedMap &map,
       options.emplace(option, *value);
   }
   options.insert(query.begin(), query.end());
-
-  path::Request q;
   std::string from, to;
   cli::FigureOptions figures;
   CLI::App app;
   Declare(app, q, from, to, figures);
   std::string error = ParseQuery(app, options);
-  try {
-    if (error.empty()) {
-      const std::string missing = cli::MissingFigures(figures.Read(q.budget));
-      if (!missing.empty())
-        error = "missing figures: " + missing;
-    }
-  } catch (const cli::UsageError &e) {
-    error = e.what();
-  }
   if (!error.empty())
-    return Error(400, error);
+    return error;
+  try {
+    const std::string missing = cli::MissingFigures(figures.Read(q.budget));
+    if (!missing.empty())
+      return "missing figures: " + missing;
+  } catch (const cli::UsageError &e) {
+    return e.what();
+  }
   cli::ParseSite(from, q.from);
   cli::ParseSite(to, q.to);
   q.minSamples = path::kMinSamples;
   q.keepProfile = true;
+  return "";
+}
 
-  path::Result result;
-  try {
-    path::Terrain terrain(map.Dems());
-    result = path::ComputePath(q, terrain);
-  } catch (const path::Error &e) {
-    return Error(e.cause() == path::Error::Cause::Request ? 400 : 422,
-                 e.what());
-  }
-  // The record as the path command prints it, into memory.
+// The record as the path command prints it, into memory.
+ProfileAnswer Record(const ServedMap &map, const path::Request &q,
+                     const path::Result &result) {
   char *text = nullptr;
   std::size_t length = 0;
   std::FILE *out = open_memstream(&text, &length);
   if (!out)
     return Error(500, "out of memory");
+  std::string error;
   {
     cli::PathWriter writer(out, cli::PathFormat::Json, true, false);
     writer.SetTerrain(map.Dems());
@@ -127,6 +118,28 @@ AnswerProfile(const ServedMap &map,
   if (!error.empty())
     return Error(500, error);
   return {200, json};
+}
+
+} // namespace
+
+ProfileAnswer
+AnswerProfile(const ServedMap &map,
+              const std::multimap<std::string, std::string> &query) {
+  if (map.Dems().empty())
+    return Error(404, "no DEM: give --dem to draw profiles");
+  path::Request q;
+  const std::string error = ReadRequest(map, query, q);
+  if (!error.empty())
+    return Error(400, error);
+  path::Result result;
+  try {
+    path::Terrain terrain(map.Dems());
+    result = path::ComputePath(q, terrain);
+  } catch (const path::Error &e) {
+    return Error(e.cause() == path::Error::Cause::Request ? 400 : 422,
+                 e.what());
+  }
+  return Record(map, q, result);
 }
 
 } // namespace view

@@ -145,21 +145,35 @@ std::string UrlHost(const std::string &host) {
   return host.find(':') == std::string::npos ? host : "[" + host + "]";
 }
 
-} // namespace
+// What the routes answer from, alive while the server runs.
+struct Served {
+  const ServedMap &map;
+  const ServedFile &mapFile;
+  ReliefPicture &relief;
+  const std::string &description;
+  const std::vector<PageFile> &page;
+};
 
-int Serve(const ServeRequest &request, const ServedMap &map,
-          const std::vector<PageFile> &page) {
-  const ServedFile mapFile(request.mapFile, "image/tiff");
-  ReliefPicture relief(map);
-  const std::string description = map.Json();
+void AnswerRelief(const ServedMap &map, ReliefPicture &relief,
+                  httplib::Response &response) {
+  std::string error = "no DEM";
+  if (!map.Dems().empty()) {
+    error.clear();
+    const std::string &png = relief.Png(error);
+    if (error.empty())
+      return response.set_content(png, "image/png");
+  }
+  response.status = 404;
+  Json(response, nlohmann::json{{"error", error}}.dump());
+}
 
-  httplib::Server server;
-  // A browser, or a reader of tiles, keeps its connections open between
-  // requests, and each open connection holds a thread: more threads than
-  // the machine has cores, and idle connections let go soon.
-  server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-  server.set_keep_alive_timeout(kKeepAliveSeconds);
-  for (const PageFile &file : page)
+// The only routes: no mount point, nothing a request names is opened.
+void AddRoutes(httplib::Server &server, const Served &served) {
+  const ServedMap &map = served.map;
+  const ServedFile &mapFile = served.mapFile;
+  ReliefPicture &relief = served.relief;
+  const std::string &description = served.description;
+  for (const PageFile &file : served.page)
     server.Get(file.route,
                [&file](const httplib::Request &, httplib::Response &response) {
                  response.set_content(file.bytes, file.contentType.c_str());
@@ -174,16 +188,7 @@ int Serve(const ServeRequest &request, const ServedMap &map,
   });
   server.Get("/relief.png", [&relief, &map](const httplib::Request &,
                                             httplib::Response &response) {
-    std::string error;
-    const std::string &png = map.Dems().empty() ? error : relief.Png(error);
-    if (map.Dems().empty() || !error.empty()) {
-      response.status = 404;
-      return Json(
-          response,
-          nlohmann::json{{"error", map.Dems().empty() ? "no DEM" : error}}
-              .dump());
-    }
-    response.set_content(png, "image/png");
+    AnswerRelief(map, relief, response);
   });
   server.Get("/api/point",
              [&map](const httplib::Request &q, httplib::Response &r) {
@@ -208,6 +213,23 @@ int Serve(const ServeRequest &request, const ServedMap &map,
     response.status = 500;
     Json(response, nlohmann::json{{"error", message}}.dump());
   });
+}
+
+} // namespace
+
+int Serve(const ServeRequest &request, const ServedMap &map,
+          const std::vector<PageFile> &page) {
+  const ServedFile mapFile(request.mapFile, "image/tiff");
+  ReliefPicture relief(map);
+  const std::string description = map.Json();
+
+  httplib::Server server;
+  // A browser, or a reader of tiles, keeps its connections open between
+  // requests, and each open connection holds a thread: more threads than
+  // the machine has cores, and idle connections let go soon.
+  server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+  server.set_keep_alive_timeout(kKeepAliveSeconds);
+  AddRoutes(server, {map, mapFile, relief, description, page});
 
   // Blocked before the server starts its threads, so that they inherit it.
   const SignalWatch watch(server);
