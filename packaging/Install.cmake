@@ -64,6 +64,15 @@ License: Expat
 
 License: OFL-1.1
  ${ofl}")
+# The view's page bundles OpenLayers and what it imports: their licences,
+# written out of web/node_modules into web/copyright when the lock file
+# changes them.
+if(LINKBUDGET_BUILD_VIEW_PAGE)
+  file(READ ${PROJECT_SOURCE_DIR}/web/copyright page_licences)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/web/copyright)
+  file(APPEND ${PROJECT_BINARY_DIR}/doc/copyright "\n\n${page_licences}")
+endif()
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/doc/changelog.gz
   COMMAND ${GZIP} -n -9 -c ${PROJECT_SOURCE_DIR}/packaging/changelog
@@ -81,6 +90,7 @@ endif()
 # GDAL and GeographicLib come in through the shared-library scan of these
 # modules.
 install(TARGETS linkbudget-path linkbudget-coverage linkbudget-antenna
+        linkbudget-view
         LIBRARY DESTINATION ${LINKBUDGET_MODULE_DIR})
 if(LINKBUDGET_BUILD_GUI)
   install(TARGETS linkbudget)

@@ -12,6 +12,7 @@ fi
 export SOURCE_DATE_EPOCH
 # Clean, because a folder built at another commit keeps that commit's times.
 rm -rf "$root/build-package"
-"$root/scripts/build.sh" "$root/build-package"
+command -v npm >/dev/null || "$root/scripts/install-deps.sh" packages-page.txt
+"$root/scripts/build.sh" "$root/build-package" -DLINKBUDGET_BUILD_VIEW_PAGE=ON
 cpack --config "$root/build-package/CPackConfig.cmake" -B "$PWD"
 rm -rf "$PWD/_CPack_Packages"

@@ -16,7 +16,7 @@ for file in bin/linkbudget-cli share/man/man1/linkbudget-cli.1.gz \
 done
 # The subcommands' modules, loaded from the installed tree.
 modules=$(find "$work/prefix" -name 'linkbudget-*.so' -printf '%f\n' | sort | xargs)
-[[ "$modules" == "linkbudget-antenna.so linkbudget-coverage.so linkbudget-path.so" ]] ||
+[[ "$modules" == "linkbudget-antenna.so linkbudget-coverage.so linkbudget-path.so linkbudget-view.so" ]] ||
   { echo "FAIL: modules: $modules"; fail=1; }
 "$work/prefix/bin/linkbudget-cli" coverage --site 0,0 --radius 1 \
   --resolution 30 --quiet --output "$work/map.tif" 20 -100 2400 -20 0 0 ||

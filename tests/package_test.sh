@@ -74,7 +74,8 @@ for program in bin/linkbudget bin/linkbudget-cli \
   "${modules#"$root/usr/"}/linkbudget-plot.so" \
   "${modules#"$root/usr/"}/linkbudget-path.so" \
   "${modules#"$root/usr/"}/linkbudget-coverage.so" \
-  "${modules#"$root/usr/"}/linkbudget-antenna.so"; do
+  "${modules#"$root/usr/"}/linkbudget-antenna.so" \
+  "${modules#"$root/usr/"}/linkbudget-view.so"; do
   check test "$(grep -c -a -F "$source" "$root/usr/$program")" = 0
 done
 # The modules are found beside the packaged program: a plot, a path and a
@@ -88,6 +89,12 @@ check "$root/usr/bin/linkbudget-cli" coverage --site 0,0 --radius 1 \
   --resolution 30 --quiet --output "$work/coverage.tif" 20 -100 2400 -20 0 0
 check test -s "$work/coverage.tif"
 check "$root/usr/bin/linkbudget-cli" antenna --help >/dev/null
+# The view's page is in the package, and its licences in the copyright file.
+for page in index.html app.js app.css; do
+  check test -s "$root/usr/share/linkbudget/view/$page"
+done
+check grep -q 'License: BSD-2-Clause' "$root/usr/share/doc/linkbudget/copyright"
+check "$root/usr/bin/linkbudget-cli" view --help >/dev/null
 
 lintian --fail-on error,warning "$deb" ||
   { echo "FAIL: lintian"; fail=1; }

@@ -14,6 +14,7 @@ const char kHelp[] =
   or:  linkbudget-cli coverage --site=LAT,LON --radius=KM --output=FILE.tif
          [OPTION]... FIGURES
   or:  linkbudget-cli antenna FILE [--plot=FILE.png] [--format=json]
+  or:  linkbudget-cli view MAP.tif [--dem=FILE]... [--listen=ADDR:PORT]
 Print how far a radio link reaches: the free-space distance and the
 estimated actual distance in the real environment, in whole metres, as the
 RF Link Budget Calculator finds them on its grid of distances from 1 m to
@@ -138,6 +139,13 @@ Antenna:
 gain, the half-power beam widths, the front-to-back ratio and the beam's
 tilt measured from its two cuts; --plot draws the cuts as polar diagrams.
 'linkbudget-cli antenna --help' lists its options.
+
+View:
+
+'linkbudget-cli view' shows a coverage map in a web browser with no
+network: it serves a page, the map and the terrain's relief on the loopback
+address and prints the page's address; a click reads a cell's values.
+'linkbudget-cli view --help' lists its options.
 
 Exit status:
   0  every calculation succeeded

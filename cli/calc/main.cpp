@@ -21,6 +21,7 @@ constexpr Subcommand kSubcommands[] = {
     {"path", "linkbudget-path", "linkbudget_path_main"},
     {"coverage", "linkbudget-coverage", "linkbudget_coverage_main"},
     {"antenna", "linkbudget-antenna", "linkbudget_antenna_main"},
+    {"view", "linkbudget-view", "linkbudget_view_main"},
 };
 
 } // namespace

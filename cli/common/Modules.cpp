@@ -6,9 +6,6 @@
 
 namespace cli {
 
-namespace {
-
-// The folder of the running executable, "" when /proc cannot tell.
 std::string ExecutableFolder() {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
@@ -17,8 +14,6 @@ std::string ExecutableFolder() {
   const std::string exe(path, static_cast<std::size_t>(length));
   return exe.substr(0, exe.rfind('/'));
 }
-
-} // namespace
 
 void *ModuleSymbol(const char *module, const char *symbol, std::string &error) {
   const std::string folder = ExecutableFolder();

@@ -4,6 +4,10 @@
 
 namespace cli {
 
+// The folder of the running executable, "" when /proc cannot tell: what
+// the modules and the view's page are found from.
+std::string ExecutableFolder();
+
 // What needs Qt or GDAL lives in private modules, loaded only when a plot or
 // a path is asked for, so that a plain calculation maps neither.
 //
