@@ -88,6 +88,21 @@ public:
       Failed(output, errno);
   }
 
+  // Makes what was written a KML into a KMZ: a zip holding it as doc.kml.
+  void ZipAsKmz(const std::string &file) {
+    vsi_l_offset size = 0;
+    const GByte *bytes = VSIGetMemFileBuffer(name_.c_str(), &size, FALSE);
+    const std::string kmz = folder_ + "/link.kmz";
+    VSILFILE *doc = VSIFOpenL(("/vsizip/" + kmz + "/doc.kml").c_str(), "wb");
+    bool written = doc && bytes && VSIFWriteL(bytes, 1, size, doc) == size;
+    if (doc && VSIFCloseL(doc) != 0)
+      written = false;
+    if (!written)
+      throw Error(file + ": " + base::gdal::LastMessage("cannot zip it"),
+                  Error::Cause::Output);
+    name_ = kmz;
+  }
+
 private:
   [[noreturn]] static void Failed(const OutputFile &output, int error) {
     throw Error(output.Target() + ": " + std::strerror(error),
@@ -104,11 +119,16 @@ struct KmlDataset {
 
 // LIBKML writes altitudeMode, so the antenna tops stand above the ground and
 // the line of sight at its height in a viewer; the plain KML driver only
-// has the coordinates, and writes no KMZ.
-KmlDataset CreateKml(const std::string &memory, const std::string &file) {
-  GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("LIBKML");
+// has the coordinates, and writes no KMZ (WriteKml zips its KML). But
+// LIBKML puts a text holding '<', '>' or '&' into a CDATA section as it
+// is, where a "]]>" ends the section early and leaves no XML: such texts
+// (`plain`) go through the KML driver, which escapes every text.
+KmlDataset CreateKml(const std::string &memory, const std::string &file,
+                     bool plain) {
+  GDALDriver *driver =
+      plain ? nullptr : GetGDALDriverManager()->GetDriverByName("LIBKML");
   const bool libkml = driver != nullptr;
-  if (!driver && !EndsWith(file, ".kmz"))
+  if (!driver && (plain || !EndsWith(file, ".kmz")))
     driver = GetGDALDriverManager()->GetDriverByName("KML");
   if (!driver)
     throw Error(file + ": this GDAL has no driver that writes it",
@@ -260,9 +280,12 @@ void WriteKml(const std::string &file, const Request &request,
     throw Error(file + ": the name must end in .kml or .kmz");
   OutputFile output(file);
   const base::gdal::ErrorRecorder errors;
-  const MemoryFile memory(EndsWith(file, ".kmz"));
+  const bool kmz = EndsWith(file, ".kmz");
+  const bool plain = text.name.find("]]>") != std::string::npos ||
+                     text.description.find("]]>") != std::string::npos;
+  MemoryFile memory(kmz && !plain);
   {
-    KmlDataset kml = CreateKml(memory.Name(), file);
+    KmlDataset kml = CreateKml(memory.Name(), file, plain);
     OGRSpatialReference wgs84;
     wgs84.SetWellKnownGeogCS("WGS84");
     wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -275,6 +298,8 @@ void WriteKml(const std::string &file, const Request &request,
                       base::gdal::LastMessage("cannot finish writing it"),
                   Error::Cause::Output);
   }
+  if (kmz && plain)
+    memory.ZipAsKmz(file);
   memory.CopyTo(output);
   output.Commit();
 }

@@ -18,6 +18,7 @@ import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ET
+import zipfile
 
 from osgeo import gdal, ogr, osr
 
@@ -622,15 +623,25 @@ class PathCommand(unittest.TestCase):
         self.assertEqual((line.GetZ(0), line.GetZ(line.GetPointCount() - 1)),
                          (130, 120))
 
-    def test_kml_of_a_name_with_a_control_character_is_xml(self):
-        # XML cannot hold \x01: it is left out, and the file parses.
-        kml = os.path.join(self.dir, "control.kml")
-        _, err, code = run([*EQUATOR, "--kml", kml, "--name", "A\x01B",
-                            *FIGURES])
-        self.assertEqual((err, code), ("", 0))
-        names = [e.text for e in ET.parse(kml).getroot().iter()
-                 if e.tag.endswith("}name")]
-        self.assertIn("AB transmitter", names)
+    def test_kml_of_names_xml_cannot_hold_as_they_are_is_xml(self):
+        # XML cannot hold \x01: it is left out. "]]>" would end a CDATA
+        # section early: the name reads back whole. Both files parse.
+        cases = [("A\x01B", ".kml", "AB"), ("a]]>b<c&d", ".kml", "a]]>b<c&d"),
+                 ("a]]>b<c&d", ".kmz", "a]]>b<c&d")]
+        for i, (name, suffix, shown) in enumerate(cases):
+            with self.subTest(name=name, suffix=suffix):
+                kml = os.path.join(self.dir, "names%d%s" % (i, suffix))
+                _, err, code = run([*EQUATOR, "--kml", kml, "--name", name,
+                                    *FIGURES])
+                self.assertEqual((err, code), ("", 0))
+                if suffix == ".kmz":
+                    with zipfile.ZipFile(kml) as z:
+                        root = ET.fromstring(z.read("doc.kml"))
+                else:
+                    root = ET.parse(kml).getroot()
+                names = [e.text for e in root.iter()
+                         if e.tag.endswith("}name")]
+                self.assertIn(shown + " transmitter", names)
 
     def test_a_million_samples_plot_and_read_back(self):
         # 1000 km at 1 m: drawn thinned to what the picture shows, so the
