@@ -288,6 +288,8 @@ double CellAspect(const Grid &grid) {
 }
 
 Grid PictureGrid(const Grid &grid) {
+  if (grid.width < 1 || grid.height < 1)
+    return grid;
   const double aspect = CellAspect(grid);
   // Pixels a cell, relative: 1 along the cell's shorter ground side.
   const double fx = std::max(aspect, 1.0), fy = std::max(1 / aspect, 1.0);
