@@ -112,7 +112,7 @@ gdal::Dataset Padded(gdal::Dataset overlay, const std::string &file) {
 
 void WriteOverlay(const Map &map, const ColourSteps &steps,
                   const Staging &staging, const std::string &file) {
-  const Image cells = ColourMap(map, steps, 1, nullptr, false);
+  const Image cells = ColourMap(map, steps, map.grid, nullptr, false);
   gdal::Dataset overlay = Padded(OverlayInWgs84(map, cells, file), file);
   const char *options[] = {"FORMAT=PNG", "NAME=coverage", nullptr};
   gdal::Dataset written(

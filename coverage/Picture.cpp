@@ -34,6 +34,22 @@ Rgba Shaded(Rgba colour, std::uint8_t shade) {
   return {dim(colour.r), dim(colour.g), dim(colour.b), 255};
 }
 
+// The cell under a pixel's centre, `cells` cells drawn over `pixels`
+// pixels: nearest-neighbour, and a cell's whole pixels when `pixels` is a
+// multiple of `cells`.
+int CellOf(int pixel, int cells, int pixels) {
+  return int((2 * std::int64_t(pixel) + 1) * cells /
+             (2 * std::int64_t(pixels)));
+}
+
+// The first pixel of cell `cell` (of CellOf), `pixels` past the last.
+int PixelEdge(int cell, int cells, int pixels) {
+  // The least pixel with (2 pixel + 1) cells >= 2 cell pixels.
+  const std::int64_t many = cells;
+  const std::int64_t twice = 2 * std::int64_t(cell) * pixels - many;
+  return int(twice <= 0 ? 0 : (twice + 2 * many - 1) / (2 * many));
+}
+
 float LevelAt(const Map &map, int col, int row) {
   return map.receivedDbm[std::size_t(row) * std::size_t(map.grid.width) +
                          std::size_t(col)];
@@ -64,8 +80,8 @@ void Runs(int lines, int length, const Side &side, const Emit &emit) {
 // runs of edges stroked in one path. A line `width` pixels wide lies on
 // the edge when even, on the stronger cell's side of it when odd, so that
 // it stays on whole pixels.
-void FadeLine(Canvas &canvas, const Map &map, double fadeLevel, int scale,
-              int left, int top) {
+void FadeLine(Canvas &canvas, const Map &map, double fadeLevel,
+              const Grid &pixels, int left, int top) {
   const Grid &grid = map.grid;
   const auto above = [&](int col, int row) {
     const float level = LevelAt(map, col, row);
@@ -83,7 +99,15 @@ void FadeLine(Canvas &canvas, const Map &map, double fadeLevel, int scale,
       return -1;
     return 0;
   };
-  const int width = scale >= 4 ? 2 : 1;
+  const auto px = [&](int col) {
+    return left + PixelEdge(col, grid.width, pixels.width);
+  };
+  const auto py = [&](int row) {
+    return top + PixelEdge(row, grid.height, pixels.height);
+  };
+  const int width =
+      std::min(pixels.width / grid.width, pixels.height / grid.height) >= 4 ? 2
+                                                                            : 1;
   const double inward = width % 2 ? 0.5 : 0;
   cairo_t *cr = canvas.Context();
   // Horizontal edges below each row but the last.
@@ -91,18 +115,18 @@ void FadeLine(Canvas &canvas, const Map &map, double fadeLevel, int scale,
       grid.height - 1, grid.width,
       [&](int row, int col) { return side(col, row, 0, 1); },
       [&](int row, int start, int end, int runSide) {
-        const double y = top + (row + 1) * scale - runSide * inward;
-        cairo_move_to(cr, left + start * scale, y);
-        cairo_line_to(cr, left + end * scale, y);
+        const double y = py(row + 1) - runSide * inward;
+        cairo_move_to(cr, px(start), y);
+        cairo_line_to(cr, px(end), y);
       });
   // Vertical edges right of each column but the last.
   Runs(
       grid.width - 1, grid.height,
       [&](int col, int row) { return side(col, row, 1, 0); },
       [&](int col, int start, int end, int runSide) {
-        const double x = left + (col + 1) * scale - runSide * inward;
-        cairo_move_to(cr, x, top + start * scale);
-        cairo_line_to(cr, x, top + end * scale);
+        const double x = px(col + 1) - runSide * inward;
+        cairo_move_to(cr, x, py(start));
+        cairo_line_to(cr, x, py(end));
       });
   canvas.Source(ColourSteps::kMark);
   cairo_set_line_width(cr, width);
@@ -138,20 +162,20 @@ std::string Wgs84Wkt() {
 // Every site within the map: a dark dot ringed in white, its name beside
 // it on a white halo.
 void Sites(Canvas &canvas, const Map &map, const std::vector<Placemark> &sites,
-           int scale, int left, int top, double em) {
+           const Grid &pixels, int left, int top, double em) {
   const auto toGrid = Transformation(Wgs84Wkt(), map.grid.crsWkt);
   if (!toGrid)
     return;
-  const auto &gt = map.grid.geoTransform;
+  const auto &gt = pixels.geoTransform;
   cairo_t *cr = canvas.Context();
   for (const Placemark &site : sites) {
     double x = site.lon, y = site.lat;
     if (!toGrid->Transform(1, &x, &y))
       continue;
-    const double px = left + (x - gt[0]) / gt[1] * scale;
-    const double py = top + (y - gt[3]) / gt[5] * scale;
-    if (px < left || py < top || px > left + map.grid.width * scale ||
-        py > top + map.grid.height * scale)
+    const double px = left + (x - gt[0]) / gt[1];
+    const double py = top + (y - gt[3]) / gt[5];
+    if (px < left || py < top || px > left + pixels.width ||
+        py > top + pixels.height)
       continue;
     cairo_arc(cr, px, py, 0.35 * em, 0, 2 * M_PI);
     canvas.Source({255, 255, 255, 255});
@@ -200,8 +224,8 @@ std::pair<std::string, std::string> Title(const Map &map) {
 // A bar of a round length near a quarter of the map's width, measured
 // along the geodesic across the map's middle row; none when the grid's CRS
 // cannot be taken to WGS84.
-void ScaleBar(Canvas &canvas, const Map &map, int scale, int left, double y,
-              double em) {
+void ScaleBar(Canvas &canvas, const Map &map, const Grid &pixels, int left,
+              double y, double em) {
   const auto toWgs84 = Transformation(map.grid.crsWkt, Wgs84Wkt());
   if (!toWgs84)
     return;
@@ -213,13 +237,13 @@ void ScaleBar(Canvas &canvas, const Map &map, int scale, int left, double y,
     return;
   double metres = 0;
   GeographicLib::Geodesic::WGS84().Inverse(ys[0], xs[0], ys[1], xs[1], metres);
-  const double pixels = map.grid.width * scale;
+  const double across = pixels.width;
   if (!(metres > 0))
     return;
-  const double perPixel = metres / pixels;
-  double length = std::pow(10.0, std::floor(std::log10(pixels / 4 * perPixel)));
+  const double perPixel = metres / across;
+  double length = std::pow(10.0, std::floor(std::log10(across / 4 * perPixel)));
   for (const double factor : {5.0, 2.0})
-    if (length * factor <= pixels / 4 * perPixel) {
+    if (length * factor <= across / 4 * perPixel) {
       length *= factor;
       break;
     }
@@ -246,29 +270,61 @@ void ScaleBar(Canvas &canvas, const Map &map, int scale, int left, double y,
 
 } // namespace
 
-int PictureScale(const Grid &grid) {
-  const int longer = std::max(grid.width, grid.height);
-  return longer >= kMinPictureSide
-             ? 1
-             : (kMinPictureSide + longer - 1) / std::max(longer, 1);
+double CellAspect(const Grid &grid) {
+  const auto &gt = grid.geoTransform;
+  OGRSpatialReference crs;
+  if (grid.crsWkt.empty() ||
+      crs.importFromWkt(grid.crsWkt.c_str()) != OGRERR_NONE ||
+      !crs.IsGeographic() || gt[5] == 0)
+    return gt[5] == 0 ? 1 : std::abs(gt[1] / gt[5]);
+  // A cell's sides at the middle of the map, in longitude and latitude.
+  const double lat = gt[3] + gt[5] * grid.height / 2;
+  const double lon = gt[0] + gt[1] * grid.width / 2;
+  const auto &wgs84 = GeographicLib::Geodesic::WGS84();
+  double across = 0, down = 0;
+  wgs84.Inverse(lat, lon, lat, lon + gt[1], across);
+  wgs84.Inverse(lat - gt[5] / 2, lon, lat + gt[5] / 2, lon, down);
+  return down > 0 ? across / down : 1;
 }
 
-Grid PictureGrid(const Grid &grid, int scale) {
-  Grid picture = grid;
-  picture.width *= scale;
-  picture.height *= scale;
-  picture.geoTransform[1] /= scale;
-  picture.geoTransform[5] /= scale;
-  return picture;
+Grid PictureGrid(const Grid &grid) {
+  if (grid.width < 1 || grid.height < 1)
+    return grid;
+  const double aspect = CellAspect(grid);
+  // Pixels a cell, relative: 1 along the cell's shorter ground side.
+  const double fx = std::max(aspect, 1.0), fy = std::max(1 / aspect, 1.0);
+  const double least = std::max(
+      1.0, kMinPictureSide / std::max(grid.width * fx, grid.height * fy));
+  const auto sized = [&](double across, double down) {
+    Grid picture = grid;
+    picture.width = int(std::lround(across));
+    picture.height = int(std::lround(down));
+    picture.geoTransform[1] *= double(grid.width) / picture.width;
+    picture.geoTransform[5] *= double(grid.height) / picture.height;
+    return picture;
+  };
+  // Whole pixels a cell where a count at most half as large again as the
+  // least keeps the ground's aspect within kAspectTolerance, so that every
+  // cell has the same size; otherwise the least size, nearest-neighbour.
+  const int first = int(std::ceil(least));
+  for (int n = first; 2 * n <= 3 * first; ++n) {
+    const double nx = std::round(n * fx), ny = std::round(n * fy);
+    if (std::abs(nx / ny / aspect - 1) <= kAspectTolerance)
+      return sized(grid.width * nx, grid.height * ny);
+  }
+  return sized(std::ceil(grid.width * least * fx),
+               std::ceil(grid.height * least * fy));
 }
 
-Image ColourMap(const Map &map, const ColourSteps &steps, int scale,
+Image ColourMap(const Map &map, const ColourSteps &steps, const Grid &pixels,
                 const std::vector<std::uint8_t> *shade, bool opaque) {
   const Grid &grid = map.grid;
-  Image image(grid.width * scale, grid.height * scale);
-  for (int y = 0; y < image.Height(); ++y)
+  Image image(pixels.width, pixels.height);
+  for (int y = 0; y < image.Height(); ++y) {
+    const int row = CellOf(y, grid.height, pixels.height);
     for (int x = 0; x < image.Width(); ++x) {
-      const float level = LevelAt(map, x / scale, y / scale);
+      const float level =
+          LevelAt(map, CellOf(x, grid.width, pixels.width), row);
       const Rgba colour = steps.Colour(level);
       const std::uint8_t relief =
           shade ? (*shade)[std::size_t(y) * std::size_t(image.Width()) +
@@ -285,6 +341,7 @@ Image ColourMap(const Map &map, const ColourSteps &steps, int scale,
       else
         image.Set(x, y, kBelowSensitivity);
     }
+  }
   return image;
 }
 
@@ -294,8 +351,7 @@ void WritePicture(const Map &map, const std::string &file,
   const gdal::ErrorRecorder errors;
   GDALDriver &png = gdal::Driver("PNG", file);
   base::OutputFile output(file);
-  const int scale = PictureScale(map.grid);
-  const Grid cells = PictureGrid(map.grid, scale);
+  const Grid cells = PictureGrid(map.grid);
   std::vector<std::uint8_t> shade;
   if (!hillshadeDems.empty())
     shade = Hillshade(cells, hillshadeDems);
@@ -313,7 +369,7 @@ void WritePicture(const Map &map, const std::string &file,
   try {
     Canvas canvas(left + cells.width + right,
                   std::max(top + cells.height, top + legend.Height()) + bottom);
-    canvas.Put(ColourMap(map, steps, scale,
+    canvas.Put(ColourMap(map, steps, cells,
                          hillshadeDems.empty() ? nullptr : &shade, true),
                left, top);
     cairo_t *cr = canvas.Context();
@@ -322,13 +378,13 @@ void WritePicture(const Map &map, const std::string &file,
     cairo_rectangle(cr, left - 0.5, top - 0.5, cells.width + 1,
                     cells.height + 1);
     cairo_stroke(cr);
-    FadeLine(canvas, map, steps.FadeLevel(), scale, left, top);
-    Sites(canvas, map, sites, scale, left, top, em);
+    FadeLine(canvas, map, steps.FadeLevel(), cells, left, top);
+    Sites(canvas, map, sites, cells, left, top, em);
     const auto [what, how] = Title(map);
     canvas.Text(left, pad + 1.2 * em, what, 1.3 * em, kInk, true);
     canvas.Text(left, pad + 2.6 * em, how, em, kInk);
     canvas.Put(legend, left + cells.width + pad, top);
-    ScaleBar(canvas, map, scale, left, top + cells.height + 1.0 * em, em);
+    ScaleBar(canvas, map, cells, left, top + cells.height + 1.0 * em, em);
     picture = canvas.ToImage();
   } catch (const std::runtime_error &e) {
     throw base::Error(file + ": " + e.what(), base::Error::Cause::Output);

@@ -5,7 +5,9 @@ codes, the polar plot opened by real readers.
 usage: CLI=<linkbudget-cli> antenna_cli_tests.py"""
 
 import json
+import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -150,6 +152,54 @@ class AntennaCommand(unittest.TestCase):
         texts = [t.strip() for t in ET.parse(svg).getroot().itertext()
                  if t.strip()]
         self.assertIn("Pattern simulation with beam width 59/7", texts)
+
+    def test_plot_rings_labels_and_lines_agree(self):
+        # In each diagram of the SVG: the peak touches the outer ring, the
+        # half-power circle lies between it and the next ring in, and each
+        # ring's label is centred on its ring up the 0 degree spoke (a
+        # label hung below its ring named the half-power circle "0 dB").
+        svg = os.path.join(self.dir, "pattern.svg")
+        self.assertEqual(run([SAMPLE, "--plot", svg])[1:], ("", 0))
+        rings, labels, lines = [], {}, {"#1f77b4": [], "#d62728": []}
+        for group in ET.parse(svg).getroot().iter(
+                "{http://www.w3.org/2000/svg}g"):
+            dx, dy = map(float, re.fullmatch(
+                r"matrix\(1,0,0,1,([-\d.e]+),([-\d.e]+)\)",
+                group.get("transform", "matrix(1,0,0,1,0,0)")).groups())
+            for item in group:
+                tag = item.tag.split("}")[1]
+                if tag == "circle":
+                    rings.append((float(item.get("cx")) + dx,
+                                  float(item.get("cy")) + dy,
+                                  float(item.get("r"))))
+                elif tag == "text" and item.text.strip().endswith(" dB"):
+                    size = float(item.get("font-size"))
+                    labels.setdefault(item.text.strip(), []).append(
+                        (float(item.get("x")) + dx,
+                         float(item.get("y")) + dy - 0.35 * size))
+                elif tag == "path" and group.get("stroke") in lines:
+                    lines[group.get("stroke")] += [
+                        (float(x) + dx, float(y) + dy) for x, y in
+                        re.findall(r"([-\d.e]+),([-\d.e]+)", item.get("d"))]
+        centres = sorted({(round(x), round(y)) for x, y, _ in rings})
+        self.assertEqual(len(centres), 2)
+        for cx, cy in centres:
+            radii = sorted({round(r, 1) for x, y, r in rings
+                            if (round(x), round(y)) == (cx, cy) and r > 0})
+            self.assertEqual(len(radii), 5)  # -40 to 0 dB over -50 dB
+            outer, next_in = radii[-1], radii[-2]
+
+            def distances(colour):
+                return [math.hypot(x - cx, y - cy) for x, y in lines[colour]
+                        if abs(x - cx) < outer + 5 and abs(y - cy) < outer + 5]
+            self.assertAlmostEqual(max(distances("#1f77b4")), outer, delta=1)
+            half = distances("#d62728")
+            self.assertTrue(next_in < min(half) <= max(half) < outer,
+                            (next_in, min(half), max(half), outer))
+            for level, radius in zip(range(-50, 1, 10), [0] + radii):
+                near = [(x, y) for x, y in labels[f"{level} dB"]
+                        if 0 < x - cx < 20 and abs(y - (cy - radius)) < 3]
+                self.assertEqual(len(near), 1, (level, labels[f"{level} dB"]))
 
 
 if __name__ == "__main__":

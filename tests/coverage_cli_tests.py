@@ -167,8 +167,10 @@ class CoverageCommand(unittest.TestCase):
         self.assertEqual(corner, -9999)
 
         # The picture: at least 1,200 pixels a side for the map, whole
-        # pixels a cell, placed by its world file with the map's corner on
-        # a pixel's corner, in the map's CRS (read from its .aux.xml).
+        # pixels a cell across and down in the ratio of the cell's ground
+        # (about cos 46.5 degrees), placed by its world file with the map's
+        # corner on a pixel's corner, in the map's CRS (read from its
+        # .aux.xml, which places the pixels as the world file does).
         picture = gdal.Open(png)
         self.assertEqual(picture.RasterCount, 4)
         self.assertEqual(osr.SpatialReference(picture.GetProjection())
@@ -176,10 +178,17 @@ class CoverageCommand(unittest.TestCase):
         with open(os.path.splitext(png)[0] + ".pgw") as f:
             world = [float(v) for v in f.read().split()]
         # (World files hold ten decimals.)
-        scale = PIXEL / world[0]
-        self.assertAlmostEqual(scale, round(scale), places=4)
-        self.assertGreaterEqual(round(scale) * max(ds.RasterXSize,
-                                                   ds.RasterYSize), 1200)
+        across, down = PIXEL / world[0], -PIXEL / world[3]
+        for scale in (across, down):
+            self.assertAlmostEqual(scale, round(scale), places=4)
+        self.assertAlmostEqual(across / down / math.cos(math.radians(46.5)),
+                               1, delta=0.04)
+        self.assertGreaterEqual(max(round(across) * ds.RasterXSize,
+                                    round(down) * ds.RasterYSize), 1200)
+        placed = picture.GetGeoTransform()
+        for i, value in enumerate((world[4] - world[0] / 2, world[0], 0,
+                                   world[5] - world[3] / 2, 0, world[3])):
+            self.assertAlmostEqual(placed[i], value, places=9)
         for corner, origin, size in ((gt[0], world[4], world[0]),
                                      (gt[3], world[5], world[3])):
             margin = (corner - (origin - size / 2)) / size

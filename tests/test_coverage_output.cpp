@@ -412,11 +412,13 @@ Map WithSilentTop(Map map) {
   return map;
 }
 
-// Where the world file beside a picture puts a point of the map's grid.
+// The pixel edge where the world file beside a picture puts an edge of
+// the map's cells (a world file places pixels' centres; rounded, since the
+// file's ten decimals put an edge a hair either side of its pixel).
 struct World {
   std::array<double, 6> gt{};
-  int X(double x) const { return int(std::floor((x - gt[4]) / gt[0] + 0.5)); }
-  int Y(double y) const { return int(std::floor((y - gt[5]) / gt[3] + 0.5)); }
+  int X(double x) const { return int(std::lround((x - gt[4]) / gt[0] + 0.5)); }
+  int Y(double y) const { return int(std::lround((y - gt[5]) / gt[3] + 0.5)); }
 };
 
 World ReadWorld(const std::string &png) {
@@ -432,12 +434,13 @@ bool IsHatch(coverage::Rgba c) {
          c == coverage::Rgba{255, 255, 255, 255};
 }
 
-// The picture at 24 pixels a cell (1,200 pixels wide), placed on the map
-// by its world file, margin included, with its CRS beside it: each cell's
-// pixels all of its 10 dB step's colour, light grey below the sensitivity,
-// hatched without a value (never the grey), so no legend or title covers a
-// cell; the fade margin's level lined in black on the cells' edge; each
-// site marked; text in the margins.
+// The picture at whole pixels a cell (24 square on the projected grid,
+// 1,200 pixels wide; on the geographic grid as many across and down as
+// the ground's aspect asks), placed on the map by its world file, margin
+// included, with its CRS beside it: each cell's pixels all of its 10 dB step's
+// colour, light grey below the sensitivity, hatched without a value (never the
+// grey), so no legend or title covers a cell; the fade margin's level lined in
+// black on the cells' edge; each site marked; text in the margins.
 TEST_P(CoverageOutputTest, PictureShowsTheLevels) {
   Map map = WithSilentTop(WholeRun(MakeGrid(GetParam())));
   for (int row = 34; row < 40; ++row)
@@ -477,16 +480,24 @@ TEST_P(CoverageOutputTest, PictureShowsTheLevels) {
                              nullptr};
   EXPECT_TRUE(png->GetSpatialRef()->IsSame(&expected, axesAside));
 
-  const int scale = 24;
   const World world = ReadWorld(file);
+  const int sx = int(std::lround(gt[1] / world.gt[0]));
+  const int sy = int(std::lround(gt[5] / world.gt[3]));
+  if (GetParam().epsg == 4326) {
+    EXPECT_EQ(sx, 21); // 21 / 30 = 0.700, the ground's 0.690 within 3 %
+    EXPECT_EQ(sy, 30);
+  } else {
+    EXPECT_EQ(sx, 24);
+    EXPECT_EQ(sy, 24);
+  }
   // GDAL writes world files to ten decimals.
-  EXPECT_NEAR(world.gt[0], gt[1] / scale, 1e-10);
-  EXPECT_NEAR(world.gt[3], gt[5] / scale, 1e-10);
+  EXPECT_NEAR(world.gt[0], gt[1] / sx, 1e-10);
+  EXPECT_NEAR(world.gt[3], gt[5] / sy, 1e-10);
   const int left = world.X(gt[0]), top = world.Y(gt[3]);
   EXPECT_GT(left, 0);
   EXPECT_GT(top, 0);
-  EXPECT_EQ(world.X(gt[0] + 50 * gt[1]) - left, 50 * scale);
-  EXPECT_EQ(world.Y(gt[3] + 40 * gt[5]) - top, 40 * scale);
+  EXPECT_EQ(world.X(gt[0] + 50 * gt[1]) - left, 50 * sx);
+  EXPECT_EQ(world.Y(gt[3] + 40 * gt[5]) - top, 40 * sy);
 
   const Pixels pixels = ReadPixels(*png);
   const coverage::ColourSteps steps(-100, 10, -50);
@@ -497,16 +508,16 @@ TEST_P(CoverageOutputTest, PictureShowsTheLevels) {
       if (col - site.first >= -2 && col - site.first <= 5 &&
           row - site.second >= -2 && row - site.second <= 1)
         return; // the mark and the name beside it
-    for (int y = 3; y < scale - 3; y += 4)
-      for (int x = 3; x < scale - 3; x += 4)
-        check(pixels.At(left + col * scale + x, top + row * scale + y));
+    for (int y = 3; y < sy - 3; y += 4)
+      for (int x = 3; x < sx - 3; x += 3) // all of the hatch's residues
+        check(pixels.At(left + col * sx + x, top + row * sy + y));
   };
   int lined = 0, kinds[3] = {0, 0, 0}; // coloured, below, no value
   for (int row = 0; row < 40; ++row)
     for (int col = 0; col < 50; ++col) {
       SCOPED_TRACE(std::to_string(col) + "," + std::to_string(row));
       const float level = LevelAt(map, col, row);
-      const int x = left + col * scale, y = top + row * scale;
+      const int x = left + col * sx, y = top + row * sy;
       if (level == kNoData) {
         ++kinds[2];
         int grey = 0;
@@ -528,9 +539,9 @@ TEST_P(CoverageOutputTest, PictureShowsTheLevels) {
       const float leftLevel = LevelAt(map, col - 1, row);
       if (level != kNoData && level >= -90 && leftLevel != kNoData &&
           leftLevel < -90) {
-        EXPECT_TRUE(pixels.At(x, y + scale / 2) == black);
+        EXPECT_TRUE(pixels.At(x, y + sy / 2) == black);
         // A thin line: the cell's own colour a few pixels in.
-        EXPECT_TRUE(pixels.At(x + 3, y + scale / 2) == steps.Colour(level));
+        EXPECT_TRUE(pixels.At(x + 3, y + sy / 2) == steps.Colour(level));
         ++lined;
       }
     }
@@ -540,8 +551,8 @@ TEST_P(CoverageOutputTest, PictureShowsTheLevels) {
   EXPECT_EQ(kinds[2], 36);
   // The sites' dots, dark on their cells.
   for (const auto &site : siteCells)
-    EXPECT_TRUE(pixels.At(left + site.first * scale + scale / 2,
-                          top + site.second * scale + scale / 2) ==
+    EXPECT_TRUE(pixels.At(left + site.first * sx + sx / 2,
+                          top + site.second * sy + sy / 2) ==
                 (coverage::Rgba{30, 30, 30, 255}))
         << site.first << "," << site.second;
   // Ink above the map (the title), right of it (the legend) and below it
@@ -554,10 +565,8 @@ TEST_P(CoverageOutputTest, PictureShowsTheLevels) {
     return ink;
   };
   EXPECT_GT(inkIn(0, 0, pixels.width, top - 1), 200);
-  EXPECT_GT(inkIn(left + 50 * scale + 2, top, pixels.width, pixels.height),
-            200);
-  EXPECT_GT(inkIn(0, top + 40 * scale + 2, left + 50 * scale, pixels.height),
-            50);
+  EXPECT_GT(inkIn(left + 50 * sx + 2, top, pixels.width, pixels.height), 200);
+  EXPECT_GT(inkIn(0, top + 40 * sy + 2, left + 50 * sx, pixels.height), 50);
   int clear = 0;
   for (std::size_t i = 3; i < pixels.rgba.size(); i += 4)
     clear += pixels.rgba[i] != 255;
@@ -611,10 +620,12 @@ TEST_P(CoverageOutputTest, PictureOverHillshade) {
   ASSERT_TRUE(png);
   const Pixels pixels = ReadPixels(*png);
   const World world = ReadWorld(file);
-  const int scale = 24, left = world.X(gt[0]), top = world.Y(gt[3]);
-  const int y = top + 20 * scale;
-  const coverage::Rgba west = pixels.At(left + 37 * scale, y);
-  const coverage::Rgba east = pixels.At(left + 43 * scale, y);
+  const int sx = int(std::lround(gt[1] / world.gt[0]));
+  const int sy = int(std::lround(gt[5] / world.gt[3]));
+  const int left = world.X(gt[0]), top = world.Y(gt[3]);
+  const int y = top + 20 * sy;
+  const coverage::Rgba west = pixels.At(left + 37 * sx, y);
+  const coverage::Rgba east = pixels.At(left + 43 * sx, y);
   for (const coverage::Rgba &grey : {west, east}) {
     EXPECT_EQ(grey.a, 255);
     EXPECT_EQ(grey.r, grey.g);
@@ -622,9 +633,75 @@ TEST_P(CoverageOutputTest, PictureOverHillshade) {
   }
   EXPECT_GT(west.r, east.r + 40);
   // Cells without a value stay hatched over the relief.
-  for (int x = 3; x < scale - 3; ++x)
-    EXPECT_TRUE(IsHatch(pixels.At(left + 49 * scale + x, top + 39 * scale + 3)))
-        << x;
+  for (int x = 3; x < sx - 3; ++x)
+    EXPECT_TRUE(IsHatch(pixels.At(left + 49 * sx + x, top + 39 * sy + 3))) << x;
+}
+
+// On a geographic grid far north, cells as many degrees wide as high are
+// drawn with their ground's aspect (about cos(latitude)), read back from
+// the PNG: a checkerboard's runs of colour along the map's middle row and
+// column are one a cell (none dropped or doubled), all within one pixel of
+// each other (sharp, whole or nearest-neighbour), the runs across over the
+// runs down the ground's aspect within kAspectTolerance; the world file's
+// pixel sizes say the same; the longer side at least kMinPictureSide.
+TEST(PictureAspect, CellsKeepTheirGroundShape) {
+  struct Case {
+    double latitude;
+    int width, height;
+  };
+  for (const Case &c :
+       {Case{70, 50, 40}, Case{70, 1500, 1000}, Case{-60, 300, 900}}) {
+    SCOPED_TRACE(std::to_string(c.latitude) + " " + std::to_string(c.width) +
+                 "x" + std::to_string(c.height));
+    const TempDir dir;
+    const GridSpec spec{"far", 4326, 20, c.latitude, 1.0 / 1200};
+    Map map = WholeRun(MakeGrid(spec, c.width, c.height));
+    for (int row = 0; row < c.height; ++row)
+      for (int col = 0; col < c.width; ++col)
+        map.receivedDbm[std::size_t(row) * std::size_t(c.width) +
+                        std::size_t(col)] = (row + col) % 2 ? -55 : -75;
+    const std::string file = dir / "far.png";
+    coverage::WritePicture(map, file, {});
+    const Dataset png = Open(file);
+    ASSERT_TRUE(png);
+    const Pixels pixels = ReadPixels(*png);
+    const World world = ReadWorld(file);
+    const auto &gt = map.grid.geoTransform;
+    const int left = world.X(gt[0]), top = world.Y(gt[3]);
+    const int across = world.X(gt[0] + c.width * gt[1]) - left;
+    const int down = world.Y(gt[3] + c.height * gt[5]) - top;
+    EXPECT_GE(std::max(across, down), coverage::kMinPictureSide);
+
+    // The lengths of the runs of one colour from (x, y) on, n pixels.
+    const auto runs = [&](int x, int y, int dx, int dy, int n) {
+      std::vector<int> found = {1};
+      for (int i = 1; i < n; ++i) {
+        const bool same = pixels.At(x + i * dx, y + i * dy) ==
+                          pixels.At(x + (i - 1) * dx, y + (i - 1) * dy);
+        if (same)
+          ++found.back();
+        else
+          found.push_back(1);
+      }
+      return found;
+    };
+    const std::vector<int> x = runs(left, top + down / 2, 1, 0, across);
+    const std::vector<int> y = runs(left + across / 2, top, 0, 1, down);
+    ASSERT_EQ(int(x.size()), c.width);
+    ASSERT_EQ(int(y.size()), c.height);
+    for (const auto *run : {&x, &y})
+      EXPECT_LE(*std::max_element(run->begin(), run->end()) -
+                    *std::min_element(run->begin(), run->end()),
+                1);
+    const double cellAcross = double(across) / c.width;
+    const double cellDown = double(down) / c.height;
+    const double ground = std::cos(c.latitude * M_PI / 180);
+    EXPECT_LE(std::abs(cellAcross - ground * cellDown), 1);
+    EXPECT_NEAR(cellAcross / cellDown / ground, 1,
+                coverage::kAspectTolerance + 0.01);
+    EXPECT_NEAR(world.gt[0], gt[1] / cellAcross, 1e-10);
+    EXPECT_NEAR(world.gt[3], gt[5] / cellDown, 1e-10);
+  }
 }
 
 // The KMZ as GDAL reads it (libkml's XML parser): the placemarks from its

@@ -48,7 +48,7 @@ def folder(test, column):
         if os.geteuid() != 0:
             raise unittest.SkipTest("a full disk is a small tmpfs, which "
                                     "only root can mount")
-        _mount(test, place, "size=64k")
+        _mount(test, place, "size=128k")  # room for a probe picture
         _fill(place)
         return place, os.strerror(errno.ENOSPC)
     if os.geteuid() == 0:

@@ -68,6 +68,8 @@ Output:
       --png=FILE              a picture of the received level in 10 dB
                                 colour steps from the sensitivity up, at
                                 least 1200 pixels on the map's longer side,
+                                each cell in its ground's shape (the world
+                                file's pixel sizes then differ in x and y),
                                 cells below the sensitivity light grey,
                                 cells without a value hatched, the fade
                                 margin's level a thin black line, the sites

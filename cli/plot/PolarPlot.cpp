@@ -3,6 +3,8 @@
 
 #include "ChartFile.h"
 
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -26,6 +30,34 @@ double Floor(const PolarPlotData &data) {
   for (const auto *cut : {&data.horizontal, &data.vertical})
     deepest = std::max(deepest, *std::max_element(cut->begin(), cut->end()));
   return -std::clamp(std::ceil(deepest / 10) * 10, 20.0, 50.0);
+}
+
+// The rings' labels, each centred on its ring up the 0 degree spoke, on
+// white so that the ring does not strike through it. Qt's own labels of a
+// radial axis hang below their rings, where "0 dB" sits on the half-power
+// circle and names it, and the peak seems to pass the 0 dB ring.
+void LabelRings(QPolarChart *chart, QLineSeries *series,
+                const QValueAxis &levels, double floor) {
+  std::vector<std::pair<double, QGraphicsRectItem *>> labels;
+  for (double ring = floor; ring <= 0; ring += 10) {
+    auto *box = new QGraphicsRectItem(chart);
+    box->setPen(Qt::NoPen);
+    box->setBrush(Qt::white);
+    // Over the grid and axes (Qt's z 2 and 3), under the lines (4).
+    box->setZValue(3.5);
+    auto *text = new QGraphicsSimpleTextItem(
+        QString::number(ring) + QStringLiteral(" dB"), box);
+    text->setFont(levels.labelsFont());
+    text->setBrush(levels.labelsBrush());
+    box->setRect(text->boundingRect().adjusted(-1, 0, 1, 0));
+    labels.emplace_back(ring, box);
+  }
+  QObject::connect(chart, &QChart::plotAreaChanged, chart, [=] {
+    for (const auto &[ring, box] : labels) {
+      const QPointF at = chart->mapToPosition(QPointF(0, ring), series);
+      box->setPos(at.x() + 4, at.y() - box->rect().height() / 2);
+    }
+  });
 }
 
 // One cut. `offset` is the chart angle of the cut's 0 degrees: the chart
@@ -50,7 +82,7 @@ QPolarChart *CutChart(const QString &title, const std::array<double, 360> &cut,
   auto *levels = new QValueAxis;
   levels->setRange(floor, 0);
   levels->setTickCount(static_cast<int>(-floor / 10) + 1);
-  levels->setLabelFormat(QStringLiteral("%g dB"));
+  levels->setLabelsVisible(false); // see LabelRings
   chart->addAxis(angles, QPolarChart::PolarOrientationAngular);
   chart->addAxis(levels, QPolarChart::PolarOrientationRadial);
 
@@ -77,6 +109,7 @@ QPolarChart *CutChart(const QString &title, const std::array<double, 360> &cut,
     halfPower->append(a, -3);
   add(halfPower, QStringLiteral("half power (-3 dB)"), kHalfPowerColour,
       Qt::DashLine);
+  LabelRings(chart, pattern, *levels, floor);
   return chart;
 }
 
