@@ -10,6 +10,7 @@
 #include "base/Error.h"
 #include "base/HugePages.h"
 #include "path/Terrain.h"
+#include "path/TerrainWindow.h"
 #include "planning/Planning.h"
 
 #include <GeographicLib/Geodesic.hpp>
