@@ -2,6 +2,8 @@
 
 // DEMs the terrain suites write with GDAL, in a folder of their own.
 
+#include "TestSupport.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -12,26 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// A temporary folder, removed with everything in it.
-class TempDir {
-public:
-  TempDir() {
-    char name[] = "/tmp/terrain_tests_XXXXXX";
-    if (!mkdtemp(name))
-      throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-  std::string operator/(const std::string &file) const {
-    return path_ + "/" + file;
-  }
-
-private:
-  std::string path_;
-};
 
 struct DemGrid {
   int epsg;

@@ -2,6 +2,7 @@
 // here by hand on a geographic and a projected grid, with the fields a
 // computation would fill.
 
+#include "TestSupport.h"
 #include "base/Error.h"
 #include "coverage/Contours.h"
 #include "coverage/GeoTiff.h"
@@ -35,24 +36,6 @@ namespace {
 
 using coverage::kNoData;
 using coverage::Map;
-
-class TempDir {
-public:
-  TempDir() {
-    char name[] = "/tmp/coverage_output_XXXXXX";
-    if (!mkdtemp(name))
-      throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string operator/(const std::string &file) const {
-    return path_ + "/" + file;
-  }
-  const std::string &Path() const { return path_; }
-
-private:
-  std::string path_;
-};
 
 std::string Bytes(const std::string &file) {
   std::ifstream in(file, std::ios::binary);

@@ -3,6 +3,7 @@
 // a * dlon (a = 6378137 m), so every expected figure below is worked by hand
 // from the formulas.
 
+#include "TestSupport.h"
 #include "base/Constants.h"
 #include "base/Error.h"
 #include "path/Kml.h"
@@ -25,23 +26,6 @@
 namespace {
 
 constexpr double kMetresPerDegreeOnEquator = 6378137 * base::kPi / 180;
-
-class TempDir {
-public:
-  TempDir() {
-    char name[] = "/tmp/path_tests_XXXXXX";
-    if (!mkdtemp(name))
-      throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string operator/(const std::string &file) const {
-    return path_ + "/" + file;
-  }
-
-private:
-  std::string path_;
-};
 
 struct Grid {
   int epsg;
