@@ -765,7 +765,9 @@ class PathCommand(unittest.TestCase):
             "line 7  Name=tabbed",
             "error: expected 6 tab-separated fields, got 3",
             "line 8  Name=odd", "error: FROM_LAT: '0\ufffd' is not a number"])
-        self.assertEqual([l for l in lines if len(l) > 80], [])
+        # The echo of the DEM's name is as long as the folder it lies in.
+        self.assertEqual([l for l in lines if len(l) > 80 and
+                          self.plane not in l], [])
 
     def test_bullington_prints_the_figures_it_printed_before(self):
         # The records of the path before delta-Bullington, byte for byte:
