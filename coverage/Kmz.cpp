@@ -284,7 +284,12 @@ std::string Zip(const Staging &staging, const std::string &file) {
   }
   if (VSIFCloseL(handle) != 0)
     gdal::Fail(file, "cannot finish the archive");
-  Date(zip, std::time(nullptr), file);
+  // The first valid date of the format, not the run's: the KMZ of merged
+  // shards must be the bytes of one whole run's.
+  std::tm first{};
+  first.tm_year = 80;
+  first.tm_mday = 1;
+  Date(zip, timegm(&first), file);
   return zip;
 }
 

@@ -6,7 +6,6 @@ codes, standard error on a terminal and off it.
 usage: CLI=<linkbudget-cli> coverage_cli_tests.py"""
 
 import array
-import datetime
 import errno
 import fcntl
 import json
@@ -200,11 +199,9 @@ class CoverageCommand(unittest.TestCase):
             names = z.namelist()
             dates = {info.date_time for info in z.infolist()}
         self.assertIn("doc.kml", names)
-        # Dated with the run's time (UTC), a valid date.
-        now = datetime.datetime.utcnow()
-        for date in dates:
-            self.assertLess(abs(datetime.datetime(*date) - now),
-                            datetime.timedelta(minutes=10), date)
+        # A valid date (GDAL's zip writer leaves month 0), the same in every
+        # run so that merged shards give one run's bytes.
+        self.assertEqual(dates, {(1980, 1, 1, 0, 0, 0)})
         placemarks = ogr.Open("/vsizip/" + kmz + "/doc.kml")
         found = []
         for i in range(placemarks.GetLayerCount()):
