@@ -1200,7 +1200,7 @@ class PathModels(unittest.TestCase):
                          "20", "-100", "600", "0", "0", "0"])
         self.assertIn("\nmodel             ITM (Longley-Rice) point to "
                       "point\n", out)
-        self.assertRegex(out, r"\nmechanism         [\w ]+ mode; 90 % time, "
+        self.assertRegex(out, r"\nmechanism         [\w ]+; 90 % time, "
                          r"50 % locations, 50 % situations\n")
         self.assertIn("\nITM warnings      none\n", out)
 

@@ -314,6 +314,11 @@ void ModelOptions::Declare(CLI::App &app, path::Request &q) {
   percentages_[2] =
       AddNumber(app, "--situation-percent", q.itm.variability.situationPercent,
                 "situation percentage", PercentCheck());
+  DeclareP1812(app, q);
+  DeclareItm(app, q);
+}
+
+void ModelOptions::DeclareP1812(CLI::App &app, path::Request &q) {
   AddOptional(app, "--location-sigma", q.p1812.locationSigmaDb,
               "location variability sigma",
               Within(0, 1000, "from 0 to 1000 dB"));
@@ -335,6 +340,9 @@ void ModelOptions::Declare(CLI::App &app, path::Request &q) {
   app.add_option("--clutter", clutter_, "land-cover raster");
   app.add_option("--clutter-classes", clutterClasses_,
                  "class table: FILE.csv, worldcover or corine");
+}
+
+void ModelOptions::DeclareItm(CLI::App &app, path::Request &q) {
   AddOptional(app, "--reliability", reliability_, "reliability",
               PercentCheck());
   AddOptional(app, "--confidence", confidence_, "confidence", PercentCheck());

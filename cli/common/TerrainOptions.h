@@ -106,6 +106,9 @@ public:
   std::vector<std::pair<const char *, std::string>> Files() const;
 
 private:
+  void DeclareP1812(CLI::App &app, path::Request &request);
+  void DeclareItm(CLI::App &app, path::Request &request);
+
   std::optional<path::Model> model_;
   std::string ituMaps_, zones_, clutter_, clutterClasses_;
   std::optional<double> reliability_, confidence_;

@@ -484,7 +484,7 @@ void ModelLines(std::string &text, const path::Request *q,
   Line(text, "model",
        itm ? "ITM (Longley-Rice) point to point" : "ITU-R P.1812-6");
   Line(text, "mechanism",
-       itm ? std::string(Name(f.propagationMode)) + " mode; " + held
+       itm ? std::string(Name(f.propagationMode)) + "; " + held
            : std::string(Name(f.dominant)) + " dominates; " + held);
   Line(text, "basic loss", Shown(f.basicLossDb, 2) + " dB");
   if (!itm) {
@@ -505,8 +505,7 @@ void ModelLines(std::string &text, const path::Request *q,
     Line(text, "ITM warnings",
          words.empty() ? "none"
                        : "code " + std::to_string(f.itmWarnings) +
-                             " (the result stands, outside the validated "
-                             "ranges):");
+                             ", a result outside the validated ranges:");
     for (const std::string &w : words)
       text += "  " + w + "\n";
   }
