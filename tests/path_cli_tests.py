@@ -1241,6 +1241,24 @@ class PathModels(unittest.TestCase):
         self.assertEqual(self.record(["--zones", sea]),
                          self.record(["--zone=sea"]))
 
+    def test_itu_maps_give_the_radio_climate(self):
+        # Maps of one value everywhere give what the options give.
+        maps = os.path.join(self.dir, "maps")
+        os.mkdir(maps)
+        for name, value in [("DN50.TXT", "60"), ("N050.TXT", "340")]:
+            with open(os.path.join(maps, name), "w") as f:
+                f.write((" ".join([value] * 241) + "\n") * 121)
+        self.assertEqual(self.record(["--itu-maps", maps]),
+                         self.record(["--delta-n=60", "--n0=340"]))
+        self.assertNotEqual(self.record(["--itu-maps", maps]),
+                            self.record([]))
+        with open(os.path.join(maps, "N050.TXT"), "a") as f:
+            f.write("325\n")
+        _, err, code = run([*self.args, "--itu-maps", maps,
+                            "20", "-100", "600", "0", "0", "0"])
+        self.assertEqual(code, 2)
+        self.assertIn("N050.TXT:122: ", err)
+
     def test_a_profile_carries_zones_and_clutter(self):
         profile = os.path.join(self.dir, "zoned.csv")
         with open(profile, "w") as f:
@@ -1296,6 +1314,14 @@ class PathModels(unittest.TestCase):
              "percentages, not both"),
             (["--clutter", unknown], "give --clutter and --clutter-classes "
              "together"),
+            # An option the asked model would ignore.
+            (["--model=p1812", "--climate=desert"], "--climate is the ITM's: "
+             "not with --model p1812"),
+            (["--model=itm", "--clutter", unknown], "--clutter is P.1812's: "
+             "not with --model itm"),
+            (["--model=diffraction", "--location-percent=90"],
+             "--location-percent is P.1812's and the ITM's: not with --model "
+             "diffraction"),
             (["--clutter", unknown, "--clutter-classes", classes],
              "class 7"),
             (["--zones", short], "cover"),

@@ -311,11 +311,21 @@ void ModelOptions::Declare(CLI::App &app, path::Request &q) {
                            },
                            "location percentage")
                         ->check(PercentCheck());
-  percentages_[2] =
-      AddNumber(app, "--situation-percent", q.itm.variability.situationPercent,
-                "situation percentage", PercentCheck());
+  n0_ = AddOptional(app, "--n0", q.n0, "surface refractivity",
+                    Within(200, 500, "from 200 to 500 N-units"));
+  // Each model's own options, by model, for Finish to refuse under
+  // another model.
+  const auto added = [&app](std::size_t from) {
+    const std::vector<CLI::Option *> all = app.get_options();
+    return std::vector<CLI::Option *>(
+        all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+  };
+  std::size_t before = app.get_options().size();
   DeclareP1812(app, q);
+  p1812Only_ = added(before);
+  before = app.get_options().size();
   DeclareItm(app, q);
+  itmOnly_ = added(before);
 }
 
 void ModelOptions::DeclareP1812(CLI::App &app, path::Request &q) {
@@ -325,8 +335,6 @@ void ModelOptions::DeclareP1812(CLI::App &app, path::Request &q) {
   deltaN_ =
       AddNumber(app, "--delta-n", q.p1812.deltaN, "refractivity lapse rate",
                 Within(0, 150, "from 0 to 150 N-units/km"));
-  AddOptional(app, "--n0", q.n0, "surface refractivity",
-              Within(200, 500, "from 200 to 500 N-units"));
   app.add_option("--itu-maps", ituMaps_, "folder of DN50.TXT and N050.TXT");
   AddChoice<propagation::RadioZone>(app, "--zone", "radio-climatic zone",
                                     path::ZoneSpellings(), q.p1812.zone);
@@ -343,6 +351,9 @@ void ModelOptions::DeclareP1812(CLI::App &app, path::Request &q) {
 }
 
 void ModelOptions::DeclareItm(CLI::App &app, path::Request &q) {
+  percentages_[2] =
+      AddNumber(app, "--situation-percent", q.itm.variability.situationPercent,
+                "situation percentage", PercentCheck());
   AddOptional(app, "--reliability", reliability_, "reliability",
               PercentCheck());
   AddOptional(app, "--confidence", confidence_, "confidence", PercentCheck());
@@ -396,6 +407,20 @@ std::vector<std::pair<const char *, std::string>> ModelOptions::Files() const {
 }
 
 void ModelOptions::Finish(path::Request &q) {
+  // An option of a model other than the one asked for would be ignored.
+  const auto refuse = [this](const std::vector<CLI::Option *> &options,
+                             const char *whose) {
+    for (const CLI::Option *option : options)
+      if (option->count() != 0)
+        throw UsageError(option->get_name() + " is " + whose +
+                         ": not with --model " + path::Name(*model_));
+  };
+  if (model_ && *model_ != path::Model::P1812)
+    refuse(p1812Only_, "P.1812's");
+  if (model_ && *model_ != path::Model::Itm)
+    refuse(itmOnly_, "the ITM's");
+  if (model_ == path::Model::Diffraction)
+    refuse({percentages_[0], percentages_[1], n0_}, "P.1812's and the ITM's");
   if ((reliability_ || confidence_) &&
       (percentages_[0]->count() != 0 || percentages_[1]->count() != 0 ||
        percentages_[2]->count() != 0))

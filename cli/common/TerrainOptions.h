@@ -115,7 +115,8 @@ private:
   std::optional<double> permittivity_, conductivity_;
   std::string ground_;
   CLI::Option *percentages_[3] = {};
-  CLI::Option *deltaN_ = nullptr;
+  CLI::Option *deltaN_ = nullptr, *n0_ = nullptr;
+  std::vector<CLI::Option *> p1812Only_, itmOnly_;
   std::unique_ptr<propagation::ItuMaps> maps_;
   std::unique_ptr<path::ZoneMap> zoneMap_;
   std::unique_ptr<path::ClutterMap> clutterMap_;

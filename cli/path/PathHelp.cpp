@@ -128,6 +128,7 @@ Model (--model; a figure "at p %" is one not exceeded for more than p %):
                                 (81, 5)
       --permittivity=E        ITM ground's relative permittivity, 1 to 100
       --conductivity=S        ITM ground's conductivity, 0.00001 to 100 S/m
+With --model given, an option of another model only is a usage error.
 P.1812's wavelength is c / f with c = 299792458 m/s (the ITU's validation
 figures use 2.998e8); the ITM's wave number is f / 47.7 MHz, as its
 algorithm has it. Field strengths are for 1 kW ERP and, beside it, for the
