@@ -1215,6 +1215,26 @@ class PathModels(unittest.TestCase):
         # Time variability: a loss not exceeded 90 % of the time is larger.
         self.assertGreater(self.record(["--model=itm", "--time-percent=90"])
                            ["basic_loss_db"], itm["basic_loss_db"])
+        # Each setting reaches the algorithm, and the same setting spelled
+        # two ways gives the same loss.
+        loss = {}
+        for options in (["--ground=sea-water"],
+                        ["--permittivity=81", "--conductivity=5"],
+                        ["--climate=desert"], ["--n0=350"],
+                        ["--time-percent=90"],
+                        ["--time-percent=90", "--variability-mode=single"],
+                        ["--reliability=90"]):
+            loss[" ".join(options)] = self.record(
+                ["--model=itm", *options])["basic_loss_db"]
+        self.assertEqual(loss["--ground=sea-water"],
+                         loss["--permittivity=81 --conductivity=5"])
+        self.assertEqual(loss["--reliability=90"], loss["--time-percent=90"])
+        # A single message takes the situation's percentage alone.
+        self.assertEqual(loss.pop("--time-percent=90 "
+                                  "--variability-mode=single"),
+                         itm["basic_loss_db"])
+        self.assertEqual(len(set(loss.values())), len(loss) - 2, loss)
+        self.assertNotIn(itm["basic_loss_db"], loss.values())
         # An antenna below the algorithm's 1 m: a result, with its warning.
         out, err, code = run([*self.args, "--model=itm", "--tx-height=0.6",
                               "--format=csv", "20", "-100", "600", "0", "0",
