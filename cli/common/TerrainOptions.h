@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -96,7 +97,8 @@ class ModelOptions {
 public:
   // Declares the options; their values go into `request` as they are read.
   void Declare(CLI::App &app, path::Request &request);
-  // After parsing: checks the options against each other, opens the ITU
+  // After parsing: checks the options against each other (none of a
+  // model other than an explicit --model's), opens the ITU
   // maps, the zone raster and the clutter raster with its table, and points
   // the request's settings at them. Throws UsageError.
   void Finish(path::Request &request);
