@@ -263,7 +263,7 @@ class CoverageCommand(unittest.TestCase):
                     [CLI, "path", "--from", "46.5,7.1", "--to",
                      f"{lat!r},{lon!r}", "--tx-height", "30",
                      "--rx-height", "2", "--dem", self.dem, "--k-factor",
-                     "1", "--format=json", *FIGURES],
+                     "1", "--format=json", "--model=diffraction", *FIGURES],
                     capture_output=True, text=True, check=True)
                 expected = json.loads(done.stdout)["received_dbm"]
                 self.assertAlmostEqual(float(received[row][column]), expected,

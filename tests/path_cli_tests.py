@@ -27,7 +27,9 @@ import unwritable
 gdal.UseExceptions()
 CLI = os.environ["CLI"]
 TRY = "Try 'linkbudget-cli path --help' for more information.\n"
-FIGURES = ["20", "-100", "2400", "0", "0", "0"]
+# Today's diffraction, whose figures these tests knew before P.1812 became
+# the default within 30-6000 MHz.
+FIGURES = ["--model=diffraction", "20", "-100", "2400", "0", "0", "0"]
 # Along the equator the geodesic is the equator: 0.18 degrees is
 # 6378137 * 0.18 * pi / 180 = 20037.51 m.
 EQUATOR = ["--from", "0,0.01", "--to", "0,0.19"]
@@ -97,6 +99,12 @@ ADDED = ["diffraction_model", "bullington_db", "smooth_bullington_db",
 SINCE = ["raise_tx_m", "raise_rx_m", "least_clearance_m",
          "least_clearance_distance_m", "tx_elevation_deg",
          "rx_elevation_deg", "samples", "step_m", "obstacle_count"]
+# The model's fields, at the end: with diffraction its name and nothing else.
+MODELLED = ["model", "time_percent", "location_percent", "basic_loss_db",
+            "field_strength_dbuvm", "field_strength_eirp_dbuvm", "los_db",
+            "model_diffraction_db", "troposcatter_db", "ducting_db",
+            "location_variability_db", "dominant", "propagation_mode",
+            "itm_warnings", "warnings"]
 TEXT_SINCE = ("frequency ", "antenna heights ", "k-factor ",
               "clearance asked ", "samples ", "terrain ",
               "diffraction model ", "elevation ", "least clearance ",
@@ -114,17 +122,22 @@ def without_model(out, form):
     if form == "json":
         record = json.loads(out)
         added = [record[key] for key in ADDED]
+        assert [record[key] for key in MODELLED] == \
+            ["diffraction"] + [None] * (len(MODELLED) - 1)
         assert isinstance(record["obstacles"], list)
         assert all(isinstance(record[key], (int, float)) for key in SINCE)
         text = re.sub(r',"diffraction_model".*,"spherical_db":null', "", out)
         text = re.sub(r',"raise_tx_m".*,"obstacle_count":\d+', "", text)
+        text = re.sub(r',"model":"diffraction".*,"warnings":null', "", text)
         text = re.sub(r',"obstacles":\[.*\]}$', "}", text)
     else:
         lines = [line.split(",") for line in out.splitlines()]
         where = [lines[0].index(key) for key in ADDED]
         added = [lines[1][i] for i in where]
-        since = [lines[0].index(key) for key in SINCE]
-        assert all(lines[1][i] for i in since)
+        since = [lines[0].index(key) for key in SINCE + MODELLED]
+        assert [lines[1][lines[0].index(key)] for key in MODELLED] == \
+            ["diffraction"] + [""] * (len(MODELLED) - 1)
+        assert all(lines[1][i] for i in since[:len(SINCE)])
         text = "".join(",".join(c for i, c in enumerate(line)
                                 if i not in where + since) + "\n"
                        for line in lines)
@@ -237,8 +250,8 @@ class PathCommand(unittest.TestCase):
         ]
         for why, args, echo, verdicts in cases:
             with self.subTest(why):
-                figures = ["-p", "20", "-s", "-100", "-e", "0", "--tx-gain",
-                           "0", "--rx-gain", "0"]
+                figures = ["--model=diffraction", "-p", "20", "-s", "-100",
+                           "-e", "0", "--tx-gain", "0", "--rx-gain", "0"]
                 if "-f" not in args:
                     figures += ["-f", "2400"]
                 out, err, code = run([*args, *figures])
@@ -442,7 +455,8 @@ class PathCommand(unittest.TestCase):
             ("polarisation", [*EQUATOR, "--polarization=circular", *FIGURES],
              "--polarization: 'circular' is not one of horizontal, vertical"),
             ("below P.452's frequencies",
-             [*EQUATOR, "20", "-100", "50", "0", "0", "0"],
+             [*EQUATOR, "--model=diffraction", "20", "-100", "50", "0", "0",
+              "0"],
              "frequency 50 MHz is outside 100..50000 MHz"),
             ("control characters escaped", ["--from", "0,0\n1", "--to",
                                             "0,1", *FIGURES],
@@ -478,8 +492,10 @@ class PathCommand(unittest.TestCase):
                 self.assertEqual(record["status"], "ok")
                 # A figure that is not finite would be null.
                 self.assertEqual([k for k, v in record.items()
-                                  if v is None and k != "error"], [])
-        out, err, code = run([*EQUATOR, "--format=json", "1e308", "-100",
+                                  if v is None and k != "error"
+                                  and k not in MODELLED], [])
+        out, err, code = run([*EQUATOR, "--format=json", "--model=diffraction",
+                              "1e308", "-100",
                               "2400", "0", "1e308", "0"])
         self.assertEqual(code, 1)
         self.assertEqual(json.loads(out)["status"], "error")
@@ -700,7 +716,7 @@ class PathCommand(unittest.TestCase):
         out, _, _ = run([*EQUATOR, "--dem", self.plane, "--tx-height=30",
                          "--rx-height=30", "--format=json", *FIGURES])
         main = subprocess.run([CLI, "--format=json", "--at=20037.51",
-                               "--fade-margin=0", *FIGURES],
+                               "--fade-margin=0", *FIGURES[1:]],
                               capture_output=True, text=True).stdout
         number = r'":(-?[0-9.]+|null)[,}]'
         self.assertEqual(re.search('"free_space_loss_db' + number,
@@ -1086,13 +1102,298 @@ class PathCommand(unittest.TestCase):
 
     def test_a_plain_calculation_loads_no_gdal_or_qt(self):
         env = dict(os.environ, LD_DEBUG="files")
-        done = subprocess.run([CLI, *FIGURES], capture_output=True, env=env,
+        done = subprocess.run([CLI, *FIGURES[1:]], capture_output=True,
+                              env=env,
                               timeout=60)
         self.assertEqual(done.returncode, 0)
         loaded = done.stderr.decode("utf-8", "replace")
         self.assertIn("libc.so", loaded)  # the trace works
         self.assertNotIn("libgdal", loaded)
         self.assertNotIn("libQt6", loaded)
+
+
+
+def write_classes(path, code, west=0.0):
+    """A Byte raster of one land-cover or zone code from lon `west` to 0.3,
+    lat -0.05..0.05, 0.001 degree pixels."""
+    width = int(round((0.3 - west) / 0.001))
+    raster = gdal.GetDriverByName("GTiff").Create(path, width, 100, 1,
+                                                  gdal.GDT_Byte)
+    raster.SetGeoTransform([west, 0.001, 0, 0.05, 0, -0.001])
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(4326)
+    raster.SetProjection(srs.ExportToWkt())
+    raster.GetRasterBand(1).Fill(code)
+    raster = None
+
+
+class PathModels(unittest.TestCase):
+    """P.1812 and the ITM in the path's records, 20 km over a 100 m plane."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="path_models_")
+        cls.plane = os.path.join(cls.dir, "plane.tif")
+        write_plane(cls.plane, 100)
+        cls.args = [*EQUATOR, "--dem", cls.plane, "--step=100"]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def record(self, options, figures=("20", "-100", "600", "0", "0", "0")):
+        out, err, code = run([*self.args, "--format=json", *options,
+                              *figures])
+        self.assertEqual((err, code), ("", 0))
+        return json.loads(out)
+
+    def test_the_default_model_follows_the_frequency(self):
+        for frequency, model in [("30", "p1812"), ("2400", "p1812"),
+                                 ("6000", "p1812"), ("6001", "diffraction"),
+                                 ("10000", "diffraction")]:
+            with self.subTest(frequency):
+                self.assertEqual(self.record(
+                    [], ("20", "-100", frequency, "0", "0", "0"))["model"],
+                    model)
+
+    def test_p1812_at_medians_is_the_diffraction_model(self):
+        # Inland, no clutter, p = pL = 50 %, up to 8 km: neither
+        # troposcatter nor ducting counts, and P.1812's loss is
+        # delta-Bullington's over its own free space, whose 92.4 (eq 8) is
+        # 0.048 dB below 20 log(4 pi 1e12 / c) (d in km, f in GHz).
+        offset = 20 * math.log10(4 * math.pi * 1e12 / 299792458) - 92.4
+        for to, masts in [("0,0.08", "30"), ("0,0.05", "10")]:
+            with self.subTest(to=to, masts=masts):
+                args = ["--from", "0,0.01", "--to", to, "--dem", self.plane,
+                        "--step=100", "--tx-height", masts, "--rx-height",
+                        masts, "--format=json", "20", "-100", "600", "0",
+                        "0", "0"]
+                p1812, diffraction = (
+                    json.loads(run([*args, "--model=" + model])[0])
+                    for model in ("p1812", "diffraction"))
+                self.assertAlmostEqual(
+                    diffraction["path_loss_db"] - p1812["basic_loss_db"],
+                    offset, delta=0.015)
+                self.assertGreater(p1812["troposcatter_db"],
+                                   p1812["basic_loss_db"] + 20)
+        p1812 = self.record(["--model=p1812"])
+        diffraction = self.record(["--model=diffraction"])
+        self.assertEqual((p1812["time_percent"], p1812["location_percent"]),
+                         (50, 50))
+        self.assertEqual(p1812["path_loss_db"], p1812["basic_loss_db"])
+        self.assertEqual(p1812["received_dbm"],
+                         round(20 - p1812["basic_loss_db"], 2))
+        # Ep for 1 kW ERP, P.1812-6 eq 70: 199.36 + 20 log f(GHz) - Lb.
+        self.assertAlmostEqual(p1812["field_strength_dbuvm"],
+                               199.36 + 20 * math.log10(0.6)
+                               - p1812["basic_loss_db"], delta=0.011)
+        self.assertEqual(diffraction["model"], "diffraction")
+        self.assertIsNone(diffraction["basic_loss_db"])
+
+    def test_location_percentage_moves_the_loss_by_its_sigma(self):
+        median = self.record(["--location-sigma=5.5"])
+        for percent, z in [("90", 1.2815516), ("10", -1.2815516)]:
+            with self.subTest(percent):
+                record = self.record(["--location-sigma=5.5",
+                                      "--location-percent=" + percent])
+                self.assertAlmostEqual(
+                    record["basic_loss_db"] - median["basic_loss_db"],
+                    z * 5.5, delta=0.011)
+                self.assertAlmostEqual(record["location_variability_db"],
+                                       z * 5.5, delta=0.006)
+
+    def test_text_says_what_dominates_and_when(self):
+        out, err, code = run([*self.args, "--location-percent=90",
+                              "20", "-100", "600", "0", "0", "0"])
+        self.assertEqual((err, code), ("", 0))
+        self.assertIn("\nmodel             ITU-R P.1812-6\n", out)
+        self.assertRegex(out, r"\nmechanism         \w[\w ]* dominates; "
+                         r"50 % time, 90 % locations\n")
+        out, _, _ = run([*self.args, "--model=itm", "--time-percent=90",
+                         "20", "-100", "600", "0", "0", "0"])
+        self.assertIn("\nmodel             ITM (Longley-Rice) point to "
+                      "point\n", out)
+        self.assertRegex(out, r"\nmechanism         [\w ]+; 90 % time, "
+                         r"50 % locations, 50 % situations\n")
+        self.assertIn("\nITM warnings      none\n", out)
+
+    def test_itm_records_and_warnings(self):
+        itm = self.record(["--model=itm"])
+        self.assertEqual((itm["model"], itm["itm_warnings"], itm["warnings"]),
+                         ("itm", 0, ""))
+        self.assertIn(itm["propagation_mode"],
+                      ["line of sight", "diffraction"])
+        self.assertIsNone(itm["los_db"])
+        self.assertEqual(itm["path_loss_db"], itm["basic_loss_db"])
+        # Time variability: a loss not exceeded 90 % of the time is larger.
+        self.assertGreater(self.record(["--model=itm", "--time-percent=90"])
+                           ["basic_loss_db"], itm["basic_loss_db"])
+        # Each setting reaches the algorithm, and the same setting spelled
+        # two ways gives the same loss.
+        loss = {}
+        for options in (["--ground=sea-water"],
+                        ["--permittivity=81", "--conductivity=5"],
+                        ["--climate=desert"], ["--n0=350"],
+                        ["--time-percent=90"],
+                        ["--time-percent=90", "--variability-mode=single"],
+                        ["--reliability=90"]):
+            loss[" ".join(options)] = self.record(
+                ["--model=itm", *options])["basic_loss_db"]
+        self.assertEqual(loss["--ground=sea-water"],
+                         loss["--permittivity=81 --conductivity=5"])
+        self.assertEqual(loss["--reliability=90"], loss["--time-percent=90"])
+        # A single message takes the situation's percentage alone.
+        self.assertEqual(loss.pop("--time-percent=90 "
+                                  "--variability-mode=single"),
+                         itm["basic_loss_db"])
+        self.assertEqual(len(set(loss.values())), len(loss) - 2, loss)
+        self.assertNotIn(itm["basic_loss_db"], loss.values())
+        # An antenna below the algorithm's 1 m: a result, with its warning.
+        out, err, code = run([*self.args, "--model=itm", "--tx-height=0.6",
+                              "--format=csv", "20", "-100", "600", "0", "0",
+                              "0"])
+        self.assertEqual((err, code), ("", 0))
+        row = next(csv.DictReader(io.StringIO(out)))
+        self.assertEqual((row["status"], int(row["itm_warnings"]) & 1),
+                         ("ok", 1))
+        self.assertIn("1", row["warnings"])
+        text, _, _ = run([*self.args, "--model=itm", "--tx-height=0.6",
+                          "20", "-100", "600", "0", "0", "0"])
+        self.assertIn("\nITM warnings      code " + row["itm_warnings"], text)
+
+    def test_clutter_and_zones_from_rasters(self):
+        forest = os.path.join(self.dir, "forest.tif")
+        write_classes(forest, 10)  # WorldCover's tree cover
+        open_land = self.record([])
+        wooded = self.record(["--clutter", forest,
+                              "--clutter-classes=worldcover"])
+        self.assertGreater(wooded["basic_loss_db"],
+                           open_land["basic_loss_db"] + 1)
+        sea = os.path.join(self.dir, "sea.tif")
+        write_classes(sea, 1)
+        self.assertEqual(self.record(["--zones", sea]),
+                         self.record(["--zone=sea"]))
+
+    def test_itu_maps_give_the_radio_climate(self):
+        # Maps of one value everywhere give what the options give.
+        maps = os.path.join(self.dir, "maps")
+        os.mkdir(maps)
+        for name, value in [("DN50.TXT", "60"), ("N050.TXT", "340")]:
+            with open(os.path.join(maps, name), "w") as f:
+                f.write((" ".join([value] * 241) + "\n") * 121)
+        self.assertEqual(self.record(["--itu-maps", maps]),
+                         self.record(["--delta-n=60", "--n0=340"]))
+        self.assertNotEqual(self.record(["--itu-maps", maps]),
+                            self.record([]))
+        with open(os.path.join(maps, "N050.TXT"), "a") as f:
+            f.write("325\n")
+        _, err, code = run([*self.args, "--itu-maps", maps,
+                            "20", "-100", "600", "0", "0", "0"])
+        self.assertEqual(code, 2)
+        self.assertIn("N050.TXT:122: ", err)
+
+    def test_a_profile_carries_zones_and_clutter(self):
+        profile = os.path.join(self.dir, "zoned.csv")
+        with open(profile, "w") as f:
+            f.write("distance_m,height_m,zone,clutter_m\n")
+            for d in [*range(0, 20001, 100), 20037.51]:
+                f.write("%s,100,inland,0\n" % d)
+        given = ["--profile-in", profile, *EQUATOR[:4]]
+        out, err, code = run([*given, "--format=json", "20", "-100", "600",
+                              "0", "0", "0"])
+        self.assertEqual((err, code), ("", 0))
+        self.assertEqual(json.loads(out)["basic_loss_db"],
+                         self.record([])["basic_loss_db"])
+        with open(profile, "a") as f:
+            f.write("20100,100,lake,0\n")
+        _, err, code = run([*given, "20", "-100", "600", "0", "0", "0"])
+        self.assertEqual(code, 2)
+        self.assertIn("zoned.csv:204: zone 'lake' is not one of", err)
+
+    def test_bad_input(self):
+        classes = os.path.join(self.dir, "classes.csv")
+        with open(classes, "w") as f:
+            f.write("code,height_m,category\n10,15,urban_trees_forest\n")
+        unknown = os.path.join(self.dir, "unknown.tif")
+        write_classes(unknown, 7)
+        short = os.path.join(self.dir, "short.tif")
+        write_classes(short, 4, west=0.1)
+        given = os.path.join(self.dir, "given.csv")
+        with open(given, "w") as f:
+            f.write("distance_m,height_m\n0,100\n100,100\n200,100\n")
+        f600 = ["20", "-100", "600", "0", "0", "0"]
+        cases = [
+            (["--model=lee"], "--model: 'lee' is not one of p1812, itm, "
+             "diffraction"),
+            (["--time-percent=0"], "--time-percent: must be more than 0 and "
+             "less than 100"),
+            (["--location-percent=100"], "--location-percent: must be more "
+             "than 0 and less than 100"),
+            (["--time-percent=60"], "time percentage 60 % is outside 1..50"),
+            (["--location-sigma=-1"], "--location-sigma: must be from 0 to "
+             "1000 dB"),
+            (["--delta-n=151"], "--delta-n: must be from 0 to 150"),
+            (["--n0=100"], "--n0: must be from 200 to 500 N-units"),
+            (["--coast-distance-tx=-1"], "--coast-distance-tx: must be from "
+             "0"),
+            (["--zone=lake"], "--zone: 'lake' is not one of"),
+            (["--climate=polar"], "--climate: 'polar' is not one of"),
+            (["--ground=mud"], "--ground: 'mud' is not one of"),
+            (["--variability-mode=all"], "--variability-mode: 'all' is not"),
+            (["--ground=poor", "--permittivity=4"], "give --ground, or "
+             "--permittivity and --conductivity, not both"),
+            (["--reliability=90", "--time-percent=50"], "give --reliability "
+             "and --confidence, or the time, location and situation "
+             "percentages, not both"),
+            (["--clutter", unknown], "give --clutter and --clutter-classes "
+             "together"),
+            # An option the asked model would ignore.
+            (["--model=p1812", "--climate=desert"], "--climate is the ITM's: "
+             "not with --model p1812"),
+            (["--model=itm", "--clutter", unknown], "--clutter is P.1812's: "
+             "not with --model itm"),
+            (["--model=diffraction", "--location-percent=90"],
+             "--location-percent is P.1812's and the ITM's: not with --model "
+             "diffraction"),
+            (["--clutter", unknown, "--clutter-classes", classes],
+             "class 7"),
+            (["--zones", short], "cover"),
+            (["--itu-maps", self.dir], "N50.TXT"),
+            (["--model=p1812", "20", "-100", "10000", "0", "0", "0"],
+             "frequency 10000 MHz is outside P.1812's 30..6000 MHz; model "
+             "diffraction reaches 50000 MHz"),
+            (["--model=itm", "20", "-100", "25000", "0", "0", "0"],
+             "outside ITM's 20..20000 MHz"),
+        ]
+        for options, message in cases:
+            with self.subTest(options):
+                figures = [] if "0" in options[1:] else f600
+                out, err, code = run([*self.args, *options, *figures])
+                self.assertEqual((out, code), ("", 2), err)
+                self.assertTrue(err.startswith("linkbudget-cli: path: "), err)
+                self.assertIn(message, err)
+        out, err, code = run(["--profile-in", given, *f600])
+        self.assertEqual((out, code), ("", 2))
+        self.assertIn("P.1812 needs the path centre's latitude", err)
+
+    def test_batch_error_record(self):
+        links = (b"from_lat,from_lon,to_lat,to_lon,frequency\n"
+                 b"0,0.01,0,0.19,600\n0,0.01,0,0.19,10000\n")
+        batch = ["--batch", "--dem", self.plane, "--step=100",
+                 "--format=csv", "--tx-power=20", "--rx-sensitivity=-100",
+                 "--environment-loss=0", "--tx-gain=0", "--rx-gain=0"]
+        out, err, code = run([*batch, "--model=p1812"], links)
+        rows = list(csv.DictReader(io.StringIO(out)))
+        self.assertEqual((err, code), ("", 1))
+        self.assertEqual([(r["model"], r["status"]) for r in rows],
+                         [("p1812", "ok"), ("", "error")])
+        self.assertIn("outside P.1812's 30..6000 MHz", rows[1]["error"])
+        # Without --model each link's frequency chooses.
+        out, _, code = run(batch, links)
+        self.assertEqual(code, 0)
+        self.assertEqual([r["model"] for r in
+                          csv.DictReader(io.StringIO(out))],
+                         ["p1812", "diffraction"])
 
 
 if __name__ == "__main__":

@@ -4,8 +4,10 @@
 #include "rtl/Convert.h"
 #include "rtl/Exceptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 namespace cli {
@@ -225,6 +227,242 @@ void DeclareDiffractionOptions(CLI::App &app,
       {{"horizontal", propagation::Polarization::Horizontal},
        {"vertical", propagation::Polarization::Vertical}},
       settings.polarization);
+}
+
+path::Model DefaultModel(double frequencyMHz) {
+  return frequencyMHz >= path::kP1812MinFrequencyMHz &&
+                 frequencyMHz <= path::kP1812MaxFrequencyMHz
+             ? path::Model::P1812
+             : path::Model::Diffraction;
+}
+
+namespace {
+
+// A percentage the ITM takes: strictly between 0 and 100. P.1812's
+// narrower ranges are the library's check (path::ValidateModel), which
+// names the model.
+CLI::Validator PercentCheck() {
+  return CLI::Validator(
+      [](std::string &text) -> std::string {
+        const std::optional<double> value = Number(text);
+        if (!value)
+          return "'" + text + "' is not a number";
+        if (!(*value > 0 && *value < 100))
+          return "must be more than 0 and less than 100";
+        return "";
+      },
+      "");
+}
+
+// A number that may be left unset.
+CLI::Option *AddOptional(CLI::App &app, const std::string &name,
+                         std::optional<double> &into,
+                         const std::string &description,
+                         const CLI::Validator &check) {
+  return app
+      .add_option_function<std::string>(
+          name, [&into](const std::string &text) { into = *Number(text); },
+          description)
+      ->check(check);
+}
+
+// The ITM's grounds by name: relative permittivity and conductivity (S/m),
+// the values customary with the algorithm.
+struct Ground {
+  const char *name;
+  double permittivity, conductivityS;
+};
+constexpr Ground kGrounds[] = {{"average", 15, 0.005},
+                               {"poor", 4, 0.001},
+                               {"good", 25, 0.02},
+                               {"fresh-water", 81, 0.01},
+                               {"sea-water", 81, 5}};
+
+// A class table named by a file rather than a built-in's name.
+bool IsTableFile(const std::string &classes) {
+  const std::vector<std::string> &builtin = path::ClutterTable::BuiltinNames();
+  return !classes.empty() &&
+         std::find(builtin.begin(), builtin.end(), classes) == builtin.end();
+}
+
+} // namespace
+
+void ModelOptions::Declare(CLI::App &app, path::Request &q) {
+  AddChoice<std::optional<path::Model>>(
+      app, "--model", "propagation model",
+      {{"p1812", path::Model::P1812},
+       {"itm", path::Model::Itm},
+       {"diffraction", path::Model::Diffraction}},
+      model_);
+  // The percentages both models take, as each reads them.
+  percentages_[0] = app.add_option_function<std::string>(
+                           "--time-percent",
+                           [&q](const std::string &text) {
+                             q.p1812.timePercent = *Number(text);
+                             q.itm.variability.timePercent = *Number(text);
+                           },
+                           "time percentage")
+                        ->check(PercentCheck());
+  percentages_[1] = app.add_option_function<std::string>(
+                           "--location-percent",
+                           [&q](const std::string &text) {
+                             q.p1812.locationPercent = *Number(text);
+                             q.itm.variability.locationPercent = *Number(text);
+                           },
+                           "location percentage")
+                        ->check(PercentCheck());
+  n0_ = AddOptional(app, "--n0", q.n0, "surface refractivity",
+                    Within(200, 500, "from 200 to 500 N-units"));
+  // Each model's own options, by model, for Finish to refuse under
+  // another model.
+  const auto added = [&app](std::size_t from) {
+    const std::vector<CLI::Option *> all = app.get_options();
+    return std::vector<CLI::Option *>(
+        all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+  };
+  std::size_t before = app.get_options().size();
+  DeclareP1812(app, q);
+  p1812Only_ = added(before);
+  before = app.get_options().size();
+  DeclareItm(app, q);
+  itmOnly_ = added(before);
+}
+
+void ModelOptions::DeclareP1812(CLI::App &app, path::Request &q) {
+  AddOptional(app, "--location-sigma", q.p1812.locationSigmaDb,
+              "location variability sigma",
+              Within(0, 1000, "from 0 to 1000 dB"));
+  deltaN_ =
+      AddNumber(app, "--delta-n", q.p1812.deltaN, "refractivity lapse rate",
+                Within(0, 150, "from 0 to 150 N-units/km"));
+  app.add_option("--itu-maps", ituMaps_, "folder of DN50.TXT and N050.TXT");
+  AddChoice<propagation::RadioZone>(app, "--zone", "radio-climatic zone",
+                                    path::ZoneSpellings(), q.p1812.zone);
+  app.add_option("--zones", zones_, "raster of zone codes");
+  AddOptional(app, "--coast-distance-tx", q.p1812.coastDistanceTxKm,
+              "transmitter's distance to the coast",
+              Within(0, 100'000, "from 0 to 100000 km"));
+  AddOptional(app, "--coast-distance-rx", q.p1812.coastDistanceRxKm,
+              "receiver's distance to the coast",
+              Within(0, 100'000, "from 0 to 100000 km"));
+  app.add_option("--clutter", clutter_, "land-cover raster");
+  app.add_option("--clutter-classes", clutterClasses_,
+                 "class table: FILE.csv, worldcover or corine");
+}
+
+void ModelOptions::DeclareItm(CLI::App &app, path::Request &q) {
+  percentages_[2] =
+      AddNumber(app, "--situation-percent", q.itm.variability.situationPercent,
+                "situation percentage", PercentCheck());
+  AddOptional(app, "--reliability", reliability_, "reliability",
+              PercentCheck());
+  AddOptional(app, "--confidence", confidence_, "confidence", PercentCheck());
+  using propagation::itm::VariabilityMode;
+  AddChoice<VariabilityMode>(app, "--variability-mode", "mode of variability",
+                             {{"single", VariabilityMode::SingleMessage},
+                              {"accidental", VariabilityMode::Accidental},
+                              {"mobile", VariabilityMode::Mobile},
+                              {"broadcast", VariabilityMode::Broadcast}},
+                             q.itm.variability.mode);
+  app.add_flag("--no-location-variability",
+               q.itm.variability.noLocationVariability,
+               "no location variability")
+      ->disable_flag_override();
+  app.add_flag("--no-situation-variability",
+               q.itm.variability.noSituationVariability,
+               "no situation variability")
+      ->disable_flag_override();
+  using propagation::itm::Climate;
+  AddChoice<Climate>(
+      app, "--climate", "radio climate",
+      {{"equatorial", Climate::Equatorial},
+       {"continental-subtropical", Climate::ContinentalSubtropical},
+       {"maritime-subtropical", Climate::MaritimeSubtropical},
+       {"desert", Climate::Desert},
+       {"continental-temperate", Climate::ContinentalTemperate},
+       {"maritime-temperate-land", Climate::MaritimeTemperateLand},
+       {"maritime-temperate-sea", Climate::MaritimeTemperateSea}},
+      q.itm.climate);
+  std::vector<std::pair<std::string, std::string>> grounds;
+  for (const Ground &g : kGrounds)
+    grounds.emplace_back(g.name, g.name);
+  AddChoice<std::string>(app, "--ground", "ground", grounds, ground_);
+  AddOptional(app, "--permittivity", permittivity_,
+              "relative permittivity of the ground",
+              Within(1, 100, "from 1 to 100"));
+  AddOptional(app, "--conductivity", conductivity_,
+              "conductivity of the ground, S/m",
+              Within(0.00001, 100, "from 0.00001 to 100 S/m"));
+}
+
+std::vector<std::pair<const char *, std::string>> ModelOptions::Files() const {
+  std::vector<std::pair<const char *, std::string>> files;
+  if (!zones_.empty())
+    files.emplace_back("--zones", zones_);
+  if (!clutter_.empty())
+    files.emplace_back("--clutter", clutter_);
+  if (IsTableFile(clutterClasses_))
+    files.emplace_back("--clutter-classes", clutterClasses_);
+  return files;
+}
+
+void ModelOptions::Finish(path::Request &q) {
+  // An option of a model other than the one asked for would be ignored.
+  const auto refuse = [this](const std::vector<CLI::Option *> &options,
+                             const char *whose) {
+    for (const CLI::Option *option : options)
+      if (option->count() != 0)
+        throw UsageError(option->get_name() + " is " + whose +
+                         ": not with --model " + path::Name(*model_));
+  };
+  if (model_ && *model_ != path::Model::P1812)
+    refuse(p1812Only_, "P.1812's");
+  if (model_ && *model_ != path::Model::Itm)
+    refuse(itmOnly_, "the ITM's");
+  if (model_ == path::Model::Diffraction)
+    refuse({percentages_[0], percentages_[1], n0_}, "P.1812's and the ITM's");
+  if ((reliability_ || confidence_) &&
+      (percentages_[0]->count() != 0 || percentages_[1]->count() != 0 ||
+       percentages_[2]->count() != 0))
+    throw UsageError("give --reliability and --confidence, or the time, "
+                     "location and situation percentages, not both");
+  if (reliability_ || confidence_)
+    propagation::itm::SetReliabilityConfidence(
+        q.itm.variability, reliability_.value_or(50), confidence_.value_or(50));
+  if (!ground_.empty() && (permittivity_ || conductivity_))
+    throw UsageError("give --ground, or --permittivity and --conductivity, "
+                     "not both");
+  for (const Ground &g : kGrounds)
+    if (ground_ == g.name) {
+      q.itm.permittivity = g.permittivity;
+      q.itm.conductivityS = g.conductivityS;
+    }
+  q.itm.permittivity = permittivity_.value_or(q.itm.permittivity);
+  q.itm.conductivityS = conductivity_.value_or(q.itm.conductivityS);
+  if (!ituMaps_.empty() && (q.n0 || deltaN_->count() != 0))
+    throw UsageError("--itu-maps gives Delta-N and N0: not with --delta-n "
+                     "or --n0");
+  if (clutter_.empty() != clutterClasses_.empty())
+    throw UsageError("give --clutter and --clutter-classes together");
+  try {
+    if (!ituMaps_.empty()) {
+      maps_ = std::make_unique<propagation::ItuMaps>(ituMaps_);
+      q.p1812.ituMaps = maps_.get();
+    }
+    if (!zones_.empty()) {
+      zoneMap_ = std::make_unique<path::ZoneMap>(zones_);
+      q.p1812.zoneMap = zoneMap_.get();
+    }
+    if (!clutter_.empty()) {
+      clutterMap_ = std::make_unique<path::ClutterMap>(
+          clutter_, IsTableFile(clutterClasses_)
+                        ? path::ClutterTable::ReadCsv(clutterClasses_)
+                        : path::ClutterTable::Builtin(clutterClasses_));
+      q.p1812.clutter = clutterMap_.get();
+    }
+  } catch (const std::runtime_error &e) {
+    throw UsageError(e.what());
+  }
 }
 
 } // namespace cli

@@ -6,13 +6,18 @@
 // the same checks and messages.
 
 #include "Figures.h"
+#include "path/Clutter.h"
 #include "path/Path.h"
+#include "path/Zones.h"
 #include "propagation/DeltaBullington.h"
+#include "propagation/ItuMaps.h"
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -81,5 +86,42 @@ std::string MissingFigures(const std::array<bool, kFigureCount> &given);
 // --polarization horizontal|vertical into `settings`.
 void DeclareDiffractionOptions(CLI::App &app,
                                propagation::DiffractionSettings &settings);
+
+// The model a link is worked out with when none is asked for: P.1812
+// within its frequencies, else today's diffraction.
+path::Model DefaultModel(double frequencyMHz);
+
+// --model and each model's settings (P.1812's, the ITM's, N0 shared),
+// declared once for the terrain subcommands, and the files they name.
+class ModelOptions {
+public:
+  // Declares the options; their values go into `request` as they are read.
+  void Declare(CLI::App &app, path::Request &request);
+  // After parsing: checks the options against each other (none of a
+  // model other than an explicit --model's), opens the ITU
+  // maps, the zone raster and the clutter raster with its table, and points
+  // the request's settings at them. Throws UsageError.
+  void Finish(path::Request &request);
+  // The model asked for, or none (DefaultModel by the link's frequency).
+  const std::optional<path::Model> &Model() const { return model_; }
+  // The files the options read, for base::OutputSet: (option, file).
+  std::vector<std::pair<const char *, std::string>> Files() const;
+
+private:
+  void DeclareP1812(CLI::App &app, path::Request &request);
+  void DeclareItm(CLI::App &app, path::Request &request);
+
+  std::optional<path::Model> model_;
+  std::string ituMaps_, zones_, clutter_, clutterClasses_;
+  std::optional<double> reliability_, confidence_;
+  std::optional<double> permittivity_, conductivity_;
+  std::string ground_;
+  CLI::Option *percentages_[3] = {};
+  CLI::Option *deltaN_ = nullptr, *n0_ = nullptr;
+  std::vector<CLI::Option *> p1812Only_, itmOnly_;
+  std::unique_ptr<propagation::ItuMaps> maps_;
+  std::unique_ptr<path::ZoneMap> zoneMap_;
+  std::unique_ptr<path::ClutterMap> clutterMap_;
+};
 
 } // namespace cli

@@ -65,6 +65,7 @@ struct Settings {
   bool profileOnOutput = false; // --profile: the samples in the records
   std::string profileFile;      // --profile=FILE: the samples' own file
   base::OutputSet files;        // read and written, checked as a whole
+  cli::ModelOptions models;
 };
 
 // What the command line gives before it is checked as a whole.
@@ -121,6 +122,7 @@ void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
   app.add_flag("--help", p.help, "display the help")->disable_flag_override();
   DeclareSiteOptions(app, p, s);
   cli::DeclareDiffractionOptions(app, s.request.diffraction);
+  s.models.Declare(app, s.request);
   p.figures.Declare(app);
   cli::AddNumber(app, "--fade-margin", s.request.fadeMarginDb,
                  "margin asked for",
@@ -223,6 +225,7 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   // rest.
   s.figureGiven = p.figures.Read(s.request.budget);
   ReadSites(p, s);
+  s.models.Finish(s.request);
   s.request.minSamples = path::kMinSamples;
   if (s.profileOnOutput && !s.profileFile.empty())
     throw UsageError("give --profile or --profile=FILE, not both");
@@ -231,6 +234,8 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
     s.files.Read("--dem", dem);
   if (!s.profileIn.empty())
     s.files.Read("--profile-in", s.profileIn);
+  for (const auto &[option, file] : s.models.Files())
+    s.files.Read(option, file);
   for (const auto &[option, file] :
        {std::pair<const char *, const std::string &>{"--profile",
                                                      s.profileFile},
@@ -256,14 +261,22 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
   path::Request &q = s.request;
   const bool drawing = !s.plot.empty();
   q.keepProfile = q.keepProfile || drawing;
+  q.model = s.models.Model().value_or(cli::DefaultModel(q.budget.frequencyMHz));
+  // A given profile's own zones and clutter, for P.1812.
+  const path::GivenProfile given =
+      s.profileIn.empty() ? path::GivenProfile()
+                          : cli::ReadProfileFile(s.profileIn, &q.p1812);
+  if (!s.profileIn.empty() && !s.sitesGiven && q.model == path::Model::P1812)
+    throw UsageError("P.1812 needs the path centre's latitude: with "
+                     "--profile-in give --from and --to (or --model "
+                     "diffraction)");
   path::Result result;
   cli::PathRecord record;
   record.request = &q;
   try {
     result = s.profileIn.empty()
                  ? path::ComputePath(q, terrain)
-                 : path::ComputePathAlong(q, cli::ReadProfileFile(s.profileIn),
-                                          s.sitesGiven);
+                 : path::ComputePathAlong(q, given, s.sitesGiven);
   } catch (const base::Error &e) {
     return cli::ReportError(e, UsageFailure, [&](const std::string &message) {
       record.error = message;
@@ -385,7 +398,8 @@ Columns ReadHeader(const cli::SplitLine &split, const Settings &s) {
 // One link of a batch: the request from its fields over the command line's.
 // Throws base::Error.
 path::Request LinkRequest(const Columns &c, const std::vector<std::string> &f,
-                          const path::Request &defaults) {
+                          const path::Request &defaults,
+                          const std::optional<path::Model> &model) {
   path::Request q = defaults;
   const auto field = [&](int column) -> const std::string & {
     return f[static_cast<std::size_t>(column)];
@@ -414,6 +428,8 @@ path::Request LinkRequest(const Columns &c, const std::vector<std::string> &f,
       throw base::Error(e.what());
     }
   }
+  // By the link's own frequency when no model is asked for.
+  q.model = model.value_or(cli::DefaultModel(q.budget.frequencyMHz));
   return q;
 }
 
@@ -461,7 +477,7 @@ bool WorkOutLink(const Columns &columns, const cli::SplitLine &split,
                         std::to_string(cli::kMaxLineBytes) + " bytes");
     if (split.fields.size() != columns.names.size())
       throw base::Error(FieldCountError(split, columns.names.size()));
-    request = LinkRequest(columns, split.fields, s.request);
+    request = LinkRequest(columns, split.fields, s.request, s.models.Model());
     record.request = &request;
     result = path::ComputePath(request, terrain);
     record.result = &result;

@@ -64,10 +64,81 @@ Diffraction (ITU-R P.452-16 4.2, the loss exceeded half the time, a median):
       --polarization=POL      vertical (the default) or horizontal, for
                                 delta-bullington's smooth earth
 
+Model (--model; a figure "at p %" is one not exceeded for more than p %):
+      --model=MODEL           p1812: ITU-R P.1812-6, point to area, 30 to
+                                6000 MHz, at time and location percentages
+                                with clutter, troposcatter and ducting (the
+                                default within 30 to 6000 MHz); itm: the
+                                ITM (Longley-Rice) point to point, 20 to
+                                20000 MHz, with time, location and
+                                situation variability; diffraction: free
+                                space plus --diffraction, a median, 100 to
+                                50000 MHz (the default outside 30 to 6000
+                                MHz; its figures are those of earlier
+                                releases). The chosen model's basic loss
+                                is path_loss_db
+      --time-percent=P        time percentage, P.1812 1 to 50, ITM above 0
+                                and below 100 (default 50)
+      --location-percent=PL   location percentage, P.1812 1 to 99, ITM
+                                above 0 and below 100 (default 50)
+      --location-sigma=DB     P.1812's location sigma, 0 or more (default:
+                                the Recommendation's, by frequency)
+      --delta-n=N             P.1812's refractivity lapse rate, 0 to 150
+                                N-units/km (default 45, mid-latitude)
+      --n0=N                  surface refractivity, 200 to 500 N-units
+                                (default 325 for P.1812, 301 for the ITM,
+                                which takes 250 to 400)
+      --itu-maps=DIR          P.1812: Delta-N and N0 at the path centre
+                                from the ITU's DN50.TXT and N050.TXT in DIR
+                                (downloaded from the ITU; not shipped)
+      --zone=ZONE             P.1812's radio-climatic zone of the whole
+                                path: inland (4, the default), coastal (3)
+                                or sea (1)
+      --zones=FILE            a raster of zone codes 1, 3, 4 read along the
+                                path; it must cover the whole path
+      --coast-distance-tx=KM  P.1812's distances from each end to the
+      --coast-distance-rx=KM    coast (default: from the zones)
+      --clutter=FILE          a land-cover raster (any CRS) read along the
+                                path for P.1812's representative clutter
+                                heights; nodata is an error, not open land
+      --clutter-classes=TABLE the raster's classes: worldcover (ESA
+                                WorldCover), corine (CORINE Land Cover,
+                                level-3 codes) or FILE.csv with a header
+                                code,height_m,category (water_sea,
+                                open_rural, suburban, urban_trees_forest,
+                                dense_urban)
+      --situation-percent=P   ITM situation percentage, above 0 and below
+                                100 (default 50)
+      --reliability=P         ITM reliability and confidence (time and
+      --confidence=P            situation, location at 50 %), in place of
+                                the percentages (default 50 each)
+      --variability-mode=MODE ITM: single, accidental, mobile or broadcast
+                                (the default)
+      --no-location-variability, --no-situation-variability
+                              ITM: leave that variability out
+      --climate=CLIMATE       ITM radio climate: equatorial,
+                                continental-subtropical,
+                                maritime-subtropical, desert,
+                                continental-temperate (the default),
+                                maritime-temperate-land or
+                                maritime-temperate-sea
+      --ground=GROUND         ITM ground: average (the default; 15,
+                                0.005 S/m), poor (4, 0.001), good (25,
+                                0.02), fresh-water (81, 0.01) or sea-water
+                                (81, 5)
+      --permittivity=E        ITM ground's relative permittivity, 1 to 100
+      --conductivity=S        ITM ground's conductivity, 0.00001 to 100 S/m
+With --model given, an option of another model only is a usage error.
+P.1812's wavelength is c / f with c = 299792458 m/s (the ITU's validation
+figures use 2.998e8); the ITM's wave number is f / 47.7 MHz, as its
+algorithm has it. Field strengths are for 1 kW ERP and, beside it, for the
+link's own EIRP (TX power plus gain).
+
 Figures, by position in this order or by name, as in the plain calculation:
   -p, --tx-power=DBM          transmit power, dBm
   -s, --rx-sensitivity=DBM    receive sensitivity, dBm
-  -f, --frequency=MHZ         frequency, MHz, 100 to 50000 (the range of
+  -f, --frequency=MHZ         frequency, MHz, within the model's range
+                                (diffraction: 100 to 50000, the range of
                                 ITU-R P.452); the wavelength is c / f with
                                 c = 299792458 m/s
   -e, --environment-loss=DB   environment loss, dB (added to the level)
@@ -114,7 +185,11 @@ clearance in metres), 'least clearance' (the least in metres, and where:
 not always the worst point, since the Fresnel zone is widest mid-path),
 'obstacles' (how many runs of samples are below --clearance, and the three
 worst: where, the ground, the clearance), 'diffraction' (with its model),
-'path loss' (free space plus diffraction), 'received' with the margin over
+'path loss' (free space plus diffraction, or the model's basic loss),
+with P.1812 or the ITM 'model', 'mechanism' (the dominant one, or the
+ITM's mode, and the percentages the figures hold at), 'basic loss', with
+P.1812 its 'terms' and 'location term', 'field strength', with the ITM
+'ITM warnings' in words, then 'received' with the margin over
 the sensitivity, 'fade margin' (met when the margin keeps --fade-margin;
 else not met, marginal while the margin is 0 dB or more, fails below), and
 the least raise that gives the clearance: of both masts alike ('raise both
@@ -138,7 +213,14 @@ diffraction_db's terms: bullington_db (over the terrain),
 smooth_bullington_db and spherical_db (over the smooth earth; empty, null
 in JSON, with bullington), raise_tx_m, raise_rx_m, least_clearance_m,
 least_clearance_distance_m, tx_elevation_deg, rx_elevation_deg, samples,
-step_m, obstacle_count, status ('ok' or 'error') and error (null in JSON
+step_m, obstacle_count, model (p1812, itm or diffraction), then empty
+(null) with diffraction: time_percent, location_percent, basic_loss_db,
+field_strength_dbuvm (1 kW ERP), field_strength_eirp_dbuvm, P.1812's
+terms los_db, model_diffraction_db, troposcatter_db, ducting_db,
+location_variability_db and dominant (the mechanism of least loss), the
+ITM's propagation_mode, itm_warnings (the algorithm's bit code) and
+warnings (in words; a result with warnings is ok), status ('ok' or
+'error') and error (null in JSON
 when there is none). JSON adds 'obstacles', an array along the path of
 start_m, end_m (the run's first and last sample), distance_m, lat, lon,
 ground_m, clearance_m and clearance_ratio (its worst sample). Samples:
@@ -165,11 +247,13 @@ Profile in:
 
 A CSV (or tab-separated) file with a header naming distance_m and height_m
 (ground_m, as --profile writes it, will do), optionally lat and lon, in any
-order; other columns are ignored, so that --profile --format=csv output
-reads back. At least 3 rows: distances in metres from the transmitter,
-strictly increasing from 0, heights in metres above sea level. The path
-runs along it: its last distance is the path's length. A bad file is a
-usage error naming the file and the line.
+order; optionally zone (inland, coastal, sea or 4, 3, 1) and clutter_m
+(P.1812's clutter height, m) for P.1812, which then needs --from and --to
+for the path centre; other columns are ignored, so that --profile
+--format=csv output reads back. At least 3 rows: distances in metres from
+the transmitter, strictly increasing from 0, heights in metres above sea
+level. The path runs along it: its last distance is the path's length. A
+bad file is a usage error naming the file and the line.
 
 Files:
 
@@ -204,7 +288,10 @@ Examples:
     linkbudget-cli path --batch --dem=srtm.vrt --format=csv \
     20 -100 2400 0 16 16
   linkbudget-cli path --profile-in=survey.csv --polarization=horizontal \
-    20 -100 868 0 2 2
+    --model=diffraction 20 -100 868 0 2 2
+  linkbudget-cli path --from=46.5,7.9 --to=46.6,8.1 --dem=srtm.vrt \
+    --location-percent=90 --clutter=worldcover.tif \
+    --clutter-classes=worldcover 20 -100 600 0 10 0
 )";
 
 } // namespace

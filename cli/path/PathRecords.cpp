@@ -20,8 +20,29 @@ namespace {
 struct Cell {
   double number;
   int decimals;
-  const char *word; // not null: the cell is this word
+  const char *word;      // not null: the cell is this word
+  std::string text = {}; // with isText: the cell is this text
+  bool isText = false;
 };
+
+// The model's figures are printed for P.1812 and the ITM; with today's
+// diffraction they are missing, as every figure that cannot be worked out.
+bool Modelled(const path::Result &r) {
+  return r.model != path::Model::Diffraction;
+}
+
+// A figure of the model's, or missing.
+Cell ModelFigure(const path::Result &r, double path::ModelFigures::*figure) {
+  return Cell{Modelled(r) ? r.figures.*figure : NAN, 2, nullptr};
+}
+
+// The ITM's warnings in words, "; " between them.
+std::string WarningWords(unsigned warnings) {
+  std::string words;
+  for (const std::string &w : propagation::itm::WarningTexts(warnings))
+    words += (words.empty() ? "" : "; ") + w;
+  return words;
+}
 
 struct SummaryColumn {
   const char *name;
@@ -155,6 +176,78 @@ const SummaryColumn kSummary[] = {
      [](const path::Result &r) {
        return Cell{static_cast<double>(r.obstacles.size()), 0, nullptr};
      }},
+    // The model's own figures (path/Model.h); path_loss_db is its basic
+    // loss, and diffraction_db stays today's diffraction beside it.
+    {"model",
+     [](const path::Result &r) {
+       return Cell{0, 0, Name(r.model)};
+     }},
+    {"time_percent",
+     [](const path::Result &r) {
+       return ModelFigure(r, &path::ModelFigures::timePercent);
+     }},
+    {"location_percent",
+     [](const path::Result &r) {
+       return ModelFigure(r, &path::ModelFigures::locationPercent);
+     }},
+    {"basic_loss_db",
+     [](const path::Result &r) {
+       return ModelFigure(r, &path::ModelFigures::basicLossDb);
+     }},
+    {"field_strength_dbuvm",
+     [](const path::Result &r) {
+       return ModelFigure(r, &path::ModelFigures::fieldStrengthDbuvm);
+     }},
+    {"field_strength_eirp_dbuvm",
+     [](const path::Result &r) {
+       return ModelFigure(r, &path::ModelFigures::fieldStrengthEirpDbuvm);
+     }},
+    {"los_db",
+     [](const path::Result &r) {
+       return ModelFigure(r, &path::ModelFigures::losDb);
+     }},
+    {"model_diffraction_db",
+     [](const path::Result &r) {
+       return ModelFigure(r, &path::ModelFigures::diffractionDb);
+     }},
+    {"troposcatter_db",
+     [](const path::Result &r) {
+       return ModelFigure(r, &path::ModelFigures::troposcatterDb);
+     }},
+    {"ducting_db",
+     [](const path::Result &r) {
+       return ModelFigure(r, &path::ModelFigures::ductingDb);
+     }},
+    {"location_variability_db",
+     [](const path::Result &r) {
+       return ModelFigure(r, &path::ModelFigures::locationVariabilityDb);
+     }},
+    {"dominant",
+     [](const path::Result &r) {
+       return r.model == path::Model::P1812
+                  ? Cell{0, 0, Name(r.figures.dominant)}
+                  : Cell{NAN, 0, nullptr};
+     }},
+    {"propagation_mode",
+     [](const path::Result &r) {
+       return r.model == path::Model::Itm
+                  ? Cell{0, 0, Name(r.figures.propagationMode)}
+                  : Cell{NAN, 0, nullptr};
+     }},
+    {"itm_warnings",
+     [](const path::Result &r) {
+       return Cell{r.model == path::Model::Itm
+                       ? static_cast<double>(r.figures.itmWarnings)
+                       : NAN,
+                   0, nullptr};
+     }},
+    {"warnings",
+     [](const path::Result &r) {
+       return r.model == path::Model::Itm
+                  ? Cell{0, 0, nullptr, WarningWords(r.figures.itmWarnings),
+                         true}
+                  : Cell{NAN, 0, nullptr};
+     }},
 };
 
 // A figure of a sample or an obstacle: its name and decimals in the records.
@@ -247,7 +340,9 @@ void PutPadded(Output &out, std::string_view text, int width) {
 // formats agree to the last digit, a word, or null.
 void PutJsonCell(Output &out, const Cell &cell) {
   NumberBuffer buffer;
-  if (cell.word)
+  if (cell.isText)
+    PutJsonString(out, cell.text);
+  else if (cell.word)
     PutJsonString(out, cell.word);
   else
     PutJsonNumber(out, Fixed(cell.number, cell.decimals, buffer));
@@ -369,6 +464,50 @@ void Obstacles(std::string &text, const path::Result &r) {
     text += "  at " + Shown(o.distanceM, 2) + " m (" + Shown(o.lat, 5) + "," +
             Shown(o.lon, 5) + "), ground " + Shown(o.groundM, 2) +
             " m, clearance " + Shown(o.clearanceM, 2) + " m\n";
+  }
+}
+
+// P.1812's or the ITM's figures, a line each; nothing with today's
+// diffraction, whose text stays as it was. The mechanism's line says at
+// what percentages the figures hold.
+void ModelLines(std::string &text, const path::Request *q,
+                const path::Result &r) {
+  if (!Modelled(r))
+    return;
+  const path::ModelFigures &f = r.figures;
+  const bool itm = r.model == path::Model::Itm;
+  std::string held = Setting(f.timePercent) + " % time, " +
+                     Setting(f.locationPercent) + " % locations";
+  if (itm && q)
+    held +=
+        ", " + Setting(q->itm.variability.situationPercent) + " % situations";
+  Line(text, "model",
+       itm ? "ITM (Longley-Rice) point to point" : "ITU-R P.1812-6");
+  Line(text, "mechanism",
+       itm ? std::string(Name(f.propagationMode)) + "; " + held
+           : std::string(Name(f.dominant)) + " dominates; " + held);
+  Line(text, "basic loss", Shown(f.basicLossDb, 2) + " dB");
+  if (!itm) {
+    Line(text, "terms",
+         "line of sight " + Shown(f.losDb, 2) + ", diffraction " +
+             Shown(f.diffractionDb, 2) + " dB,");
+    Line(text, "",
+         "troposcatter " + Shown(f.troposcatterDb, 2) + ", ducting " +
+             Shown(f.ductingDb, 2) + " dB");
+    Line(text, "location term", Shown(f.locationVariabilityDb, 2) + " dB");
+  }
+  Line(text, "field strength",
+       Shown(f.fieldStrengthDbuvm, 2) + " dBuV/m for 1 kW ERP, " +
+           Shown(f.fieldStrengthEirpDbuvm, 2) + " for the EIRP");
+  if (itm) {
+    const std::vector<std::string> words =
+        propagation::itm::WarningTexts(f.itmWarnings);
+    Line(text, "ITM warnings",
+         words.empty() ? "none"
+                       : "code " + std::to_string(f.itmWarnings) +
+                             ", a result outside the validated ranges:");
+    for (const std::string &w : words)
+      text += "  " + w + "\n";
   }
 }
 
@@ -528,6 +667,7 @@ void PathWriter::Text(const PathRecord &record) {
   Line(text, "path loss",
        Shown(r->pathLossDb, 2) + " dB (free space " +
            Shown(r->freeSpaceLossDb, 2) + " dB)");
+  ModelLines(text, record.request, *r);
   Line(text, "received",
        Shown(r->receivedDbm, 2) + " dBm, margin " + Shown(r->marginDb, 2) +
            " dB");
@@ -567,8 +707,11 @@ void PathWriter::Csv(const PathRecord &record) {
     for (const SummaryColumn &c : kSummary) {
       if (r) {
         const Cell cell = c.get(*r);
-        out_.Put(cell.word ? std::string_view(cell.word)
-                           : Fixed(cell.number, cell.decimals, buffer));
+        if (cell.isText)
+          PutCsv(out_, cell.text);
+        else
+          out_.Put(cell.word ? std::string_view(cell.word)
+                             : Fixed(cell.number, cell.decimals, buffer));
       }
       out_.Put(',');
     }

@@ -3,6 +3,7 @@
 #include "cli/common/Input.h"
 #include "cli/common/Program.h"
 #include "cli/common/TerrainOptions.h"
+#include "path/Zones.h"
 
 #include <cctype>
 #include <cerrno>
@@ -16,7 +17,7 @@ namespace {
 
 // Where the header puts each figure; -1 for a column it does not name.
 struct ProfileColumns {
-  int distance = -1, height = -1, lat = -1, lon = -1;
+  int distance = -1, height = -1, lat = -1, lon = -1, zone = -1, clutter = -1;
   std::size_t count = 0;
 };
 
@@ -38,6 +39,8 @@ std::string ReadColumns(const SplitLine &split, ProfileColumns &c) {
                 : name == "height_m" || name == "ground_m" ? &c.height
                 : name == "lat"                            ? &c.lat
                 : name == "lon"                            ? &c.lon
+                : name == "zone"                           ? &c.zone
+                : name == "clutter_m"                      ? &c.clutter
                                                            : nullptr;
     if (!slot)
       continue;
@@ -58,7 +61,7 @@ std::string ReadColumns(const SplitLine &split, ProfileColumns &c) {
 
 // One row's figures appended to the profile, or the reason it will not do.
 std::string ReadRow(const SplitLine &split, const ProfileColumns &c,
-                    path::GivenProfile &p) {
+                    path::GivenProfile &p, path::P1812Settings *model) {
   if (split.fields.size() != c.count)
     return "expected " + std::to_string(c.count) + " fields, got " +
            std::to_string(split.fields.size());
@@ -70,16 +73,23 @@ std::string ReadRow(const SplitLine &split, const ProfileColumns &c,
     into = *value;
     return std::string();
   };
-  double d = 0, h = 0, lat = 0, lon = 0;
+  double d = 0, h = 0, lat = 0, lon = 0, clutter = 0;
+  const bool withClutter = model && c.clutter >= 0;
   for (const std::string &error :
        {take(c.distance, "distance_m", d), take(c.height, "height_m", h),
         c.lat < 0 ? "" : take(c.lat, "lat", lat),
-        c.lon < 0 ? "" : take(c.lon, "lon", lon)})
+        c.lon < 0 ? "" : take(c.lon, "lon", lon),
+        withClutter ? take(c.clutter, "clutter_m", clutter) : ""})
     if (!error.empty())
       return error;
   const auto text = [&split](int column) {
     return split.fields[static_cast<std::size_t>(column)];
   };
+  if (withClutter && clutter < 0)
+    return "clutter_m " + text(c.clutter) + " is negative";
+  std::optional<propagation::RadioZone> zone;
+  if (model && c.zone >= 0 && !(zone = path::ParseZone(text(c.zone))))
+    return "zone '" + text(c.zone) + "' is not one of " + path::ZoneChoices();
   const std::vector<double> &previous = p.distanceM;
   if (previous.empty() && d != 0)
     return "the first distance must be 0 m, not " + text(c.distance);
@@ -99,12 +109,17 @@ std::string ReadRow(const SplitLine &split, const ProfileColumns &c,
     p.lat.push_back(lat);
     p.lon.push_back(lon);
   }
+  if (zone)
+    model->zones.push_back(*zone);
+  if (withClutter)
+    model->clutterM.push_back(clutter);
   return "";
 }
 
 } // namespace
 
-path::GivenProfile ReadProfileFile(const std::string &file) {
+path::GivenProfile ReadProfileFile(const std::string &file,
+                                   path::P1812Settings *model) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(
       std::fopen(file.c_str(), "rb"), std::fclose);
   if (!in)
@@ -131,8 +146,8 @@ path::GivenProfile ReadProfileFile(const std::string &file) {
       continue;
     split.fields.clear();
     SplitFields(line, split);
-    const std::string error =
-        header ? ReadRow(split, columns, p) : ReadColumns(split, columns);
+    const std::string error = header ? ReadRow(split, columns, p, model)
+                                     : ReadColumns(split, columns);
     if (!error.empty())
       throw UsageError(at + error);
     header = true;

@@ -229,7 +229,7 @@ describe('the page', () => {
       '--to', `${ends[1].lat},${ends[1].lon}`, '--dem', grid.dem, `--k-factor=${m.k_factor}`,
       `--rx-height=${m.rx_height_m}`, `--diffraction=${m.model}`, `--sea-fraction=${m.sea_fraction}`,
       `--polarization=${m.polarization}`, `--fade-margin=${m.fade_margin_db}`,
-      '--format=json', '--profile', '--tx-power=20', '--rx-sensitivity=-100', '--frequency=868',
+      '--model=diffraction', '--format=json', '--profile', '--tx-power=20', '--rx-sensitivity=-100', '--frequency=868',
       '--environment-loss=0', '--tx-gain=0', '--rx-gain=0'], { encoding: 'utf8' });
     assert.deepEqual(shown, JSON.parse(printed));
     assert.ok(shown.profile.length > 10);
