@@ -1127,6 +1127,21 @@ def write_classes(path, code, west=0.0):
     raster = None
 
 
+ITM_ONLY = ("--climate", "--ground", "--variability-mode", "--permittivity",
+            "--conductivity", "--reliability", "--confidence",
+            "--situation-percent", "--no-location-variability",
+            "--no-situation-variability")
+
+
+def asked(options):
+    """The options with the model they are for: as given, else the ITM for
+    the ITM's own options, else P.1812 (the default is the map's)."""
+    if any(o.startswith("--model") for o in options):
+        return list(options)
+    itm = any(o.startswith(ITM_ONLY) for o in options)
+    return ["--model=itm" if itm else "--model=p1812", *options]
+
+
 class PathModels(unittest.TestCase):
     """P.1812 and the ITM in the path's records, 20 km over a 100 m plane."""
 
@@ -1142,19 +1157,21 @@ class PathModels(unittest.TestCase):
         shutil.rmtree(cls.dir)
 
     def record(self, options, figures=("20", "-100", "600", "0", "0", "0")):
-        out, err, code = run([*self.args, "--format=json", *options,
+        out, err, code = run([*self.args, "--format=json", *asked(options),
                               *figures])
         self.assertEqual((err, code), ("", 0))
         return json.loads(out)
 
-    def test_the_default_model_follows_the_frequency(self):
-        for frequency, model in [("30", "p1812"), ("2400", "p1812"),
-                                 ("6000", "p1812"), ("6001", "diffraction"),
+    def test_the_default_model_is_the_maps(self):
+        # The map computes diffraction: path checks a cell with the same.
+        for frequency, model in [("100", "diffraction"),
+                                 ("2400", "diffraction"),
                                  ("10000", "diffraction")]:
             with self.subTest(frequency):
-                self.assertEqual(self.record(
-                    [], ("20", "-100", frequency, "0", "0", "0"))["model"],
-                    model)
+                out, err, code = run([*self.args, "--format=json", "20",
+                                      "-100", frequency, "0", "0", "0"])
+                self.assertEqual((err, code), ("", 0))
+                self.assertEqual(json.loads(out)["model"], model)
 
     def test_p1812_at_medians_is_the_diffraction_model(self):
         # Inland, no clutter, p = pL = 50 %, up to 8 km: neither
@@ -1203,7 +1220,8 @@ class PathModels(unittest.TestCase):
                                        z * 5.5, delta=0.006)
 
     def test_text_says_what_dominates_and_when(self):
-        out, err, code = run([*self.args, "--location-percent=90",
+        out, err, code = run([*self.args, "--model=p1812",
+                              "--location-percent=90",
                               "20", "-100", "600", "0", "0", "0"])
         self.assertEqual((err, code), ("", 0))
         self.assertIn("\nmodel             ITU-R P.1812-6\n", out)
@@ -1287,7 +1305,7 @@ class PathModels(unittest.TestCase):
                             self.record([]))
         with open(os.path.join(maps, "N050.TXT"), "a") as f:
             f.write("325\n")
-        _, err, code = run([*self.args, "--itu-maps", maps,
+        _, err, code = run([*self.args, "--model=p1812", "--itu-maps", maps,
                             "20", "-100", "600", "0", "0", "0"])
         self.assertEqual(code, 2)
         self.assertIn("N050.TXT:122: ", err)
@@ -1298,7 +1316,7 @@ class PathModels(unittest.TestCase):
             f.write("distance_m,height_m,zone,clutter_m\n")
             for d in [*range(0, 20001, 100), 20037.51]:
                 f.write("%s,100,inland,0\n" % d)
-        given = ["--profile-in", profile, *EQUATOR[:4]]
+        given = ["--profile-in", profile, *EQUATOR[:4], "--model=p1812"]
         out, err, code = run([*given, "--format=json", "20", "-100", "600",
                               "0", "0", "0"])
         self.assertEqual((err, code), ("", 0))
@@ -1355,6 +1373,10 @@ class PathModels(unittest.TestCase):
             (["--model=diffraction", "--location-percent=90"],
              "--location-percent is P.1812's and the ITM's: not with --model "
              "diffraction"),
+            # Nor the default's, which is the map's.
+            (["--time-percent=10"],
+             "--time-percent is P.1812's and the ITM's: not with --model "
+             "diffraction (the default)"),
             (["--clutter", unknown, "--clutter-classes", classes],
              "class 7"),
             (["--zones", short], "cover"),
@@ -1368,11 +1390,13 @@ class PathModels(unittest.TestCase):
         for options, message in cases:
             with self.subTest(options):
                 figures = [] if "0" in options[1:] else f600
-                out, err, code = run([*self.args, *options, *figures])
+                sent = (options if options == ["--time-percent=10"]
+                        else asked(options))
+                out, err, code = run([*self.args, *sent, *figures])
                 self.assertEqual((out, code), ("", 2), err)
                 self.assertTrue(err.startswith("linkbudget-cli: path: "), err)
                 self.assertIn(message, err)
-        out, err, code = run(["--profile-in", given, *f600])
+        out, err, code = run(["--profile-in", given, "--model=p1812", *f600])
         self.assertEqual((out, code), ("", 2))
         self.assertIn("P.1812 needs the path centre's latitude", err)
 
@@ -1388,12 +1412,12 @@ class PathModels(unittest.TestCase):
         self.assertEqual([(r["model"], r["status"]) for r in rows],
                          [("p1812", "ok"), ("", "error")])
         self.assertIn("outside P.1812's 30..6000 MHz", rows[1]["error"])
-        # Without --model each link's frequency chooses.
+        # Without --model every link takes the map's model.
         out, _, code = run(batch, links)
         self.assertEqual(code, 0)
         self.assertEqual([r["model"] for r in
                           csv.DictReader(io.StringIO(out))],
-                         ["p1812", "diffraction"])
+                         ["diffraction", "diffraction"])
 
 
 if __name__ == "__main__":

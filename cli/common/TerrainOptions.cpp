@@ -229,12 +229,7 @@ void DeclareDiffractionOptions(CLI::App &app,
       settings.polarization);
 }
 
-path::Model DefaultModel(double frequencyMHz) {
-  return frequencyMHz >= path::kP1812MinFrequencyMHz &&
-                 frequencyMHz <= path::kP1812MaxFrequencyMHz
-             ? path::Model::P1812
-             : path::Model::Diffraction;
-}
+path::Model DefaultModel() { return path::Model::Diffraction; }
 
 namespace {
 
@@ -407,19 +402,22 @@ std::vector<std::pair<const char *, std::string>> ModelOptions::Files() const {
 }
 
 void ModelOptions::Finish(path::Request &q) {
-  // An option of a model other than the one asked for would be ignored.
-  const auto refuse = [this](const std::vector<CLI::Option *> &options,
-                             const char *whose) {
+  // An option of a model other than the one the links are worked out with
+  // would be ignored, the default's included.
+  const path::Model model = model_.value_or(DefaultModel());
+  const auto refuse = [&](const std::vector<CLI::Option *> &options,
+                          const char *whose) {
     for (const CLI::Option *option : options)
       if (option->count() != 0)
         throw UsageError(option->get_name() + " is " + whose +
-                         ": not with --model " + path::Name(*model_));
+                         ": not with --model " + path::Name(model) +
+                         (model_ ? "" : " (the default)"));
   };
-  if (model_ && *model_ != path::Model::P1812)
+  if (model != path::Model::P1812)
     refuse(p1812Only_, "P.1812's");
-  if (model_ && *model_ != path::Model::Itm)
+  if (model != path::Model::Itm)
     refuse(itmOnly_, "the ITM's");
-  if (model_ == path::Model::Diffraction)
+  if (model == path::Model::Diffraction)
     refuse({percentages_[0], percentages_[1], n0_}, "P.1812's and the ITM's");
   if ((reliability_ || confidence_) &&
       (percentages_[0]->count() != 0 || percentages_[1]->count() != 0 ||

@@ -87,9 +87,11 @@ std::string MissingFigures(const std::array<bool, kFigureCount> &given);
 void DeclareDiffractionOptions(CLI::App &app,
                                propagation::DiffractionSettings &settings);
 
-// The model a link is worked out with when none is asked for: P.1812
-// within its frequencies, else today's diffraction.
-path::Model DefaultModel(double frequencyMHz);
+// The model a link is worked out with when none is asked for: the one the
+// coverage map computes (diffraction), so that a cell checked with path
+// gives the map's figure. P.1812 becomes the default of both once the map
+// computes it.
+path::Model DefaultModel();
 
 // --model and each model's settings (P.1812's, the ITM's, N0 shared),
 // declared once for the terrain subcommands, and the files they name.
@@ -102,7 +104,7 @@ public:
   // maps, the zone raster and the clutter raster with its table, and points
   // the request's settings at them. Throws UsageError.
   void Finish(path::Request &request);
-  // The model asked for, or none (DefaultModel by the link's frequency).
+  // The model asked for, or none (DefaultModel).
   const std::optional<path::Model> &Model() const { return model_; }
   // The files the options read, for base::OutputSet: (option, file).
   std::vector<std::pair<const char *, std::string>> Files() const;

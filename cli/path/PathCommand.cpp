@@ -261,7 +261,7 @@ int RunOne(Settings &s, path::Terrain &terrain, cli::PathWriter &writer,
   path::Request &q = s.request;
   const bool drawing = !s.plot.empty();
   q.keepProfile = q.keepProfile || drawing;
-  q.model = s.models.Model().value_or(cli::DefaultModel(q.budget.frequencyMHz));
+  q.model = s.models.Model().value_or(cli::DefaultModel());
   // A given profile's own zones and clutter, for P.1812.
   const path::GivenProfile given =
       s.profileIn.empty() ? path::GivenProfile()
@@ -429,7 +429,7 @@ path::Request LinkRequest(const Columns &c, const std::vector<std::string> &f,
     }
   }
   // By the link's own frequency when no model is asked for.
-  q.model = model.value_or(cli::DefaultModel(q.budget.frequencyMHz));
+  q.model = model.value_or(cli::DefaultModel());
   return q;
 }
 

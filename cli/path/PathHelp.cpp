@@ -67,16 +67,17 @@ Diffraction (ITU-R P.452-16 4.2, the loss exceeded half the time, a median):
 Model (--model; a figure "at p %" is one not exceeded for more than p %):
       --model=MODEL           p1812: ITU-R P.1812-6, point to area, 30 to
                                 6000 MHz, at time and location percentages
-                                with clutter, troposcatter and ducting (the
-                                default within 30 to 6000 MHz); itm: the
-                                ITM (Longley-Rice) point to point, 20 to
-                                20000 MHz, with time, location and
-                                situation variability; diffraction: free
-                                space plus --diffraction, a median, 100 to
-                                50000 MHz (the default outside 30 to 6000
-                                MHz; its figures are those of earlier
-                                releases). The chosen model's basic loss
-                                is path_loss_db
+                                with clutter, troposcatter and ducting;
+                                itm: the ITM (Longley-Rice) point to
+                                point, 20 to 20000 MHz, with time,
+                                location and situation variability;
+                                diffraction: free space plus --diffraction,
+                                a median, 100 to 50000 MHz (the default:
+                                the model coverage maps compute, so a cell
+                                checked here gives the map's figure; its
+                                figures are those of earlier releases).
+                                The chosen model's basic loss is
+                                path_loss_db
       --time-percent=P        time percentage, P.1812 1 to 50, ITM above 0
                                 and below 100 (default 50)
       --location-percent=PL   location percentage, P.1812 1 to 99, ITM
