@@ -6,6 +6,8 @@
 #include "base/Error.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <ogr_spatialref.h>
 #include <sstream>
@@ -262,6 +264,27 @@ void CheckSites(const Map &map, const SitesFile &file,
                          (value ? "'" + *value + "'" : std::string("none")));
     }
   }
+}
+
+std::vector<Site> MapSites(const Map &map, const SitesFile &file,
+                           const std::string &name) {
+  CheckSites(map, file, name);
+  std::vector<Site> sites = file.sites;
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    Site &site = sites[i];
+    path::Budget &b = site.budget;
+    // In SiteMetadata's order after id, lat and lon.
+    double *const values[] = {&site.txHeightM,      &b.txPowerDbm,
+                              &b.rxSensitivityDbm,  &b.frequencyMHz,
+                              &b.environmentLossDb, &b.txGainDb,
+                              &b.rxGainDb};
+    const MetadataItems items = SiteMetadata(i, site);
+    for (std::size_t k = 0; k < std::size(values); ++k)
+      for (const auto &[key, value] : map.metadata)
+        if (key == items[k + 3].first)
+          *values[k] = std::strtod(value.c_str(), nullptr);
+  }
+  return sites;
 }
 
 } // namespace coverage

@@ -35,4 +35,11 @@ Map MergePartials(const std::vector<std::string> &files);
 void CheckSites(const Map &map, const SitesFile &sites,
                 const std::string &file);
 
+// The sites as the run that made the map had them: the file's, checked by
+// CheckSites, with the height and figures the file does not give taken
+// from the map's metadata (they were the run's options), so that what is
+// written of a site after a merge is what one whole run writes.
+std::vector<Site> MapSites(const Map &map, const SitesFile &sites,
+                           const std::string &name);
+
 } // namespace coverage

@@ -284,7 +284,8 @@ class CoverageCommand(unittest.TestCase):
         shutil.copy(self.path("threads2.tif"), whole)
         _, _, code = run(["--sites", self.sites, "--output", whole,
                           "--png", self.path("whole.png"), "--contours",
-                          self.path("whole.geojson"), *common])
+                          self.path("whole.geojson"), "--kmz",
+                          self.path("whole.kmz"), *common])
         self.assertEqual(code, 0)
         parts = []
         for k in ("1", "0"):
@@ -307,7 +308,8 @@ class CoverageCommand(unittest.TestCase):
                             self.path("merged.kmz"), "--sites", self.sites,
                             "--quiet"])
         self.assertEqual((err, code), ("", 0))
-        for ext in ("tif", "png", "pgw", "geojson"):
+        # The KMZ's placemarks too: the sites' figures come from the map.
+        for ext in ("tif", "png", "pgw", "geojson", "kmz"):
             with self.subTest(ext):
                 self.assertEqual(read(self.path("merged." + ext)),
                                  read(self.path("whole." + ext)))

@@ -87,8 +87,8 @@ std::vector<coverage::Placemark> Placemarks(const coverage::SitesFile &sites,
   std::vector<coverage::Placemark> marks;
   if (sites.sites.empty())
     return marks;
-  coverage::CheckSites(map, sites, "--sites: " + file);
-  for (const coverage::Site &site : sites.sites)
+  for (const coverage::Site &site :
+       coverage::MapSites(map, sites, "--sites: " + file))
     marks.push_back(coverage::MarkOf(site));
   return marks;
 }
