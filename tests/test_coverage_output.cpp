@@ -891,7 +891,8 @@ TEST_P(CoverageOutputTest, ContoursHoldTheCellsAtOrAboveTheirLevel) {
   EXPECT_GT(cellsAtOrAbove[0], cellsAtOrAbove[1]);
   if (GetParam().epsg == 4326) {
     for (std::size_t i = 0; i < 2; ++i)
-      EXPECT_NEAR(areas[i]->toMultiPolygon()->get_Area(),
+      // A level of one piece reads back as a Polygon, not a MultiPolygon.
+      EXPECT_NEAR(OGR_G_Area(OGRGeometry::ToHandle(areas[i].get())),
                   cellsAtOrAbove[i] * gt[1] * gt[1], 1e-9)
           << levels[i];
   }

@@ -195,8 +195,8 @@ TEST(Clutter, BuiltInTablesGiveTable2Heights) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.code));
-    const path::ClutterClass &found =
-        path::ClutterTable::Builtin(c.table).Find(c.code);
+    const path::ClutterTable table = path::ClutterTable::Builtin(c.table);
+    const path::ClutterClass &found = table.Find(c.code);
     EXPECT_EQ(found.category, c.category);
     EXPECT_EQ(found.heightM, c.heightM);
   }
