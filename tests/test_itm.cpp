@@ -6,6 +6,8 @@
 
 #include "propagation/Itm.h"
 
+#include "ValidationTable.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -33,55 +35,9 @@ const fs::path kData = LINKBUDGET_ITM_DATA;
 // unit of their last digit.
 constexpr double kLossTolDb = 0.001;
 
-std::vector<std::string> Split(const std::string &line, char sep) {
-  std::vector<std::string> cells;
-  std::stringstream in(line);
-  std::string cell;
-  while (std::getline(in, cell, sep))
-    cells.push_back(cell);
-  return cells;
-}
-
-double Number(const std::string &text) {
-  std::size_t used = 0;
-  const double value = std::stod(text, &used);
-  if (used == 0)
-    throw std::runtime_error("not a number: " + text);
-  return value;
-}
-
-// A CSV file with a header, read by column name. A quoted last column (the
-// generated set's note) may hold commas: it is never read by index.
-class Table {
-public:
-  explicit Table(const fs::path &file) {
-    std::ifstream in(file);
-    if (!in)
-      throw std::runtime_error("cannot read " + file.string());
-    std::string line;
-    std::getline(in, line);
-    const std::vector<std::string> names = Split(line, ',');
-    for (std::size_t i = 0; i < names.size(); ++i)
-      columns_[names[i]] = i;
-    while (std::getline(in, line))
-      if (line.find_first_not_of(" \r") != std::string::npos)
-        rows_.push_back(Split(line, ','));
-  }
-  std::size_t Size() const { return rows_.size(); }
-  const std::string &Text(std::size_t row, const std::string &column) const {
-    return rows_.at(row).at(columns_.at(column));
-  }
-  double Value(std::size_t row, const std::string &column) const {
-    return Number(Text(row, column));
-  }
-  int Int(std::size_t row, const std::string &column) const {
-    return static_cast<int>(Value(row, column));
-  }
-
-private:
-  std::map<std::string, std::size_t> columns_;
-  std::vector<std::vector<std::string>> rows_;
-};
+using validation::Number;
+using validation::Split;
+using validation::Table;
 
 // PFL lines: intervals, spacing, then the heights.
 struct Profile {

@@ -11,6 +11,8 @@
 
 #include "planning/Planning.h"
 
+#include "ValidationTable.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,27 +34,13 @@ using propagation::RadioZone;
 
 const fs::path kData = LINKBUDGET_P1812_DATA;
 
-std::vector<std::string> Split(const std::string &line) {
-  std::vector<std::string> cells;
-  std::stringstream in(line);
-  std::string cell;
-  while (std::getline(in, cell, ','))
-    cells.push_back(cell);
-  return cells;
-}
+using validation::Number;
+using validation::Split;
 
 std::string Trim(const std::string &s) {
   const auto b = s.find_first_not_of(" \r");
   const auto e = s.find_last_not_of(" \r");
   return b == std::string::npos ? "" : s.substr(b, e - b + 1);
-}
-
-double Number(const std::string &text) {
-  std::size_t used = 0;
-  const double value = std::stod(text, &used);
-  if (used == 0)
-    throw std::runtime_error("not a number: " + text);
-  return value;
 }
 
 // A results file: "name,reference,,value" rows. Names repeat (hst and hsr
