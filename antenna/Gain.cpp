@@ -44,17 +44,26 @@ double Gain::AttenuationDb(double offBoresightDeg, double elevationDeg) const {
   return CutAttenuation(offBoresightDeg, elevationDeg) - least_;
 }
 
+Gain::Direction Gain::InAntennaFrame(double offBoresightDeg,
+                                     double elevationDeg) const {
+  if (!tilted_)
+    return {std::remainder(offBoresightDeg, 360.0), elevationDeg};
+  const double a = offBoresightDeg * kRadians, e = elevationDeg * kRadians;
+  const double x = std::cos(e) * std::cos(a), y = std::cos(e) * std::sin(a),
+               z = std::sin(e);
+  // d' = (d.x', d.y', d.z') with the tilted axes of Gain.h.
+  const double xt = x * cosTilt_ - z * sinTilt_;
+  const double zt = x * sinTilt_ + z * cosTilt_;
+  return {std::atan2(y, xt) / kRadians,
+          std::asin(std::clamp(zt, -1.0, 1.0)) / kRadians};
+}
+
 double Gain::CutAttenuation(double offBoresightDeg, double elevationDeg) const {
   double azimuth = offBoresightDeg, below = -elevationDeg;
   if (tilted_) {
-    const double a = offBoresightDeg * kRadians, e = elevationDeg * kRadians;
-    const double x = std::cos(e) * std::cos(a), y = std::cos(e) * std::sin(a),
-                 z = std::sin(e);
-    // d' = (d.x', d.y', d.z') with the tilted axes of Gain.h.
-    const double xt = x * cosTilt_ - z * sinTilt_;
-    const double zt = x * sinTilt_ + z * cosTilt_;
-    azimuth = std::atan2(y, xt) / kRadians;
-    below = -std::asin(std::clamp(zt, -1.0, 1.0)) / kRadians;
+    const Direction d = InAntennaFrame(offBoresightDeg, elevationDeg);
+    azimuth = d.azimuthDeg;
+    below = -d.elevationDeg;
   }
   const double a = Wrap(azimuth);
   double attenuation = At(h_, a);

@@ -74,6 +74,14 @@ public:
     return fileGainDbi_ - CutAttenuation(offBoresightDeg, elevationDeg);
   }
 
+  // The direction in the tilted antenna's own frame, where the cuts are
+  // read: the azimuth off its boresight (-180 to 180) and the elevation
+  // above its boresight's plane (d' of the mechanical tilt above).
+  struct Direction {
+    double azimuthDeg, elevationDeg;
+  };
+  Direction InAntennaFrame(double offBoresightDeg, double elevationDeg) const;
+
 private:
   using Table = std::array<double, 361>; // [360] repeats [0]
   // Relative to the file's gain, which the cuts are given against.

@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct Site {
   path::Site position;
   double txHeightM = 10; // above the ground
   path::Budget budget;
+  // A directional antenna; none: omnidirectional, the budget's gain all
+  // around. With one, its gain toward each cell stands in place of the
+  // budget's tx gain (path/Antenna.h). Sectors share their pattern.
+  std::shared_ptr<const path::Antenna> antenna;
 };
 
 // Which sites a run computes: those whose index (from 0) is index modulo

@@ -31,6 +31,7 @@ void Run::ExactCell(Worker &w, const SiteCells &c, int column, int row,
   p.budget = site.budget;
   p.fadeMarginDb = q_.fadeMarginDb;
   p.diffraction = q_.diffraction;
+  p.txAntenna = site.antenna.get();
   // Within a step of the site, path's own rule for a short path: one
   // sample halfway (its minimum step of 1 m aside).
   p.stepM = distance > c.stepM ? c.stepM : distance >= 2 ? distance / 2 : 0;

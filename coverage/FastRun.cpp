@@ -40,6 +40,18 @@ SiteRadials SiteLink(const Request &q, const Site &site, double stepM,
 
 } // namespace
 
+double Run::Level(const Site &site, const SiteRadials &link, double lossDb,
+                  double distanceM, double azimuthDeg, double groundM) {
+  if (!site.antenna)
+    return path::ReceivedDbm(site.budget, lossDb);
+  path::Budget b = site.budget;
+  b.txGainDb = site.antenna->GainDbi(
+      azimuthDeg,
+      path::ElevationDeg(link.txTopM, groundM + link.rxHeightM, distanceM,
+                         link.kFactor * base::kEarthRadiusM));
+  return path::ReceivedDbm(b, lossDb);
+}
+
 // A cell within one step of the site: no radial sample lies between, so
 // its profile is path's for a path shorter than its step, one sample
 // halfway along the geodesic to it.
@@ -67,9 +79,10 @@ void Run::NearCell(Worker &w, const SiteCells &c, const SiteRadials &link,
   w.nearby.Add(middle);
   const Obstruction f = w.nearby.Evaluate(distance, ground);
   Put(cell, c.index,
-      path::ReceivedDbm(site.budget, planning::FreeSpacePathLossDb(
-                                         distance, site.budget.frequencyMHz) +
-                                         f.diffractionDb),
+      Level(site, link,
+            planning::FreeSpacePathLossDb(distance, site.budget.frequencyMHz) +
+                f.diffractionDb,
+            distance, azimuth, ground),
       f.worstClearanceRatio);
 }
 
@@ -127,9 +140,11 @@ void Run::Radial(Worker &w, const SiteCells &c, const SiteRadials &link,
     const Obstruction f =
         w.radial.Evaluate(distance, ground, w.tail.data(), w.tail.size());
     Put(cell, c.index,
-        path::ReceivedDbm(site.budget, planning::FreeSpacePathLossDb(
-                                           distance, site.budget.frequencyMHz) +
-                                           f.diffractionDb),
+        Level(
+            site, link,
+            planning::FreeSpacePathLossDb(distance, site.budget.frequencyMHz) +
+                f.diffractionDb,
+            distance, c.azimuth.empty() ? 0.0 : double(c.azimuth[k]), ground),
         f.worstClearanceRatio);
   }
 }

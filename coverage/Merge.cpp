@@ -240,7 +240,8 @@ void CheckSites(const Map &map, const SitesFile &file,
         return &value;
     return nullptr;
   };
-  // Of SiteMetadata's keys: id, lat, lon, tx_height_m, the six figures.
+  // Of SiteMetadata's keys: id, lat, lon, tx_height_m, the six figures,
+  // then the antenna's where the file has its columns.
   std::vector<bool> given = {true, true, true, file.txHeight};
   given.insert(given.end(), file.figures.begin(), file.figures.end());
   for (std::size_t i = 0; i <= file.sites.size(); ++i) {
@@ -258,11 +259,16 @@ void CheckSites(const Map &map, const SitesFile &file,
     const MetadataItems items = SiteMetadata(i, file.sites[i]);
     for (std::size_t k = 0; k < items.size(); ++k) {
       const std::string *value = find(items[k].first);
-      if (given[k] && (!value || *value != items[k].second))
+      if ((k >= given.size() || given[k]) &&
+          (!value || *value != items[k].second))
         Refuse(name, "not the map's sites: " + items[k].first + " '" +
                          items[k].second + "', the map's " +
                          (value ? "'" + *value + "'" : std::string("none")));
     }
+    if (const std::string *antenna = find(key + "_antenna");
+        antenna && file.antenna && !file.sites[i].antenna)
+      Refuse(name, "not the map's sites: " + key +
+                       " has no antenna, the map's '" + *antenna + "'");
   }
 }
 

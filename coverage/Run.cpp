@@ -72,6 +72,8 @@ void Run::Geometry(SiteCells &c, std::size_t ordinal) {
   base::ReserveHuge(c.radial, cells);
   c.distance.resize(cells);
   c.radial.resize(cells);
+  if (site.antenna)
+    c.azimuth.resize(cells);
   const int rows = c.window.Rows();
   const std::size_t blocks =
       std::size_t((rows + kRowsAtOnce - 1) / kRowsAtOnce);
@@ -90,6 +92,8 @@ void Run::Geometry(SiteCells &c, std::size_t ordinal) {
         for (std::size_t k = 0; k < w.azimuth.size(); ++k) {
           const double d = w.distance[k];
           c.distance[offset + k] = static_cast<float>(d);
+          if (!c.azimuth.empty())
+            c.azimuth[offset + k] = static_cast<float>(w.azimuth[k]);
           std::int32_t &j = c.radial[offset + k];
           j = -1;
           if (!(d <= radiusM))

@@ -40,6 +40,9 @@ struct SiteCells {
   double stepM = 0;
   std::size_t radials = 0;
   std::vector<float> distance; // m: millimetres at 300 km
+  // Each cell's geodesic azimuth from the site (degrees), for a site with
+  // a directional antenna; empty for an omni.
+  std::vector<float> azimuth;
   std::vector<std::int32_t> radial;
   std::vector<std::size_t> first;   // radial j's cells: order[first[j]..
   std::vector<std::uint32_t> order; // first[j + 1])
@@ -69,6 +72,12 @@ private:
                  std::size_t cell);
   void Put(std::size_t cell, std::size_t site, double receivedDbm,
            double clearanceRatio);
+  // The level the fast run puts in a cell: the site's budget over the
+  // loss, with its antenna's gain toward the cell (its azimuth, and the
+  // elevation path::ElevationDeg gives over the curved earth) in place
+  // of the tx gain.
+  static double Level(const Site &site, const SiteRadials &link, double lossDb,
+                      double distanceM, double azimuthDeg, double groundM);
   // Reports the share done: the site's ordinal, where its phase starts
   // within it and how much of the site it is, and the phase's part done.
   void Report(std::size_t ordinal, double start, double weight,

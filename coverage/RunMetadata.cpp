@@ -71,6 +71,11 @@ MetadataItems SiteMetadata(std::size_t i, const Site &site) {
   };
   for (std::size_t f = 0; f < kFigureColumns.size(); ++f)
     m.emplace_back(key + "_" + kFigureColumns[f], NumberText(figures[f]));
+  if (const path::Antenna *antenna = site.antenna.get()) {
+    m.emplace_back(key + "_antenna", DemName(antenna->Name()));
+    m.emplace_back(key + "_azimuth_deg", NumberText(antenna->AzimuthDeg()));
+    m.emplace_back(key + "_tilt_deg", NumberText(antenna->TiltDeg()));
+  }
   return m;
 }
 

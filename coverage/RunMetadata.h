@@ -17,7 +17,9 @@
 // the sites file's row) site_<i> (its id), site_<i>_lat, site_<i>_lon,
 // site_<i>_tx_height_m and site_<i>_<figure> under the six figures' column
 // names (tx_power, rx_sensitivity, frequency, environment_loss, tx_gain,
-// rx_gain); a partial map also has shard "K/N".
+// rx_gain), and for a site with a directional antenna site_<i>_antenna (the
+// pattern file, named as a DEM is), site_<i>_azimuth_deg and
+// site_<i>_tilt_deg; a partial map also has shard "K/N".
 
 #include "Coverage.h"
 #include "MapGrid.h"
@@ -33,7 +35,8 @@ using MetadataItems = std::vector<std::pair<std::string, std::string>>;
 // The run's metadata, in this order (the GeoTIFF keeps them sorted).
 MetadataItems RunMetadata(const Request &request, const MapGrid &grid);
 
-// Site i's keys (i from 0; the keys count from 1).
+// Site i's keys (i from 0; the keys count from 1): id, position, height
+// and figures, then the antenna's three when it has one.
 MetadataItems SiteMetadata(std::size_t i, const Site &site);
 
 // A DEM's name as the metadata give it: absolute and lexically normal, so

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <unordered_map>
@@ -107,6 +108,7 @@ std::optional<double> Number(const std::string &text) {
 struct Columns {
   std::size_t count = 0;
   int id = -1, lat = -1, lon = -1, txHeight = -1;
+  int antenna = -1, azimuth = -1, tilt = -1;
   std::array<int, 6> figures{-1, -1, -1, -1, -1, -1};
 };
 
@@ -124,6 +126,9 @@ Columns ReadHeader(const std::vector<std::string> &fields) {
                 : key == "lat"       ? &c.lat
                 : key == "lon"       ? &c.lon
                 : key == "tx_height" ? &c.txHeight
+                : key == "antenna"   ? &c.antenna
+                : key == "azimuth"   ? &c.azimuth
+                : key == "tilt"      ? &c.tilt
                                      : nullptr;
     for (std::size_t f = 0; f < kFigureColumns.size(); ++f)
       if (key == kFigureColumns[f])
@@ -147,8 +152,69 @@ Columns ReadHeader(const std::vector<std::string> &fields) {
   return c;
 }
 
+// Where a site's pattern files are found, and those read so far.
+struct Patterns {
+  std::filesystem::path folder; // the sites file's
+  path::PatternFiles files;
+};
+
+// The site's antenna from its fields over the default's; none when
+// neither names a pattern.
+void ReadAntenna(const Columns &c, const std::vector<std::string> &fields,
+                 Patterns &patterns, Site &site) {
+  const auto field = [&](int column) {
+    return column < 0 ? std::string()
+                      : Trim(fields[static_cast<std::size_t>(column)]);
+  };
+  const auto angle = [&](int column,
+                         const char *name) -> std::optional<double> {
+    const std::string text = field(column);
+    if (text.empty())
+      return std::nullopt;
+    const std::optional<double> value = Number(text);
+    if (!value)
+      throw LineError{std::string(name) + " '" + text + "' is not a number"};
+    return value;
+  };
+  const std::string file = field(c.antenna);
+  const std::optional<double> azimuth = angle(c.azimuth, "azimuth");
+  const std::optional<double> tilt = angle(c.tilt, "tilt");
+  const std::shared_ptr<const path::Antenna> fallback = site.antenna;
+  if (file.empty() && !fallback) {
+    if (azimuth || tilt)
+      throw LineError{std::string(azimuth ? "an azimuth" : "a tilt") +
+                      " without an antenna pattern"};
+    return;
+  }
+  if (!azimuth && !fallback)
+    throw LineError{"the antenna " + file + " has no azimuth"};
+  std::shared_ptr<const antenna::Pattern> pattern;
+  std::string name;
+  if (file.empty()) {
+    pattern = fallback->SharedPattern();
+    name = fallback->Name();
+  } else {
+    const std::filesystem::path named(file);
+    name = (named.is_absolute() ? named : patterns.folder / named).string();
+    try {
+      pattern = patterns.files.Read(name);
+    } catch (const antenna::PatternError &e) {
+      throw LineError{std::string("antenna: ") + e.what()};
+    }
+  }
+  try {
+    site.antenna = std::make_shared<const path::Antenna>(
+        pattern, name, azimuth ? *azimuth : fallback->AzimuthDeg(),
+        tilt       ? *tilt
+        : fallback ? fallback->TiltDeg()
+                   : 0.0);
+  } catch (const base::Error &e) {
+    throw LineError{e.message()};
+  }
+}
+
 Site ReadSite(const Columns &c, const std::vector<std::string> &fields,
-              const Site &defaults) {
+              const Site &defaults, Patterns &patterns) {
   if (fields.size() != c.count)
     throw LineError{std::to_string(fields.size()) + " fields, the header has " +
                     std::to_string(c.count)};
@@ -178,8 +244,19 @@ Site ReadSite(const Columns &c, const std::vector<std::string> &fields,
   if (c.txHeight >= 0 &&
       !Trim(fields[static_cast<std::size_t>(c.txHeight)]).empty())
     take(c.txHeight, "tx_height", site.txHeightM);
-  for (std::size_t f = 0; f < kFigureColumns.size(); ++f)
+  ReadAntenna(c, fields, patterns, site);
+  // The pattern gives a site with an antenna its gain.
+  for (std::size_t f = 0; f < kFigureColumns.size(); ++f) {
+    if (site.antenna && c.figures[f] >= 0 &&
+        std::strcmp(kFigureColumns[f], "tx_gain") == 0) {
+      if (!Trim(fields[std::size_t(c.figures[f])]).empty())
+        throw LineError{"tx_gain is the antenna pattern's: leave it empty"};
+      continue;
+    }
     take(c.figures[f], kFigureColumns[f], FigureOf(site.budget, f));
+  }
+  if (site.antenna)
+    site.budget.txGainDb = site.antenna->PeakGainDbi();
   if (!(std::abs(site.position.lat) <= 90))
     throw LineError{"lat " + Trim(fields[std::size_t(c.lat)]) +
                     " is outside -90..90"};
@@ -198,6 +275,8 @@ SitesFile ReadSites(std::istream &in, const std::string &name,
   std::unordered_map<std::string, long> lineOf;
   std::string line;
   long number = 0;
+  Patterns patterns;
+  patterns.folder = std::filesystem::path(name).parent_path();
   try {
     for (Read read; (read = NextLine(in, line)) != Read::End;) {
       ++number;
@@ -215,7 +294,7 @@ SitesFile ReadSites(std::istream &in, const std::string &name,
         columns = ReadHeader(*fields);
         continue;
       }
-      Site site = ReadSite(*columns, *fields, defaults);
+      Site site = ReadSite(*columns, *fields, defaults, patterns);
       const auto [at, fresh] = lineOf.emplace(site.id, number);
       if (!fresh)
         throw LineError{"id " + site.id + " is already on line " +
@@ -233,6 +312,8 @@ SitesFile ReadSites(std::istream &in, const std::string &name,
   if (file.sites.empty())
     throw base::Error(name + ": no sites");
   file.txHeight = columns->txHeight >= 0;
+  file.antenna =
+      columns->antenna >= 0 || columns->azimuth >= 0 || columns->tilt >= 0;
   for (std::size_t f = 0; f < kFigureColumns.size(); ++f)
     file.figures[f] = columns->figures[f] >= 0;
   return file;

@@ -5,6 +5,15 @@
 // column names (tx_power, rx_sensitivity, frequency, environment_loss,
 // tx_gain, rx_gain); names in any case, '-' for '_'; other columns are
 // ignored. Blank lines are skipped. An empty tx_height is the default's.
+//
+// A directional antenna: the columns antenna (a pattern file, relative to
+// the sites file's folder unless absolute), azimuth (degrees clockwise
+// from north, 0..360) and tilt (mechanical downtilt, degrees, positive
+// down). Empty fields take the default site's antenna, its azimuth and its
+// tilt (0 without one). A site with an antenna has its pattern's peak gain
+// as its tx gain, and leaves the tx_gain field empty. A pattern file is
+// read once, whatever the number of sites naming it (the sectors of one
+// mast are rows at the same place).
 
 #include "Coverage.h"
 #include "planning/FigureColumns.h"
@@ -23,6 +32,7 @@ struct SitesFile {
   std::vector<Site> sites;       // in the file's order
   bool txHeight = false;         // which values the file gave; the rest are
   std::array<bool, 6> figures{}; // the defaults'
+  bool antenna = false;          // a column of antenna, azimuth or tilt
 };
 
 // Reads the sites, each starting from `defaults` (its height and figures).
@@ -30,7 +40,10 @@ struct SitesFile {
 // missing column (saying so when the file is separated by ';'), a field
 // that is not a finite number, a coordinate out of range, an empty or
 // duplicate id or one with a control character, a line with another number of
-// fields than the header, a line over 1 MiB, and a file without sites.
+// fields than the header, a line over 1 MiB, and a file without sites; for
+// a pattern file that cannot be read (its own file and line), an azimuth or
+// tilt out of range or without an antenna, an antenna without an azimuth,
+// and a tx_gain beside an antenna.
 SitesFile ReadSites(std::istream &in, const std::string &name,
                     const Site &defaults);
 // The same from a file; also throws when it cannot be opened (with the

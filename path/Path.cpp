@@ -309,10 +309,31 @@ Diffraction(const Request &q, const GroundSamples &g, const SightLine &sight) {
       q.diffraction);
 }
 
+// The budget toward the other end: each antenna's gain there in place of
+// its end's figure, the angles and attenuations in the result.
+Budget Point(const Request &q, Result &r) {
+  Budget b = q.budget;
+  const auto point = [](const Antenna *antenna, double azimuth,
+                        double elevation, Pointing &pointing, double &gain) {
+    if (!antenna)
+      return;
+    if (std::isnan(azimuth))
+      throw Error("a directional antenna is pointed by the sites: give the "
+                  "transmitter and the receiver");
+    const Antenna::Toward t = antenna->Look(azimuth, elevation);
+    pointing = {t.offAzimuthDeg, t.offElevationDeg, t.attenuationDb};
+    gain = t.gainDbi;
+  };
+  point(q.txAntenna, r.azimuthDeg, r.txElevationDeg, r.txPointing, b.txGainDb);
+  point(q.rxAntenna, r.backAzimuthDeg, r.rxElevationDeg, r.rxPointing,
+        b.rxGainDb);
+  r.eirpDbm = b.txPowerDbm + b.txGainDb;
+  return b;
+}
+
 // The path loss against the budget's figures, and the verdict on the
 // margin left.
-void RateBudget(const Request &q, Result &r) {
-  const Budget &b = q.budget;
+void RateBudget(const Request &q, const Budget &b, Result &r) {
   r.freeSpaceLossDb =
       planning::FreeSpacePathLossDb(r.distanceM, b.frequencyMHz);
   r.pathLossDb = r.freeSpaceLossDb + r.diffractionDb;
@@ -344,6 +365,7 @@ void CheckFinite(const Result &r) {
       {"raise of the receiver's mast", r.raiseRxM},
       {"elevation at the transmitter", r.txElevationDeg},
       {"elevation at the receiver", r.rxElevationDeg},
+      {"EIRP", r.eirpDbm},
   };
   for (const auto &[name, value] : figures)
     if (!std::isfinite(value))
@@ -354,14 +376,13 @@ void CheckFinite(const Result &r) {
 
 // The loss of P.1812 or the ITM over the samples in place of free space plus
 // diffraction, and the budget's figures from it.
-void RateModel(const Request &q, const GroundSamples &g, double centreLat,
-               double centreLon, Result &r) {
+void RateModel(const Request &q, const Budget &b, const GroundSamples &g,
+               double centreLat, double centreLon, Result &r) {
   r.model = q.model;
   if (q.model == Model::Diffraction)
     return;
   const ModelPath path{g.distance, g.lat,     g.lon,
                        g.ground,   centreLat, centreLon};
-  const Budget &b = q.budget;
   const ModelLink link{b.frequencyMHz,
                        q.txHeightM,
                        q.rxHeightM,
@@ -394,11 +415,12 @@ void RatePath(const Request &q, GroundSamples g, double centreLat,
   const SightLine sight{r.txGroundM + q.txHeightM, r.rxGroundM + q.rxHeightM,
                         base::kSpeedOfLight / (q.budget.frequencyMHz * 1e6)};
   RateClearance(q, g, sight, r);
+  const Budget pointed = Point(q, r);
   r.diffractionModel = q.diffraction.model;
   r.diffraction = Diffraction(q, g, sight);
   r.diffractionDb = r.diffraction.totalDb;
-  RateBudget(q, r);
-  RateModel(q, g, centreLat, centreLon, r);
+  RateBudget(q, pointed, r);
+  RateModel(q, pointed, g, centreLat, centreLon, r);
   CheckFinite(r);
   if (q.keepProfile)
     r.profile =
@@ -502,7 +524,6 @@ Result ComputePathAlong(const Request &q, const GivenProfile &profile,
                                                      q.to.lat, q.to.lon);
     line.Position(line.Distance() / 2, centreLat, centreLon);
   }
-  RatePath(q, std::move(g), centreLat, centreLon, r);
   r.azimuthDeg = r.backAzimuthDeg = NAN;
   if (sitesKnown) {
     double azimuth, backAzimuth;
@@ -511,6 +532,7 @@ Result ComputePathAlong(const Request &q, const GivenProfile &profile,
     r.azimuthDeg = Degrees360(azimuth);
     r.backAzimuthDeg = Degrees360(backAzimuth + 180);
   }
+  RatePath(q, std::move(g), centreLat, centreLon, r);
   return r;
 }
 

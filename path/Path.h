@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Antenna.h"
 #include "Model.h"
 #include "Terrain.h"
 #include "planning/Planning.h"
 #include "propagation/DeltaBullington.h"
 
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <optional>
@@ -55,6 +57,10 @@ struct Request {
   P1812Settings p1812;
   ItmSettings itm;
   std::optional<double> n0;
+  // Directional antennas (Antenna.h), owned by the caller; none: the
+  // budget's gain in every direction. With one, its gain toward the other
+  // end replaces the budget's gain figure at that end.
+  const Antenna *txAntenna = nullptr, *rxAntenna = nullptr;
 };
 
 struct Sample {
@@ -157,6 +163,13 @@ private:
   double txTopM_ = 0, rxTopM_ = 0, wavelengthM_ = 0, earthRadiusM_ = 0;
 };
 
+// A directional antenna toward the other end (Antenna::Toward); NaN
+// without a pattern.
+struct Pointing {
+  double offAzimuthDeg = NAN, offElevationDeg = NAN;
+  double attenuationDb = NAN;
+};
+
 enum class Clearance { Clear, Marginal, Obstructed };
 const char *Name(Clearance clearance);
 
@@ -201,6 +214,10 @@ struct Result {
   // diffractionDb and diffraction stay today's diffraction for comparison.
   Model model = Model::Diffraction;
   ModelFigures figures; // with P.1812 or the ITM
+  // Each end's antenna toward the other, and the transmitter's EIRP
+  // toward the receiver: its power and its gain there.
+  Pointing txPointing, rxPointing;
+  double eirpDbm = 0;
 };
 
 // Longest path a request may ask for, in metres.
@@ -248,7 +265,8 @@ struct GivenProfile {
 
 // The same along a given profile of at least 3 samples. The request's
 // sites give the azimuths when sitesKnown; without them the azimuths are
-// NaN. Throws base::Error for a bad request or profile.
+// NaN. Throws base::Error for a bad request or profile, and for an
+// antenna without the sites to point it.
 Result ComputePathAlong(const Request &request, const GivenProfile &profile,
                         bool sitesKnown);
 

@@ -463,4 +463,60 @@ void ModelOptions::Finish(path::Request &q) {
   }
 }
 
+void AntennaOptions::Declare(CLI::App &app, bool receiver) {
+  receiver_ = receiver;
+  for (End &end : ends_) {
+    if (&end == &ends_[1] && !receiver)
+      break;
+    const bool tx = &end == &ends_[0];
+    app.add_option(end.file, end.pattern,
+                   tx ? "transmit antenna pattern" : "receive antenna pattern");
+    AddOptional(app, end.azimuth, end.azimuthDeg, "boresight azimuth",
+                Within(0, 360, "from 0 to 360 degrees"));
+    AddOptional(app, end.tilt, end.tiltDeg, "mechanical downtilt",
+                Within(-path::kMaxTiltDeg, path::kMaxTiltDeg,
+                       "from -90 to 90 degrees"));
+  }
+}
+
+void AntennaOptions::Finish() {
+  for (End &end : ends_) {
+    if (&end == &ends_[1] && !receiver_)
+      break;
+    if (end.pattern.empty()) {
+      if (end.azimuthDeg || end.tiltDeg)
+        throw UsageError(std::string(end.azimuthDeg ? end.azimuth : end.tilt) +
+                         " needs " + end.file);
+      continue;
+    }
+    if (!end.azimuthDeg)
+      throw UsageError(std::string(end.file) + " needs " + end.azimuth);
+    try {
+      end.antenna = std::make_shared<const path::Antenna>(
+          patterns_.Read(end.pattern), end.pattern, *end.azimuthDeg,
+          end.tiltDeg.value_or(0));
+    } catch (const std::runtime_error &e) {
+      throw UsageError(std::string(end.file) + ": " + e.what());
+    }
+  }
+}
+
+std::vector<std::pair<const char *, std::size_t>>
+AntennaOptions::GainsGiven() const {
+  std::vector<std::pair<const char *, std::size_t>> given;
+  for (const End &end : ends_)
+    if (end.antenna)
+      given.emplace_back(end.file, end.gainFigure);
+  return given;
+}
+
+std::vector<std::pair<const char *, std::string>>
+AntennaOptions::Files() const {
+  std::vector<std::pair<const char *, std::string>> files;
+  for (const End &end : ends_)
+    if (!end.pattern.empty())
+      files.emplace_back(end.file, end.pattern);
+  return files;
+}
+
 } // namespace cli

@@ -6,6 +6,7 @@
 // the same checks and messages.
 
 #include "Figures.h"
+#include "path/Antenna.h"
 #include "path/Clutter.h"
 #include "path/Path.h"
 #include "path/Zones.h"
@@ -124,6 +125,44 @@ private:
   std::unique_ptr<propagation::ItuMaps> maps_;
   std::unique_ptr<path::ZoneMap> zoneMap_;
   std::unique_ptr<path::ClutterMap> clutterMap_;
+};
+
+// Directional antennas: --tx-antenna FILE, --tx-azimuth DEG and
+// --tx-tilt DEG, and with a receiver the same for RX. A pattern gives its
+// end's gain: the gain figure of that end is refused beside it.
+class AntennaOptions {
+public:
+  void Declare(CLI::App &app, bool receiver);
+  // After parsing: checks them against each other (an antenna needs its
+  // azimuth; an azimuth or tilt its antenna) and reads the patterns, each
+  // file once. Throws UsageError naming the option.
+  void Finish();
+  // The antennas, or none.
+  const std::shared_ptr<const path::Antenna> &Tx() const {
+    return ends_[0].antenna;
+  }
+  const std::shared_ptr<const path::Antenna> &Rx() const {
+    return ends_[1].antenna;
+  }
+  // The options that give a pattern whose end's gain figure (by its index
+  // in the budget) is then refused: ("--tx-antenna", 4), ...
+  std::vector<std::pair<const char *, std::size_t>> GainsGiven() const;
+  // The files the options read, for base::OutputSet: (option, file).
+  std::vector<std::pair<const char *, std::string>> Files() const;
+
+private:
+  struct End {
+    const char *file, *azimuth, *tilt; // the options' names
+    std::size_t gainFigure;            // in the budget's order
+    std::string pattern;
+    std::optional<double> azimuthDeg, tiltDeg;
+    std::shared_ptr<const path::Antenna> antenna;
+  };
+  End ends_[2] = {
+      {"--tx-antenna", "--tx-azimuth", "--tx-tilt", 4, {}, {}, {}, {}},
+      {"--rx-antenna", "--rx-azimuth", "--rx-tilt", 5, {}, {}, {}, {}}};
+  bool receiver_ = false;
+  path::PatternFiles patterns_;
 };
 
 } // namespace cli

@@ -21,6 +21,7 @@
 #include "rtl/Convert.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -68,6 +69,7 @@ struct Settings {
   cli::CoverageOutputs outputs;
   base::OutputSet files; // read and written, checked as a whole
   bool quiet = false;
+  cli::AntennaOptions antennas;
 };
 
 // What the command line gives before it is checked as a whole.
@@ -104,6 +106,7 @@ void DeclareSiteOptions(CLI::App &app, Settings &s) {
   app.add_option("--k-factor", q.kFactor, "effective earth radius factor")
       ->transform(cli::FractionTransform());
   cli::DeclareDiffractionOptions(app, q.diffraction);
+  s.antennas.Declare(app, false);
 }
 
 void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
@@ -170,6 +173,14 @@ void ReadSites(const Parsed &p, Settings &s) {
                        std::to_string(q.sites.size()) + " sites of " +
                        s.sitesFile);
   }
+  // A site's pattern gives its tx gain.
+  for (const auto &[option, figure] : s.antennas.GainsGiven())
+    given[figure] = true;
+  const std::size_t txGain = std::size_t(cli::FigureIndex("tx_gain"));
+  given[txGain] = given[txGain] || std::all_of(q.sites.begin(), q.sites.end(),
+                                               [](const coverage::Site &site) {
+                                                 return site.antenna != nullptr;
+                                               });
   const std::string missing = cli::MissingFigures(given);
   if (!missing.empty())
     throw UsageError("missing figures: " + missing +
@@ -188,12 +199,22 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
     return error.empty() ? 0 : cli::CoverageFailure(error);
   }
   s.figureGiven = p.figures.Read(s.defaults.budget);
+  s.antennas.Finish();
+  for (const auto &[option, figure] : s.antennas.GainsGiven())
+    if (s.figureGiven[figure])
+      throw UsageError(std::string(option) + " gives the " +
+                       cli::kFigures[figure].title + ": leave out --" +
+                       cli::kFigures[figure].option);
+  if ((s.defaults.antenna = s.antennas.Tx()))
+    s.defaults.budget.txGainDb = s.defaults.antenna->PeakGainDbi();
   ReadSites(p, s);
   s.outputs.Check(!s.request.dems.empty());
   for (const std::string &dem : s.request.dems)
     s.files.Read("--dem", dem);
   if (!s.sitesFile.empty())
     s.files.Read("--sites", s.sitesFile);
+  for (const auto &[option, file] : s.antennas.Files())
+    s.files.Read(option, file);
   s.outputs.AddTo(s.files);
   if (const std::string error = s.files.CheckDistinct(); !error.empty())
     throw UsageError(error);

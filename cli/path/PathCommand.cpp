@@ -66,6 +66,7 @@ struct Settings {
   std::string profileFile;      // --profile=FILE: the samples' own file
   base::OutputSet files;        // read and written, checked as a whole
   cli::ModelOptions models;
+  cli::AntennaOptions antennas;
 };
 
 // What the command line gives before it is checked as a whole.
@@ -123,6 +124,7 @@ void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
   DeclareSiteOptions(app, p, s);
   cli::DeclareDiffractionOptions(app, s.request.diffraction);
   s.models.Declare(app, s.request);
+  s.antennas.Declare(app, true);
   p.figures.Declare(app);
   cli::AddNumber(app, "--fade-margin", s.request.fadeMarginDb,
                  "margin asked for",
@@ -178,6 +180,21 @@ void CheckProfileIn(const Parsed &p, const Settings &s) {
     throw UsageError("--kml needs --from and --to to place the path");
 }
 
+// A pattern gives its end's gain, counted once: the figure beside it is
+// refused, and not missing.
+void CheckAntennaGains(Settings &s) {
+  for (const auto &[option, figure] : s.antennas.GainsGiven()) {
+    if (s.figureGiven[figure])
+      throw UsageError(std::string(option) + " gives the " +
+                       cli::kFigures[figure].title + ": leave out --" +
+                       cli::kFigures[figure].option +
+                       " (give the figures by name)");
+    s.figureGiven[figure] = true;
+  }
+  s.request.txAntenna = s.antennas.Tx().get();
+  s.request.rxAntenna = s.antennas.Rx().get();
+}
+
 // Sites: on the command line for one path, in the input for a batch.
 void ReadSites(const Parsed &p, Settings &s) {
   if (!s.profileIn.empty())
@@ -224,6 +241,8 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   // Figures: by position or by name; in a batch, the columns may give the
   // rest.
   s.figureGiven = p.figures.Read(s.request.budget);
+  s.antennas.Finish();
+  CheckAntennaGains(s);
   ReadSites(p, s);
   s.models.Finish(s.request);
   s.request.minSamples = path::kMinSamples;
@@ -235,6 +254,8 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   if (!s.profileIn.empty())
     s.files.Read("--profile-in", s.profileIn);
   for (const auto &[option, file] : s.models.Files())
+    s.files.Read(option, file);
+  for (const auto &[option, file] : s.antennas.Files())
     s.files.Read(option, file);
   for (const auto &[option, file] :
        {std::pair<const char *, const std::string &>{"--profile",
@@ -392,6 +413,11 @@ Columns ReadHeader(const cli::SplitLine &split, const Settings &s) {
     if (c.figure[i] < 0 && !s.figureGiven[i])
       throw UsageError(std::string("batch: no column and no option for ") +
                        cli::kFigures[i].option);
+  for (const auto &[option, figure] : s.antennas.GainsGiven())
+    if (c.figure[figure] >= 0)
+      throw UsageError(std::string("batch header: ") + option + " gives the " +
+                       cli::kFigures[figure].title + ": no column " +
+                       c.names[std::size_t(c.figure[figure])]);
   return c;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <strings.h>
 #include <system_error>
+#include <tuple>
 
 namespace cli {
 
@@ -248,6 +249,31 @@ const SummaryColumn kSummary[] = {
                          true}
                   : Cell{NAN, 0, nullptr};
      }},
+    // Each end's antenna pattern toward the other end (empty without
+    // one): the angles off its boresight and its attenuation there; then
+    // the EIRP toward the receiver, with or without one.
+    {"tx_off_azimuth_deg",
+     [](const path::Result &r) {
+       return Cell{r.txPointing.offAzimuthDeg, 2, nullptr};
+     }},
+    {"tx_off_elevation_deg",
+     [](const path::Result &r) {
+       return Cell{r.txPointing.offElevationDeg, 3, nullptr};
+     }},
+    {"tx_pattern_db",
+     [](const path::Result
+            &r) { return Cell{r.txPointing.attenuationDb, 2, nullptr}; }},
+    {"rx_off_azimuth_deg",
+     [](const path::Result
+            &r) { return Cell{r.rxPointing.offAzimuthDeg, 2, nullptr}; }},
+    {"rx_off_elevation_deg",
+     [](const path::Result
+            &r) { return Cell{r.rxPointing.offElevationDeg, 3, nullptr}; }},
+    {"rx_pattern_db",
+     [](const path::Result
+            &r) { return Cell{r.rxPointing.attenuationDb, 2, nullptr}; }},
+    {"eirp_dbm",
+     [](const path::Result &r) { return Cell{r.eirpDbm, 2, nullptr}; }},
 };
 
 // A figure of a sample or an obstacle: its name and decimals in the records.
@@ -511,6 +537,31 @@ void ModelLines(std::string &text, const path::Request *q,
   }
 }
 
+// Each end's antenna, its pointing toward the other end and the EIRP;
+// nothing without antennas, whose text stays as it was.
+void AntennaLines(std::string &text, const path::Request *q,
+                  const path::Result &r) {
+  if (!q || (!q->txAntenna && !q->rxAntenna))
+    return;
+  for (const auto &[title, antenna, pointing] :
+       {std::tuple{"TX antenna", q->txAntenna, &r.txPointing},
+        {"RX antenna", q->rxAntenna, &r.rxPointing}}) {
+    if (!antenna) {
+      Line(text, title, "the gain figure in every direction");
+      continue;
+    }
+    Line(text, title,
+         EscapedLine(antenna->Name()) + ", azimuth " +
+             Setting(antenna->AzimuthDeg()) + " deg, tilt " +
+             Setting(antenna->TiltDeg()) + " deg");
+    Line(text, "",
+         "off boresight " + Shown(pointing->offAzimuthDeg, 2) + " deg, " +
+             Shown(pointing->offElevationDeg, 3) + " deg up: " +
+             Shown(pointing->attenuationDb, 2) + " dB below the peak");
+  }
+  Line(text, "EIRP", Shown(r.eirpDbm, 2) + " dBm toward RX");
+}
+
 // An object's figures as JSON members, separated by commas.
 template <typename T, std::size_t N>
 void PutJsonMembers(Output &out, const T &object,
@@ -650,6 +701,7 @@ void PathWriter::Text(const PathRecord &record) {
   Line(text, "ground",
        Shown(r->txGroundM, 2) + " m at TX, " + Shown(r->rxGroundM, 2) +
            " m at RX");
+  AntennaLines(text, record.request, *r);
   Line(text, "Fresnel clearance",
        std::string(path::Name(r->clearance)) + ": " +
            Shown(r->worstClearanceRatio, 3) +
