@@ -54,7 +54,7 @@ struct Site {
   // A directional antenna; none: omnidirectional, the budget's gain all
   // around. With one, its gain toward each cell stands in place of the
   // budget's tx gain (path/Antenna.h). Sectors share their pattern.
-  std::shared_ptr<const path::Antenna> antenna;
+  std::shared_ptr<const path::Antenna> antenna = nullptr;
 };
 
 // Which sites a run computes: those whose index (from 0) is index modulo

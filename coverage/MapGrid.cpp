@@ -117,7 +117,7 @@ double MapGrid::StepMetres(const path::Site &site) const {
 
 LatLonBox MapGrid::Box(const path::Site &site, double radiusM) const {
   std::vector<double> lat, lon;
-  Circle(Site{"", site, 0, {}, {}}, radiusM, lat, lon);
+  Circle(Site{"", site, 0, {}}, radiusM, lat, lon);
   // A little beyond the points, which cut the circle's corners.
   constexpr double kMargin = 0.0005;
   return {*std::min_element(lat.begin(), lat.end()) - kMargin,
@@ -175,7 +175,7 @@ void MapGrid::Plan(const Request &q) {
 
 CellWindow MapGrid::Around(const path::Site &site, double radiusM) const {
   std::vector<double> lat, lon;
-  Circle(Site{"", site, 0, {}, {}}, radiusM, lat, lon);
+  Circle(Site{"", site, 0, {}}, radiusM, lat, lon);
   lat.push_back(site.lat);
   lon.push_back(site.lon);
   std::vector<int> ok(lat.size(), TRUE);

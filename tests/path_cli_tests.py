@@ -105,6 +105,9 @@ MODELLED = ["model", "time_percent", "location_percent", "basic_loss_db",
             "model_diffraction_db", "troposcatter_db", "ducting_db",
             "location_variability_db", "dominant", "propagation_mode",
             "itm_warnings", "warnings"]
+# Each end's antenna pattern, empty without one, and the EIRP, at the end.
+POINTED = ["tx_off_azimuth_deg", "tx_off_elevation_deg", "tx_pattern_db",
+           "rx_off_azimuth_deg", "rx_off_elevation_deg", "rx_pattern_db"]
 TEXT_SINCE = ("frequency ", "antenna heights ", "k-factor ",
               "clearance asked ", "samples ", "terrain ",
               "diffraction model ", "elevation ", "least clearance ",
@@ -126,17 +129,24 @@ def without_model(out, form):
             ["diffraction"] + [None] * (len(MODELLED) - 1)
         assert isinstance(record["obstacles"], list)
         assert all(isinstance(record[key], (int, float)) for key in SINCE)
+        assert [record[key] for key in POINTED] == [None] * len(POINTED)
+        assert isinstance(record["eirp_dbm"], (int, float))
         text = re.sub(r',"diffraction_model".*,"spherical_db":null', "", out)
         text = re.sub(r',"raise_tx_m".*,"obstacle_count":\d+', "", text)
         text = re.sub(r',"model":"diffraction".*,"warnings":null', "", text)
+        text = re.sub(r',"tx_off_azimuth_deg":null.*,"eirp_dbm":[-\d.]+', "",
+                      text)
         text = re.sub(r',"obstacles":\[.*\]}$', "}", text)
     else:
         lines = [line.split(",") for line in out.splitlines()]
         where = [lines[0].index(key) for key in ADDED]
         added = [lines[1][i] for i in where]
-        since = [lines[0].index(key) for key in SINCE + MODELLED]
+        since = [lines[0].index(key)
+                 for key in SINCE + MODELLED + POINTED + ["eirp_dbm"]]
         assert [lines[1][lines[0].index(key)] for key in MODELLED] == \
             ["diffraction"] + [""] * (len(MODELLED) - 1)
+        assert [lines[1][lines[0].index(key)] for key in POINTED] == \
+            [""] * len(POINTED)
         assert all(lines[1][i] for i in since[:len(SINCE)])
         text = "".join(",".join(c for i, c in enumerate(line)
                                 if i not in where + since) + "\n"

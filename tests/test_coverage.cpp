@@ -693,7 +693,7 @@ TEST_F(CoverageDemTest, BadRequests) {
   const std::string dem = dir / "small.tif";
   WriteDem(dem, "GTiff", {4326, 10, 10, 0.001, 100, 100},
            [](double, double) { return 50; });
-  const coverage::Site site{"m", {0, 0}, 10, {20, -100, 868, 0, 0, 0}, {}};
+  const coverage::Site site{"m", {0, 0}, 10, {20, -100, 868, 0, 0, 0}};
   const struct {
     const char *why;
     std::function<void(coverage::Request &)> change;
