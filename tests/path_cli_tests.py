@@ -1430,5 +1430,115 @@ class PathModels(unittest.TestCase):
                          ["diffraction", "diffraction"])
 
 
+def write_sector(path, gain="14 dBi"):
+    """A sector pattern: 0 dB within 10 degrees of the boresight, rising to
+    a flat 25 dB from 90 degrees off it all round the back, in both cuts,
+    so that the back's attenuation is 25 dB whatever the elevation."""
+    def cut(degree):
+        off = min(degree, 360 - degree)
+        return 0 if off <= 10 else min(25, 25 * (off - 10) / 80)
+    with open(path, "w") as f:
+        f.write("NAME sector\nGAIN " + gain + "\nHORIZONTAL 360\n")
+        f.writelines(f"{k} {cut(k):.4f}\n" for k in range(360))
+        f.write("VERTICAL 360\n")
+        f.writelines(f"{k} {cut(k):.4f}\n" for k in range(360))
+
+
+class PathAntennas(unittest.TestCase):
+    NAMED = ["--model=diffraction", "-p", "20", "-s", "-100", "-f", "2400",
+             "-e", "0"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="path_antennas_")
+        cls.sector = os.path.join(cls.dir, "sector.msi")
+        write_sector(cls.sector)
+        cls.bad = os.path.join(cls.dir, "bad.msi")
+        with open(cls.bad, "w") as f:
+            f.write("NAME bad\nGAIN 3 dBi\nHORIZONTAL 360\n0 -1\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def link(self, tx_azimuth, rx_azimuth, form="json"):
+        out, err, code = run([*EQUATOR, *self.NAMED, "--format=" + form,
+                              "--tx-antenna", self.sector, "--tx-azimuth",
+                              tx_azimuth, "--rx-antenna", self.sector,
+                              "--rx-azimuth", rx_azimuth])
+        self.assertEqual((err, code), ("", 0))
+        return json.loads(out) if form == "json" else out
+
+    def test_turned_away_the_loss_grows_by_both_backs(self):
+        # Along the equator eastwards: TX looks east at RX, RX west at TX.
+        facing, away = self.link("90", "270"), self.link("270", "90")
+        for record, offs, patterns in [
+                (facing, [0, 0], [0, 0]),
+                (away, [180, 180], [25, 25])]:
+            self.assertEqual([abs(record["tx_off_azimuth_deg"]),
+                              abs(record["rx_off_azimuth_deg"])], offs)
+            self.assertEqual([record["tx_pattern_db"],
+                              record["rx_pattern_db"]], patterns)
+        self.assertAlmostEqual(facing["received_dbm"] - away["received_dbm"],
+                               50, delta=0.011)
+        self.assertEqual(facing["path_loss_db"], away["path_loss_db"])
+        # Facing, each end has the pattern's peak: the EIRP is the power
+        # and 14 dBi, the level 28 dB above the loss with gains of 0.
+        self.assertEqual(facing["eirp_dbm"], 34)
+        self.assertAlmostEqual(facing["received_dbm"],
+                               20 + 28 - facing["path_loss_db"], delta=0.011)
+        self.assertEqual(away["eirp_dbm"], 9)
+        text = self.link("270", "90", "text")
+        self.assertIn("\nTX antenna        " + self.sector +
+                      ", azimuth 270 deg, tilt 0 deg\n", text)
+        self.assertIn("\nEIRP              9.00 dBm toward RX\n", text)
+
+    def test_bad_input(self):
+        sector = ["--tx-antenna", self.sector, "--rx-gain", "0"]
+        gains = ["--tx-gain", "0", "--rx-gain", "0"]
+        missing = os.path.join(self.dir, "missing.msi")
+        cases = [
+            ("unknown file", ["--tx-antenna", missing, "--tx-azimuth", "0",
+                              "--rx-gain", "0"],
+             "--tx-antenna: " + missing + ": No such file or directory"),
+            ("malformed pattern", ["--rx-antenna", self.bad, "--rx-azimuth",
+                                   "0", "--tx-gain", "0"],
+             "--rx-antenna: " + self.bad + ":4: "),
+            ("azimuth out of range", [*sector, "--tx-azimuth", "360.5"],
+             "--tx-azimuth: must be from 0 to 360 degrees"),
+            ("tilt out of range", [*sector, "--tx-azimuth", "0", "--tx-tilt",
+                                   "-91"],
+             "--tx-tilt: must be from -90 to 90 degrees"),
+            ("antenna without azimuth", sector,
+             "--tx-antenna needs --tx-azimuth"),
+            ("azimuth without antenna", [*gains, "--rx-azimuth", "10"],
+             "--rx-azimuth needs --rx-antenna"),
+            ("tilt without antenna", [*gains, "--tx-tilt", "10"],
+             "--tx-tilt needs --tx-antenna"),
+            ("gain beside its pattern", [*sector, "--tx-azimuth", "0",
+                                         "--tx-gain", "3"],
+             "--tx-antenna gives the transmit antenna gain: leave out "
+             "--tx-gain"),
+        ]
+        for why, args, message in cases:
+            with self.subTest(why):
+                out, err, code = run([*EQUATOR, *self.NAMED, *args])
+                self.assertEqual((out, code), ("", 2))
+                self.assertIn(message, err)
+        # By position the six figures hold the gain the pattern gives.
+        _, err, code = run([*EQUATOR, "--model=diffraction", "--tx-antenna",
+                            self.sector, "--tx-azimuth", "0",
+                            "20", "-100", "2400", "0", "0", "0"])
+        self.assertEqual(code, 2)
+        self.assertIn("not by position", err)
+        # A batch's column of the gain the pattern gives.
+        _, err, code = run(["--batch", *self.NAMED, *sector, "--tx-azimuth",
+                            "0"],
+                           b"from_lat,from_lon,to_lat,to_lon,tx_gain\n"
+                           b"0,0.01,0,0.19,3\n")
+        self.assertEqual(code, 2)
+        self.assertIn("no column tx_gain", err)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -188,7 +188,7 @@ void CheckAntennaGains(Settings &s) {
       throw UsageError(std::string(option) + " gives the " +
                        cli::kFigures[figure].title + ": leave out --" +
                        cli::kFigures[figure].option +
-                       " (give the figures by name)");
+                       " (the figures by name, not by position)");
     s.figureGiven[figure] = true;
   }
   s.request.txAntenna = s.antennas.Tx().get();
