@@ -88,6 +88,20 @@ def read(path):
         return f.read()
 
 
+def write_sector(path):
+    """A 14 dBi sector: 0 dB within 10 degrees of the boresight, rising to
+    25 dB at 90 degrees off it and flat behind, in both cuts."""
+    def cut(degree):
+        off = min(degree, 360 - degree)
+        return 0 if off <= 10 else min(25, 25 * (off - 10) / 80)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write("NAME sector\nGAIN 14 dBi\nHORIZONTAL 360\n")
+        f.writelines(f"{k} {cut(k):.4f}\n" for k in range(360))
+        f.write("VERTICAL 360\n")
+        f.writelines(f"{k} {cut(k):.4f}\n" for k in range(360))
+
+
 class CoverageCommand(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -323,6 +337,119 @@ class CoverageCommand(unittest.TestCase):
         servers = ds.GetRasterBand(3).ReadAsArray()
         self.assertEqual({1, 2, 3} <= set(servers.flatten().tolist()), True)
         self.assertEqual(ds.GetRasterBand(4).ReadAsArray().max(), 3)
+
+    def test_sectors_are_path_and_merge(self):
+        # Three sectors at one mast, their pattern beside the sites file,
+        # and an omni mast with a gain of its own.
+        write_sector(self.path("patterns/sector.msi"))
+        sites = self.path("sectors.csv")
+        rows = ("id,lat,lon,antenna,azimuth,tilt,tx_gain\n"
+                "s0,46.5,7.1,patterns/sector.msi,0,,\n"
+                "s120,46.5,7.1,patterns/sector.msi,120,2,\n"
+                "s240,46.5,7.1,patterns/sector.msi,240,,\n"
+                "omni,46.52,7.2,,,,2\n")
+        with open(sites, "w") as f:
+            f.write(rows)
+        common = ["--radius", "6", "--dem", self.dem, "--tx-height", "30",
+                  "--quiet", "-p", "20", "-s", "-100", "-f", "868", "-e",
+                  "0", "--rx-gain", "0"]
+        whole = self.path("sectors.tif")
+        self.assertEqual(run(["--sites", sites, "--output", whole, "--kmz",
+                              self.path("sectors.kmz"), *common])[1:],
+                         ("", 0))
+        ds = gdal.Open(whole)
+        self.assertEqual([ds.GetMetadataItem("site_2" + key) for key in
+                          ("_antenna", "_azimuth_deg", "_tilt_deg",
+                           "_tx_gain")],
+                         [self.path("patterns/sector.msi"), "120", "2", "14"])
+        self.assertIsNone(ds.GetMetadataItem("site_4_antenna"))
+        # A cell across the plain 14 degrees off the 120 sector: path's
+        # figure.
+        received = ds.GetRasterBand(1).ReadAsArray()
+        gt = ds.GetGeoTransform()
+        lat, lon = 46.5 - 0.02, 7.1 + 0.03
+        column, row = int((lon - gt[0]) / gt[1]), int((lat - gt[3]) / gt[5])
+        self.assertEqual(ds.GetRasterBand(3).ReadAsArray()[row][column], 2)
+        lat, lon = cell_centre(ds, column, row)
+        done = subprocess.run(
+            [CLI, "path", "--from", "46.5,7.1", "--to", f"{lat!r},{lon!r}",
+             "--tx-height", "30", "--rx-height", "2", "--dem", self.dem,
+             "--format=json", "--model=diffraction", "--tx-antenna",
+             self.path("patterns/sector.msi"), "--tx-azimuth", "120",
+             "--tx-tilt", "2", "-p", "20", "-s", "-100", "-f", "868", "-e",
+             "0", "--rx-gain", "0"], capture_output=True, text=True,
+            check=True)
+        record = json.loads(done.stdout)
+        self.assertGreater(record["tx_pattern_db"], 0.5)
+        self.assertAlmostEqual(float(received[row][column]),
+                               record["received_dbm"], delta=0.01)
+        # Shards of it merge into its bytes; a sites file that turns a
+        # sector is not the map's.
+        parts = [self.path(f"sectors{k}.tif") for k in range(2)]
+        for k, part in enumerate(parts):
+            self.assertEqual(run(["--sites", sites, "--shard", f"{k}/2",
+                                  "--output", part, *common])[1:], ("", 0))
+        merged = self.path("sectors_merged.tif")
+        self.assertEqual(run(["merge", *parts, "--sites", sites, "--output",
+                              merged, "--kmz", self.path("sectors_merged.kmz"),
+                              "--quiet"])[1:], ("", 0))
+        self.assertEqual(read(merged), read(whole))
+        self.assertEqual(read(self.path("sectors_merged.kmz")),
+                         read(self.path("sectors.kmz")))
+        turned = self.path("turned.csv")
+        with open(turned, "w") as f:
+            f.write(rows.replace(",120,2,", ",130,2,"))
+        _, err, code = run(["merge", *parts, "--sites", turned, "--output",
+                            self.path("turned.tif"), "--kmz",
+                            self.path("turned.kmz"), "--quiet"])
+        self.assertEqual(code, 2)
+        self.assertIn("not the map's sites: site_2_azimuth_deg '130', the "
+                      "map's '120'", err)
+
+    def test_bad_sector_input(self):
+        write_sector(self.path("patterns/sector.msi"))
+        figures = ["-p", "20", "-s", "-100", "-f", "868", "-e", "0",
+                   "--rx-gain", "0"]
+        cases = [
+            ("azimuth without antenna", "id,lat,lon,azimuth\na,46.5,7.1,30\n",
+             [], "line 2: an azimuth without an antenna pattern"),
+            ("antenna column without file",
+             "id,lat,lon,antenna,tilt\na,46.5,7.1,,4\n", [],
+             "line 2: a tilt without an antenna pattern"),
+            ("antenna without azimuth",
+             "id,lat,lon,antenna\na,46.5,7.1,patterns/sector.msi\n", [],
+             "line 2: the antenna patterns/sector.msi has no azimuth"),
+            ("unknown file",
+             "id,lat,lon,antenna,azimuth\na,46.5,7.1,nowhere.msi,3\n", [],
+             "line 2: antenna: " + self.path("nowhere.msi") +
+             ": No such file or directory"),
+            ("azimuth out of range",
+             "id,lat,lon,antenna,azimuth\na,46.5,7.1,patterns/sector.msi,"
+             "-1\n", [], "line 2: antenna azimuth -1 is outside 0..360"),
+            ("gain beside the pattern",
+             "id,lat,lon,antenna,azimuth,tx_gain\n"
+             "a,46.5,7.1,patterns/sector.msi,3,5\n", [],
+             "line 2: tx_gain is the antenna pattern's: leave it empty"),
+            ("omni site without a gain",
+             "id,lat,lon,antenna,azimuth\n"
+             "a,46.5,7.1,patterns/sector.msi,3\nb,46.5,7.2,,\n", [],
+             "missing figures: --tx-gain (or their columns)"),
+            ("the option's gain beside its pattern", "id,lat,lon\na,46.5,7.1\n",
+             ["--tx-antenna", self.path("patterns/sector.msi"),
+              "--tx-azimuth", "3", "--tx-gain", "1"],
+             "--tx-antenna gives the transmit antenna gain: leave out "
+             "--tx-gain"),
+        ]
+        for why, rows, args, message in cases:
+            with self.subTest(why):
+                sites = self.path("bad_sectors.csv")
+                with open(sites, "w") as f:
+                    f.write(rows)
+                out, err, code = run(["--sites", sites, "--radius", "2",
+                                      "--output", self.path("bad.tif"),
+                                      *figures, *args])
+                self.assertEqual((out, code), ("", 2))
+                self.assertIn(message, err)
 
     def test_kmz_of_a_map_far_wider_than_tall(self):
         # Two sites 3 degrees apart with a 0.3 km radius: a grid hundreds
