@@ -50,13 +50,27 @@ Sites and terrain:
                                 spherical-earth term (default 0)
       --polarization=P        horizontal or vertical (the default)
 
+Antenna (the receiver stays omnidirectional):
+      --tx-antenna=FILE       the transmitter's pattern, in the MSI/Planet
+                                form or the 720-line text form; its peak
+                                gain (dBi, measured from its cuts) less its
+                                attenuation toward each cell is the TX gain
+                                there, so --tx-gain is refused beside it.
+                                With --sites, the default of the antenna
+                                column
+      --tx-azimuth=DEG        where its boresight points, 0 to 360 degrees
+                                clockwise from north; needed with a pattern
+      --tx-tilt=DEG           its mechanical downtilt, -90 to 90 degrees,
+                                positive down (default 0)
+
 Figures, by position in this order or by name, as in the plain calculation;
 with --sites, columns of the file may give them instead:
   -p, --tx-power=DBM          transmit power, dBm
   -s, --rx-sensitivity=DBM    receive sensitivity, dBm: the edge of the map
   -f, --frequency=MHZ         frequency, MHz (100 to 50000)
   -e, --environment-loss=DB   environment loss, dB (added to the level)
-      --tx-gain=DB            transmit antenna gain, dB
+      --tx-gain=DB            transmit antenna gain, dB (a pattern gives
+                                its own)
       --rx-gain=DB            receive antenna gain, dB
       --fade-margin=DB        the margin the picture and the contours mark
                                 above the sensitivity, -1000 to 1000 dB
@@ -132,8 +146,12 @@ sea_fraction, polarization, method, step_m (or "per site"), sample_rule,
 dem_1, dem_2, ... (absolute paths), and for every site by its row i
 site_i (the id), site_i_lat, site_i_lon, site_i_tx_height_m and
 site_i_tx_power, site_i_rx_sensitivity, site_i_frequency,
-site_i_environment_loss, site_i_tx_gain, site_i_rx_gain; a partial map
-also its shard.
+site_i_environment_loss, site_i_tx_gain, site_i_rx_gain, with a pattern
+site_i_antenna (its absolute path), site_i_azimuth_deg and
+site_i_tilt_deg; a partial map also its shard. A cell of a site with a
+pattern takes the pattern toward it: the cell's azimuth from the site, and
+the elevation of the line of sight over the earth bent by k, as path
+works them out for --tx-antenna.
 
 Sites file:
 
@@ -143,6 +161,11 @@ figures (tx_power, rx_sensitivity, frequency, environment_loss, tx_gain,
 rx_gain) are optional and take the place of the options for their site;
 other columns are ignored. Every figure comes from a column or an option.
 Ids must be unique. Blank lines are skipped. An error names the line.
+A site's antenna: the columns antenna (the pattern's file, relative to the
+sites file's folder unless absolute), azimuth and tilt, as the options
+above; an empty field takes the option's value. A site with a pattern
+leaves its tx_gain empty. A sector site is one row a sector at the same
+place; sectors naming one file share one reading of it.
 
 Merge:
 
@@ -154,7 +177,8 @@ shard), naming the first difference, and a shard given twice or missing.
 It takes --output, --png,
 --kmz, --contours and --quiet as above; --hillshade needs the run's --dem,
 and --sites the run's sites file for the KMZ's placemarks, checked against
-the map's sites (ids, positions, and the heights and figures it gives).
+the map's sites (ids, positions, and the heights, figures and antennas it
+gives).
 
 Standard error:
 
@@ -186,15 +210,20 @@ Exit status:
      any work) or that another run is writing, a DEM that cannot be read,
      or a partial that cannot be read
   2  bad usage: an unknown option, a bad site, radius, height, k-factor,
-     resolution or shard, a missing figure, a bad sites file, a site
-     outside every DEM, a DEM GDAL cannot open, partials that do not merge,
-     a file to write that is also read or written or is not a file (see
-     Files)
+     resolution or shard, a missing figure, a bad sites file or
+     pattern, a site outside every DEM, a DEM GDAL cannot open, partials
+     that do not merge, a file to write that is also read or written or is
+     not a file (see Files)
 
 Examples:
   linkbudget-cli coverage --site=46.5,7.9 --tx-height=30 --radius=20 \
     --dem=srtm.vrt --output=site.tif --png=site.png --hillshade \
     14 -120 868 0 6 2
+  printf '%s\n' id,lat,lon,antenna,azimuth,tilt a,46.5,7.9,sector.msi,0,2 \
+    b,46.5,7.9,sector.msi,120,2 c,46.5,7.9,sector.msi,240,2 > sectors.csv
+  linkbudget-cli coverage --sites=sectors.csv --radius=10 --dem=srtm.vrt \
+    --output=sectors.tif --png=sectors.png -p 20 -s -100 -f 900 -e 0 \
+    --rx-gain=0
   linkbudget-cli coverage --sites=network.csv --radius=15 --dem=srtm.vrt \
     --shard=0/2 --output=part0.tif 20 -100 900 0 10 0
   linkbudget-cli coverage merge part0.tif part1.tif --output=network.tif \

@@ -135,6 +135,25 @@ figures use 2.998e8); the ITM's wave number is f / 47.7 MHz, as its
 algorithm has it. Field strengths are for 1 kW ERP and, beside it, for the
 link's own EIRP (TX power plus gain).
 
+Antennas (a pattern's file in the MSI/Planet form or the 720-line text form,
+as 'linkbudget-cli antenna' reads it):
+      --tx-antenna=FILE       the transmitter's pattern: its peak gain (dBi,
+                                measured from its cuts) less its attenuation
+                                toward the receiver is the TX gain, so
+                                --tx-gain is refused beside it (give the
+                                figures by name)
+      --tx-azimuth=DEG        where its boresight points, 0 to 360 degrees
+                                clockwise from north; needed with a pattern
+      --tx-tilt=DEG           its mechanical downtilt, -90 to 90 degrees,
+                                positive down (default 0; an electrical
+                                tilt is in the pattern)
+      --rx-antenna=FILE, --rx-azimuth=DEG, --rx-tilt=DEG
+                              the same at the receiver, in place of
+                                --rx-gain
+The direction toward the other end is the path's own: the azimuth at each
+end and the elevation of the line of sight over the earth bent by k. The
+two cuts are joined by horizontal projection interpolation.
+
 Figures, by position in this order or by name, as in the plain calculation:
   -p, --tx-power=DBM          transmit power, dBm
   -s, --rx-sensitivity=DBM    receive sensitivity, dBm
@@ -143,8 +162,10 @@ Figures, by position in this order or by name, as in the plain calculation:
                                 ITU-R P.452); the wavelength is c / f with
                                 c = 299792458 m/s
   -e, --environment-loss=DB   environment loss, dB (added to the level)
-      --tx-gain=DB            transmit antenna gain, dB
-      --rx-gain=DB            receive antenna gain, dB
+      --tx-gain=DB            transmit antenna gain, dB (not with
+                                --tx-antenna)
+      --rx-gain=DB            receive antenna gain, dB (not with
+                                --rx-antenna)
       --fade-margin=DB        the margin the verdict asks for, -1000 to
                                 1000 dB (default 10)
 
@@ -178,7 +199,10 @@ both ends included, and the step between them), 'terrain' (the DEMs, the
 --profile-in file or a smooth earth) and 'diffraction model'. Then
 'distance', 'azimuth' (from the transmitter, and back), 'elevation' (the
 line of sight above or, negative, below the horizontal at each antenna,
-over the earth bent by k), 'ground' at both ends, 'Fresnel clearance'
+over the earth bent by k), 'ground' at both ends, with a pattern 'TX
+antenna' and 'RX antenna' (the file, azimuth and tilt, then the direction
+off the boresight and the pattern's attenuation there) and 'EIRP' toward
+the receiver, 'Fresnel clearance'
 (clear; marginal when the least ratio of clearance to the first Fresnel
 radius is below --clearance; obstructed when the terrain cuts the line of
 sight) with that least ratio, 'worst point' (where that ratio is, and its
@@ -220,11 +244,15 @@ field_strength_dbuvm (1 kW ERP), field_strength_eirp_dbuvm, P.1812's
 terms los_db, model_diffraction_db, troposcatter_db, ducting_db,
 location_variability_db and dominant (the mechanism of least loss), the
 ITM's propagation_mode, itm_warnings (the algorithm's bit code) and
-warnings (in words; a result with warnings is ok), status ('ok' or
-'error') and error (null in JSON
-when there is none). JSON adds 'obstacles', an array along the path of
-start_m, end_m (the run's first and last sample), distance_m, lat, lon,
-ground_m, clearance_m and clearance_ratio (its worst sample). Samples:
+warnings (in words; a result with warnings is ok), each end's pattern
+toward the other (empty, null in JSON, without one): tx_off_azimuth_deg,
+tx_off_elevation_deg (the direction off the tilted boresight),
+tx_pattern_db (the attenuation below the peak), the same for rx_, and
+eirp_dbm (the TX power and gain toward the receiver), then status ('ok' or
+'error') and error (null in JSON when there is none). JSON adds
+'obstacles', an array along the path of start_m, end_m (the run's first
+and last sample), distance_m, lat, lon, ground_m, clearance_m and
+clearance_ratio (its worst sample). Samples:
 distance_m, lat, lon, ground_m, bulge_m, los_m, fresnel_m, clearance_m; in
 a --profile=FILE of a batch each leads with line and the input's columns.
 Figures are rounded to 0.01, the clearance ratio and the elevation angles
@@ -278,8 +306,9 @@ Exit status:
      whole or in part), or another run is writing one of those files
   2  bad usage: an unknown option, a bad site, height, k-factor, clearance,
      step or frequency, a missing figure, a bad batch header, a DEM GDAL
-     cannot open, a bad --profile-in file, a file to write that is also
-     read or written or is not a file (see Files)
+     cannot open, a bad --profile-in file, a pattern that cannot be read,
+     a file to write that is also read or written or is not a file (see
+     Files)
 
 Examples:
   linkbudget-cli path --from=46.5,7.9 --to=46.6,8.1 20 -100 2400 0 16 16
@@ -290,6 +319,9 @@ Examples:
     20 -100 2400 0 16 16
   linkbudget-cli path --profile-in=survey.csv --polarization=horizontal \
     --model=diffraction 20 -100 868 0 2 2
+  linkbudget-cli path --from=46.5,7.9 --to=46.6,8.1 --dem=srtm.vrt \
+    --tx-antenna=sector.msi --tx-azimuth=60 --tx-tilt=2 --model=diffraction \
+    -p 20 -s -100 -f 2400 -e 0 --rx-gain=16
   linkbudget-cli path --from=46.5,7.9 --to=46.6,8.1 --dem=srtm.vrt \
     --location-percent=90 --clutter=worldcover.tif \
     --clutter-classes=worldcover 20 -100 600 0 10 0
