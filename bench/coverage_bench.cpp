@@ -8,9 +8,13 @@
 //     --exact            time the exact way instead
 //     --compare          both ways, and how far the radial map is from the
 //                        exact one
+//     --antenna FILE     a directional pattern at the site, pointed by
+//     --azimuth DEG      (default 0) and tilted by
+//     --tilt DEG         (default 0)
 // Prints key=value pairs on one line.
 
 #include "coverage/Coverage.h"
+#include "path/Antenna.h"
 
 #include <algorithm>
 #include <chrono>
@@ -99,6 +103,8 @@ int main(int argc, char **argv) {
   q.sites = {site};
   q.radiusKm = std::atof(argv[3]);
   bool compare = false;
+  std::string antennaFile;
+  double azimuth = 0, tilt = 0;
   for (int i = 4; i < argc; ++i) {
     const std::string a = argv[i];
     const char *value = i + 1 < argc ? argv[i + 1] : "";
@@ -118,12 +124,24 @@ int main(int argc, char **argv) {
       q.exact = true;
     else if (a == "--compare")
       compare = true;
+    else if (a == "--antenna")
+      antennaFile = value, ++i;
+    else if (a == "--azimuth")
+      azimuth = std::atof(value), ++i;
+    else if (a == "--tilt")
+      tilt = std::atof(value), ++i;
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
     }
   }
   try {
+    if (!antennaFile.empty()) {
+      path::PatternFiles patterns;
+      q.sites[0].antenna = std::make_shared<const path::Antenna>(
+          patterns.Read(antennaFile), antennaFile, azimuth, tilt);
+      q.sites[0].budget.txGainDb = q.sites[0].antenna->PeakGainDbi();
+    }
     const Timed run = Time(q);
     std::printf("radius_km=%g threads=%u exact=%d cells=%zu grid=%dx%d "
                 "seconds=%.3f",
