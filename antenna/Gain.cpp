@@ -10,8 +10,18 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRadians = kPi / 180;
 
-// Into [0, 360).
+// Into [0, 360). Within a turn either side, one exact addition does what
+// fmod does (x - 360 is exact for x in [360, 720)), at a fraction of its
+// cost: a map wraps several angles for every cell.
 double Wrap(double degrees) {
+  if (degrees >= 0 && degrees < 360)
+    return degrees;
+  if (degrees >= -360 && degrees < 0) {
+    const double d = degrees + 360;
+    return d >= 360 ? 0 : d;
+  }
+  if (degrees >= 360 && degrees < 720)
+    return degrees - 360;
   double d = std::fmod(degrees, 360.0);
   if (d < 0)
     d += 360;
@@ -44,13 +54,10 @@ double Gain::AttenuationDb(double offBoresightDeg, double elevationDeg) const {
   return CutAttenuation(offBoresightDeg, elevationDeg) - least_;
 }
 
-Gain::Direction Gain::InAntennaFrame(double offBoresightDeg,
-                                     double elevationDeg) const {
-  if (!tilted_)
-    return {std::remainder(offBoresightDeg, 360.0), elevationDeg};
-  const double a = offBoresightDeg * kRadians, e = elevationDeg * kRadians;
-  const double x = std::cos(e) * std::cos(a), y = std::cos(e) * std::sin(a),
-               z = std::sin(e);
+Gain::Direction Gain::Tilt(double offBoresightDeg, double cosE,
+                           double sinE) const {
+  const double a = offBoresightDeg * kRadians;
+  const double x = cosE * std::cos(a), y = cosE * std::sin(a), z = sinE;
   // d' = (d.x', d.y', d.z') with the tilted axes of Gain.h.
   const double xt = x * cosTilt_ - z * sinTilt_;
   const double zt = x * sinTilt_ + z * cosTilt_;
@@ -58,22 +65,41 @@ Gain::Direction Gain::InAntennaFrame(double offBoresightDeg,
           std::asin(std::clamp(zt, -1.0, 1.0)) / kRadians};
 }
 
+Gain::Direction Gain::InAntennaFrame(double offBoresightDeg,
+                                     double elevationDeg) const {
+  if (!tilted_)
+    return {std::remainder(offBoresightDeg, 360.0), elevationDeg};
+  const double e = elevationDeg * kRadians;
+  return Tilt(offBoresightDeg, std::cos(e), std::sin(e));
+}
+
 double Gain::CutAttenuation(double offBoresightDeg, double elevationDeg) const {
-  double azimuth = offBoresightDeg, below = -elevationDeg;
-  if (tilted_) {
-    const Direction d = InAntennaFrame(offBoresightDeg, elevationDeg);
-    azimuth = d.azimuthDeg;
-    below = -d.elevationDeg;
-  }
-  const double a = Wrap(azimuth);
+  if (!tilted_)
+    return FrameAttenuation(offBoresightDeg, -elevationDeg);
+  const Direction d = InAntennaFrame(offBoresightDeg, elevationDeg);
+  return FrameAttenuation(d.azimuthDeg, -d.elevationDeg);
+}
+
+double Gain::GainDbi(double offBoresightDeg, double along, double up) const {
+  if (!tilted_)
+    return GainDbi(offBoresightDeg, std::atan2(up, along) / kRadians);
+  // A line of sight's components are far from overflowing a square:
+  // std::hypot's care would cost a map a tenth of a lookup.
+  const double length = std::sqrt(along * along + up * up);
+  const Direction d = Tilt(offBoresightDeg, along / length, up / length);
+  return fileGainDbi_ - FrameAttenuation(d.azimuthDeg, -d.elevationDeg);
+}
+
+double Gain::FrameAttenuation(double azimuthDeg, double belowDeg) const {
+  const double a = Wrap(azimuthDeg);
   double attenuation = At(h_, a);
   if (method_ == Method::Sum) {
-    attenuation += At(v_, below);
+    attenuation += At(v_, belowDeg);
   } else {
     // HPI, equation (1): w = |phi|/pi with phi in -pi..pi.
     const double w = std::min(a, 360 - a) / 180;
-    attenuation +=
-        (1 - w) * (At(v_, below) - h_[0]) + w * (At(v_, 180 - below) - h_[180]);
+    attenuation += (1 - w) * (At(v_, belowDeg) - h_[0]) +
+                   w * (At(v_, 180 - belowDeg) - h_[180]);
   }
   return std::max(attenuation, least_);
 }

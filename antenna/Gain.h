@@ -74,6 +74,12 @@ public:
     return fileGainDbi_ - CutAttenuation(offBoresightDeg, elevationDeg);
   }
 
+  // The same toward an elevation given by a vector in the vertical plane,
+  // (along, up), of any length: a map's line of sight to each cell, whose
+  // angle a tilted antenna need not work out only to take its sine and
+  // cosine again.
+  double GainDbi(double offBoresightDeg, double along, double up) const;
+
   // The direction in the tilted antenna's own frame, where the cuts are
   // read: the azimuth off its boresight (-180 to 180) and the elevation
   // above its boresight's plane (d' of the mechanical tilt above).
@@ -86,6 +92,11 @@ private:
   using Table = std::array<double, 361>; // [360] repeats [0]
   // Relative to the file's gain, which the cuts are given against.
   double CutAttenuation(double offBoresightDeg, double elevationDeg) const;
+  // Toward a direction in the tilted antenna's own frame.
+  double FrameAttenuation(double azimuthDeg, double belowDeg) const;
+  // The direction (azimuth a, elevation e) given by cos e and sin e, in
+  // the tilted antenna's frame.
+  Direction Tilt(double offBoresightDeg, double cosE, double sinE) const;
   static double At(const Table &cut, double degrees);
 
   Table h_{}, v_{};

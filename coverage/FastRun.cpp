@@ -45,10 +45,10 @@ double Run::Level(const Site &site, const SiteRadials &link, double lossDb,
   if (!site.antenna)
     return path::ReceivedDbm(site.budget, lossDb);
   path::Budget b = site.budget;
-  b.txGainDb = site.antenna->GainDbi(
-      azimuthDeg,
-      path::ElevationDeg(link.txTopM, groundM + link.rxHeightM, distanceM,
-                         link.kFactor * base::kEarthRadiusM));
+  const path::SightVector sight =
+      path::LineOfSight(link.txTopM, groundM + link.rxHeightM, distanceM,
+                        link.kFactor * base::kEarthRadiusM);
+  b.txGainDb = site.antenna->GainDbi(azimuthDeg, sight.along, sight.up);
   return path::ReceivedDbm(b, lossDb);
 }
 

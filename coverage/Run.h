@@ -74,8 +74,8 @@ private:
            double clearanceRatio);
   // The level the fast run puts in a cell: the site's budget over the
   // loss, with its antenna's gain toward the cell (its azimuth, and the
-  // elevation path::ElevationDeg gives over the curved earth) in place
-  // of the tx gain.
+  // line of sight path::LineOfSight gives over the curved earth, whose
+  // angle is path's elevation) in place of the tx gain.
   static double Level(const Site &site, const SiteRadials &link, double lossDb,
                       double distanceM, double azimuthDeg, double groundM);
   // Reports the share done: the site's ordinal, where its phase starts

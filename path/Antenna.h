@@ -55,9 +55,11 @@ public:
   };
   Toward Look(double azimuthDeg, double elevationDeg) const;
 
-  // Look's gain alone: what a map asks for every cell.
-  double GainDbi(double azimuthDeg, double elevationDeg) const {
-    return gain_.GainDbi(azimuthDeg - azimuthDeg_, elevationDeg);
+  // Look's gain alone: what a map asks for every cell, its elevation given
+  // as the line of sight's vector (along, up), which path::LineOfSight
+  // gives and path::ElevationDeg takes the angle of.
+  double GainDbi(double azimuthDeg, double along, double up) const {
+    return gain_.GainDbi(azimuthDeg - azimuthDeg_, along, up);
   }
 
 private:

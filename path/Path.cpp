@@ -58,18 +58,26 @@ const char *Name(Clearance clearance) {
   return "";
 }
 
-double ElevationDeg(double fromTopM, double toTopM, double distanceM,
-                    double radiusM) {
+SightVector LineOfSight(double fromTopM, double toTopM, double distanceM,
+                        double radiusM) {
   if (std::isinf(radiusM))
-    return std::atan2(toTopM - fromTopM, distanceM) * 180 / base::kPi;
+    return {distanceM, toTopM - fromTopM};
   // The other top seen from this one, in this one's horizontal frame:
   // (R + h2) (sin t, cos t) - (0, R + h1), with R (1 - cos t) written as
-  // 2 R sin^2(t/2) so that a short path loses no digits.
+  // 2 R sin^2(t/2) so that a short path loses no digits, and cos t and
+  // sin t from the half angle's sine and cosine.
   const double t = distanceM / radiusM;
-  const double half = std::sin(t / 2);
-  const double up = toTopM * std::cos(t) - fromTopM - 2 * radiusM * half * half;
-  const double along = (radiusM + toTopM) * std::sin(t);
-  return std::atan2(up, along) * 180 / base::kPi;
+  const double half = std::sin(t / 2), halfCos = std::cos(t / 2);
+  const double up =
+      toTopM * (1 - 2 * half * half) - fromTopM - 2 * radiusM * half * half;
+  const double along = (radiusM + toTopM) * 2 * half * halfCos;
+  return {along, up};
+}
+
+double ElevationDeg(double fromTopM, double toTopM, double distanceM,
+                    double radiusM) {
+  const SightVector s = LineOfSight(fromTopM, toTopM, distanceM, radiusM);
+  return std::atan2(s.up, s.along) * 180 / base::kPi;
 }
 
 void Validate(const Request &q) {

@@ -235,6 +235,15 @@ constexpr double kMaxFrequencyMHz = 50'000;
 double ElevationDeg(double fromTopM, double toTopM, double distanceM,
                     double radiusM);
 
+// The same line of sight as a vector in the antenna's vertical plane: how
+// far it runs ahead and how far up (negative down), of no set length;
+// ElevationDeg is its angle. A map's cells take a pattern along it.
+struct SightVector {
+  double along, up;
+};
+SightVector LineOfSight(double fromTopM, double toTopM, double distanceM,
+                        double radiusM);
+
 // The fewest samples, ends included, a step a person gives should leave
 // along a path: fewer leave the terrain between the sites unseen.
 constexpr std::size_t kMinSamples = 10;
