@@ -104,9 +104,11 @@ def same_pixels(a, b):
 
 
 def make_terrain(work):
-    """The README's folder: docs/, the DEMs and the antenna pattern its
-    commands read."""
+    """The README's folder: docs/ with its sites file, the DEMs and the
+    antenna pattern its commands read."""
     os.mkdir(os.path.join(work, "docs"))
+    shutil.copy(os.path.join(ROOT, "docs", "sectors.csv"),
+                os.path.join(work, "docs"))
     antennas = os.path.join("tests", "data", "antennas")
     os.makedirs(os.path.join(work, antennas))
     shutil.copy(os.path.join(ROOT, antennas, "simulated_05T.msi"),
@@ -146,7 +148,8 @@ class Readme(unittest.TestCase):
                                 for p in pictures(a)),
                          ["docs/antenna-pattern.png", "docs/coverage.png",
                           "docs/path-profile.png",
-                          "docs/reach-vs-frequency.png"])
+                          "docs/reach-vs-frequency.png",
+                          "docs/sectors.png"])
 
     def test_commands_print_what_the_readme_shows(self):
         for args, shown in self.commands:
