@@ -87,24 +87,23 @@ void Compare(const coverage::Map &fast, const coverage::Map &exact) {
               Percentile(ratio, 99));
 }
 
-} // namespace
+// A pattern at the site, its peak the site's gain.
+void Point(coverage::Site &site, const std::string &file, double azimuth,
+           double tilt) {
+  path::PatternFiles patterns;
+  site.antenna = std::make_shared<const path::Antenna>(patterns.Read(file),
+                                                       file, azimuth, tilt);
+  site.budget.txGainDb = site.antenna->PeakGainDbi();
+}
 
-int main(int argc, char **argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s LAT LON RADIUS_KM [options]\n", argv[0]);
-    return 2;
-  }
-  coverage::Request q;
-  coverage::Site site;
-  site.id = "bench";
-  site.position = {std::atof(argv[1]), std::atof(argv[2])};
-  site.txHeightM = 30;
-  site.budget = {30, -110, 868, 0, 2, 2};
-  q.sites = {site};
-  q.radiusKm = std::atof(argv[3]);
+struct Options {
   bool compare = false;
-  std::string antennaFile;
+  std::string antenna;
   double azimuth = 0, tilt = 0;
+};
+
+// The options after LAT LON RADIUS_KM; false, naming it, for one unknown.
+bool Parse(int argc, char **argv, coverage::Request &q, Options &o) {
   for (int i = 4; i < argc; ++i) {
     const std::string a = argv[i];
     const char *value = i + 1 < argc ? argv[i + 1] : "";
@@ -123,31 +122,48 @@ int main(int argc, char **argv) {
     else if (a == "--exact")
       q.exact = true;
     else if (a == "--compare")
-      compare = true;
+      o.compare = true;
     else if (a == "--antenna")
-      antennaFile = value, ++i;
+      o.antenna = value, ++i;
     else if (a == "--azimuth")
-      azimuth = std::atof(value), ++i;
+      o.azimuth = std::atof(value), ++i;
     else if (a == "--tilt")
-      tilt = std::atof(value), ++i;
+      o.tilt = std::atof(value), ++i;
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
-      return 2;
+      return false;
     }
   }
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s LAT LON RADIUS_KM [options]\n", argv[0]);
+    return 2;
+  }
+  coverage::Request q;
+  coverage::Site site;
+  site.id = "bench";
+  site.position = {std::atof(argv[1]), std::atof(argv[2])};
+  site.txHeightM = 30;
+  site.budget = {30, -110, 868, 0, 2, 2};
+  q.sites = {site};
+  q.radiusKm = std::atof(argv[3]);
+  Options o;
+  if (!Parse(argc, argv, q, o))
+    return 2;
   try {
-    if (!antennaFile.empty()) {
-      path::PatternFiles patterns;
-      q.sites[0].antenna = std::make_shared<const path::Antenna>(
-          patterns.Read(antennaFile), antennaFile, azimuth, tilt);
-      q.sites[0].budget.txGainDb = q.sites[0].antenna->PeakGainDbi();
-    }
+    if (!o.antenna.empty())
+      Point(q.sites[0], o.antenna, o.azimuth, o.tilt);
     const Timed run = Time(q);
     std::printf("radius_km=%g threads=%u exact=%d cells=%zu grid=%dx%d "
                 "seconds=%.3f",
                 q.radiusKm, q.threads, q.exact ? 1 : 0, Cells(run.map),
                 run.map.grid.width, run.map.grid.height, run.seconds);
-    if (compare) {
+    if (o.compare) {
       q.exact = true;
       const Timed exact = Time(q);
       std::printf(" exact_seconds=%.3f", exact.seconds);

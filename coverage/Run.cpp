@@ -26,6 +26,14 @@ std::size_t Radials(double radiusM, double stepM) {
   return std::max<std::size_t>(8, static_cast<std::size_t>(n));
 }
 
+// The radial nearest an azimuth, of `radials` evenly spaced from north.
+std::int32_t NearestRadial(double azimuthDeg, double perDegree,
+                           std::size_t radials) {
+  const double a = std::floor(azimuthDeg * perDegree + 0.5);
+  const auto n = static_cast<long long>(radials);
+  return static_cast<std::int32_t>((static_cast<long long>(a) % n + n) % n);
+}
+
 } // namespace
 
 Run::Run(const Request &q, path::Terrain &terrain, const MapGrid &grid,
@@ -94,15 +102,9 @@ void Run::Geometry(SiteCells &c, std::size_t ordinal) {
           c.distance[offset + k] = static_cast<float>(d);
           if (!c.azimuth.empty())
             c.azimuth[offset + k] = static_cast<float>(w.azimuth[k]);
-          std::int32_t &j = c.radial[offset + k];
-          j = -1;
-          if (!(d <= radiusM))
-            continue;
-          const double a = std::floor(w.azimuth[k] * perDegree + 0.5);
-          j = static_cast<std::int32_t>(
-              (static_cast<long long>(a) % static_cast<long long>(c.radials) +
-               static_cast<long long>(c.radials)) %
-              static_cast<long long>(c.radials));
+          c.radial[offset + k] =
+              d <= radiusM ? NearestRadial(w.azimuth[k], perDegree, c.radials)
+                           : -1;
         }
       },
       [&](std::size_t done) {
