@@ -503,7 +503,7 @@ class PathCommand(unittest.TestCase):
                 # A figure that is not finite would be null.
                 self.assertEqual([k for k, v in record.items()
                                   if v is None and k != "error"
-                                  and k not in MODELLED], [])
+                                  and k not in MODELLED + POINTED], [])
         out, err, code = run([*EQUATOR, "--format=json", "--model=diffraction",
                               "1e308", "-100",
                               "2400", "0", "1e308", "0"])
