@@ -8,16 +8,19 @@
 // downtilt E, A_V(v) = min(12 ((v - E)/7)^2, 20) ahead (v positive down)
 // and 25 behind.
 
+#include "TestSupport.h"
 #include "antenna/Gain.h"
 #include "base/Constants.h"
 #include "coverage/Coverage.h"
 #include "coverage/MapGrid.h"
+#include "coverage/Sites.h"
 #include "path/Antenna.h"
 #include "path/Path.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -280,6 +283,38 @@ TEST(SectorMap, ThreeSectorsServeTheirWedges) {
                        360.0),
         0, 0.5)
         << "sector " << azimuths[s];
+}
+
+// The sectors of a mast share one reading of their pattern, named relative
+// to the sites file whichever way; each has its own pointing, and the
+// pattern's peak as its gain.
+TEST(SectorSites, SectorsShareTheirPattern) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "patterns");
+  {
+    std::ofstream text(dir / "patterns/flat.txt");
+    for (int k = 0; k < 720; ++k)
+      text << (k == 0 || k == 360 ? 0 : 3) << "\n";
+  }
+  {
+    std::ofstream sites(dir / "sites.csv");
+    sites << "id,lat,lon,antenna,azimuth,tilt\n"
+             "a,45,7,patterns/flat.txt,0,\n"
+             "b,45,7,./patterns/../patterns/flat.txt,120,4\n"
+             "c,45,7,patterns/flat.txt,240,\n"
+             "omni,45.1,7,,,\n";
+  }
+  coverage::Site defaults;
+  const coverage::SitesFile f =
+      coverage::ReadSites(dir / "sites.csv", defaults);
+  ASSERT_EQ(f.sites.size(), 4u);
+  ASSERT_TRUE(f.sites[0].antenna && f.sites[1].antenna && f.sites[2].antenna);
+  for (std::size_t i = 1; i < 3; ++i)
+    EXPECT_EQ(&f.sites[i].antenna->Pattern(), &f.sites[0].antenna->Pattern());
+  EXPECT_EQ(f.sites[1].antenna->AzimuthDeg(), 120);
+  EXPECT_EQ(f.sites[1].antenna->TiltDeg(), 4);
+  EXPECT_EQ(f.sites[0].budget.txGainDb, 0) << "a text pattern's peak, 0 dBi";
+  EXPECT_EQ(f.sites[3].antenna, nullptr) << "empty fields, no default: omni";
 }
 
 } // namespace
