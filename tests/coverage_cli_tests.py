@@ -18,7 +18,6 @@ import signal
 import socket
 import subprocess
 import tempfile
-import time
 import unittest
 import zipfile
 import xml.etree.ElementTree as ET
@@ -26,6 +25,7 @@ import xml.etree.ElementTree as ET
 from osgeo import gdal, ogr, osr
 
 import unwritable
+from files_seen import read_bytes, wait_for_entry
 
 gdal.UseExceptions()
 CLI = os.environ["CLI"]
@@ -69,23 +69,6 @@ def write_ridge(path):
 def cell_centre(dataset, column, row):
     gt = dataset.GetGeoTransform()
     return (gt[3] + (row + 0.5) * gt[5], gt[0] + (column + 0.5) * gt[1])
-
-
-def wait_for_entry(folder, prefix):
-    """The first entry of the folder whose name starts with the prefix, as
-    soon as it appears."""
-    deadline = time.monotonic() + 300
-    while time.monotonic() < deadline:
-        for name in os.listdir(folder):
-            if name.startswith(prefix):
-                return os.path.join(folder, name)
-        time.sleep(0.0005)
-    raise AssertionError("no " + prefix + "* in " + folder)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class CoverageCommand(unittest.TestCase):
@@ -279,8 +262,8 @@ class CoverageCommand(unittest.TestCase):
             _, err, code = run(["--sites", self.sites, "--threads", threads,
                                 "--output", out, *common])
             self.assertEqual((err, code), ("", 0))
-        self.assertEqual(read(self.path("threads1.tif")),
-                         read(self.path("threads2.tif")))
+        self.assertEqual(read_bytes(self.path("threads1.tif")),
+                         read_bytes(self.path("threads2.tif")))
         shutil.copy(self.path("threads2.tif"), whole)
         _, _, code = run(["--sites", self.sites, "--output", whole,
                           "--png", self.path("whole.png"), "--contours",
@@ -293,14 +276,14 @@ class CoverageCommand(unittest.TestCase):
             _, err, code = run(["--sites", self.sites, "--shard", k + "/2",
                                 "--output", parts[-1], *common])
             self.assertEqual((err, code), ("", 0))
-        self.assertNotEqual(read(parts[0]), read(whole))
+        self.assertNotEqual(read_bytes(parts[0]), read_bytes(whole))
         # One shard of one is a partial too: merged alone, it is the run.
         single, alone = self.path("single.tif"), self.path("alone.tif")
         self.assertEqual(run(["--sites", self.sites, "--shard", "0/1",
                               "--output", single, *common])[1:], ("", 0))
         self.assertEqual(run(["merge", single, "--output", alone,
                               "--quiet"])[1:], ("", 0))
-        self.assertEqual(read(alone), read(self.path("threads1.tif")))
+        self.assertEqual(read_bytes(alone), read_bytes(self.path("threads1.tif")))
         merged = self.path("merged.tif")
         _, err, code = run(["merge", *parts, "--output", merged, "--png",
                             self.path("merged.png"), "--contours",
@@ -311,8 +294,8 @@ class CoverageCommand(unittest.TestCase):
         # The KMZ's placemarks too: the sites' figures come from the map.
         for ext in ("tif", "png", "pgw", "geojson", "kmz"):
             with self.subTest(ext):
-                self.assertEqual(read(self.path("merged." + ext)),
-                                 read(self.path("whole." + ext)))
+                self.assertEqual(read_bytes(self.path("merged." + ext)),
+                                 read_bytes(self.path("whole." + ext)))
         ds = gdal.Open(merged)
         self.assertEqual([ds.GetRasterBand(i + 1).GetDescription()
                           for i in range(ds.RasterCount)],
@@ -597,7 +580,7 @@ class CoverageCommand(unittest.TestCase):
                                      parts[1]],
              "--output: " + parts[1] + " is also a partial map"),
         ]
-        before = {n: read(at(n)) for n in ("victim.tif", "sites.csv")}
+        before = {n: read_bytes(at(n)) for n in ("victim.tif", "sites.csv")}
         for why, args, message in cases:
             with self.subTest(why):
                 merge = args[0] == "merge"
@@ -606,7 +589,7 @@ class CoverageCommand(unittest.TestCase):
                 self.assertEqual((stdout, code), ("", 2), err)
                 self.assertTrue(err.startswith(PREFIX + message), err)
                 self.assertTrue(err.endswith(TRY_MERGE if merge else TRY))
-                self.assertEqual({n: read(at(n)) for n in before}, before)
+                self.assertEqual({n: read_bytes(at(n)) for n in before}, before)
                 self.assertTrue(os.path.exists("/dev/null") and
                                 not os.path.isfile("/dev/null"))
                 self.assertEqual(sorted(os.listdir(place)),

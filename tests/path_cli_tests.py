@@ -23,6 +23,7 @@ import zipfile
 from osgeo import gdal, ogr, osr
 
 import unwritable
+from files_seen import read_bytes, wait_for_entry
 
 gdal.UseExceptions()
 CLI = os.environ["CLI"]
@@ -147,23 +148,6 @@ def without_model(out, form):
     empty = None if form == "json" else ""
     assert added == ["bullington", diffraction, empty, empty], added
     return text
-
-
-def wait_for_entry(folder, prefix):
-    """The first entry of the folder whose name starts with the prefix, as
-    soon as it appears."""
-    deadline = time.monotonic() + 120
-    while time.monotonic() < deadline:
-        for name in os.listdir(folder):
-            if name.startswith(prefix):
-                return os.path.join(folder, name)
-        time.sleep(0.0005)
-    raise AssertionError("no " + prefix + "* in " + folder)
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class PathCommand(unittest.TestCase):
