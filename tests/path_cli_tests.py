@@ -648,9 +648,11 @@ class PathCommand(unittest.TestCase):
 
     def test_kml_of_names_xml_cannot_hold_as_they_are_is_xml(self):
         # XML cannot hold \x01: it is left out. "]]>" would end a CDATA
-        # section early: the name reads back whole. Both files parse.
+        # section early: the name reads back whole. Both files parse. A KMZ
+        # (zipped by the KML driver, or by us after the plain driver) dates
+        # its entries 1980-01-01, where GDAL's zip writer leaves month 0.
         cases = [("A\x01B", ".kml", "AB"), ("a]]>b<c&d", ".kml", "a]]>b<c&d"),
-                 ("a]]>b<c&d", ".kmz", "a]]>b<c&d")]
+                 ("a]]>b<c&d", ".kmz", "a]]>b<c&d"), ("ab", ".kmz", "ab")]
         for i, (name, suffix, shown) in enumerate(cases):
             with self.subTest(name=name, suffix=suffix):
                 kml = os.path.join(self.dir, "names%d%s" % (i, suffix))
@@ -659,10 +661,13 @@ class PathCommand(unittest.TestCase):
                 self.assertEqual((err, code), ("", 0))
                 if suffix == ".kmz":
                     with zipfile.ZipFile(kml) as z:
-                        root = ET.fromstring(z.read("doc.kml"))
+                        roots = [ET.fromstring(z.read(n)) for n in z.namelist()
+                                 if n.endswith(".kml")]
+                        self.assertEqual({i.date_time for i in z.infolist()},
+                                         {(1980, 1, 1, 0, 0, 0)})
                 else:
-                    root = ET.parse(kml).getroot()
-                names = [e.text for e in root.iter()
+                    roots = [ET.parse(kml).getroot()]
+                names = [e.text for root in roots for e in root.iter()
                          if e.tag.endswith("}name")]
                 self.assertIn(shown + " transmitter", names)
 
