@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -313,6 +313,36 @@ describe('the server', () => {
       assert.ok(done.stderr.startsWith('linkbudget-cli: view: '), done.stderr);
       assert.ok(done.stderr.includes(message), `${args.join(' ')}: ${done.stderr}`);
     }
+  });
+
+  test('--open hands the printed address to the desktop opener', async () => {
+    // A stand-in xdg-open first on PATH, which writes down what it is given.
+    const bin = path.join(folder, 'opener');
+    mkdirSync(bin, { recursive: true });
+    const asked = path.join(folder, 'opened.txt');
+    writeFileSync(path.join(bin, 'xdg-open'),
+      `#!/bin/sh\nprintf '%s\\n' "$@" > '${asked}.part' && mv '${asked}.part' '${asked}'\n`);
+    chmodSync(path.join(bin, 'xdg-open'), 0o755);
+    const env = { ...process.env, PATH: `${bin}:${process.env.PATH}` };
+    const opened = spawn(CLI, ['view', grid.map, '--open'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const exited = new Promise((resolve) => opened.on('exit', (code) => resolve(code)));
+    try {
+      const printed = await new Promise((resolve, reject) => {
+        let out = '';
+        opened.stdout.on('data', (d) => {
+          out += d;
+          if (out.includes('\n')) resolve(out.split('\n')[0]);
+        });
+        opened.on('exit', (code) => reject(new Error(`view --open exited ${code}`)));
+      });
+      for (let waited = 0; !existsSync(asked) && waited < 10000; waited += 50)
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      assert.match(printed, /^http:\/\/127\.0\.0\.1:\d+\/$/);
+      assert.equal(readFileSync(asked, 'utf8'), `${printed}\n`, 'one argument: the printed address');
+    } finally {
+      opened.kill('SIGTERM');
+    }
+    assert.equal(await exited, 0);
   });
 
   test('serves no path it was not given', async () => {
