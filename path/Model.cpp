@@ -160,6 +160,20 @@ propagation::P1812Request P1812RequestFor(const ModelPath &path,
   return q;
 }
 
+propagation::itm::Link ItmLinkFor(const ModelLink &link, const ItmSettings &s) {
+  propagation::itm::Link l;
+  l.txHeightM = link.txHeightM;
+  l.rxHeightM = link.rxHeightM;
+  l.climate = s.climate;
+  l.n0 = link.n0.value_or(kItmDefaultN0);
+  l.frequencyMHz = link.frequencyMHz;
+  l.polarization = link.polarization;
+  l.permittivity = s.permittivity;
+  l.conductivityS = s.conductivityS;
+  l.variability = s.variability;
+  return l;
+}
+
 propagation::itm::PointToPointRequest ItmRequestFor(const ModelPath &path,
                                                     const ModelLink &link,
                                                     const ItmSettings &s) {
@@ -175,15 +189,7 @@ propagation::itm::PointToPointRequest ItmRequestFor(const ModelPath &path,
                   Number(path.distanceM[i] - path.distanceM[i - 1]) +
                   " m from the one before, not " + Number(spacing) + " m");
   propagation::itm::PointToPointRequest q;
-  q.link.txHeightM = link.txHeightM;
-  q.link.rxHeightM = link.rxHeightM;
-  q.link.climate = s.climate;
-  q.link.n0 = link.n0.value_or(kItmDefaultN0);
-  q.link.frequencyMHz = link.frequencyMHz;
-  q.link.polarization = link.polarization;
-  q.link.permittivity = s.permittivity;
-  q.link.conductivityS = s.conductivityS;
-  q.link.variability = s.variability;
+  q.link = ItmLinkFor(link, s);
   q.heightsM = path.groundM.data();
   q.count = n;
   q.spacingM = spacing;

@@ -135,6 +135,11 @@ struct ModelLink {
 propagation::P1812Request P1812RequestFor(const ModelPath &path,
                                           const ModelLink &link,
                                           const P1812Settings &settings);
+// The ITM's link from the path's: the heights, the frequency, the
+// polarisation and N0 (the ITM's default when unset), with the settings.
+// A coverage map's radial (coverage/ItmRadial.h) takes the same.
+propagation::itm::Link ItmLinkFor(const ModelLink &link,
+                                  const ItmSettings &settings);
 // The ITM request for the path, whose samples must be equally spaced
 // (base::Error otherwise). The heights are read from path.groundM.
 propagation::itm::PointToPointRequest
