@@ -1,6 +1,7 @@
 #include "propagation/ItmTerrain.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -104,13 +105,16 @@ double TerrainIrregularity(const double *z, std::size_t np, double xi,
   const int n = 10 * ka - 5;
   const int kb = n - ka + 1;
   const auto sn = static_cast<double>(n - 1);
-  std::vector<double> s(static_cast<std::size_t>(n));
+  // At most 245 points: on the stack, as a coverage map asks for every
+  // cell.
+  std::array<double, 245> points;
+  const auto s = std::begin(points), end = s + n;
   // Linear interpolation at n equal steps from x1 to x2; xa is the offset
   // (<= 0) of the next point from sample k.
   const double step = (xb - xa) / sn;
   auto k = static_cast<std::size_t>(xa + 1);
   xa -= static_cast<double>(k);
-  for (auto &sample : s) {
+  for (auto sample = s; sample != end; ++sample) {
     // Step k on to the sample at or after the point, at most to the last
     // (beyond it, the last two extrapolate). xa - whole is the value that
     // whole subtractions of 1 leave, as each but the last is exact.
@@ -119,27 +123,23 @@ double TerrainIrregularity(const double *z, std::size_t np, double xi,
       xa -= whole;
       k += static_cast<std::size_t>(whole);
     }
-    sample = z[k] + (z[k] - z[k - 1]) * xa;
+    *sample = z[k] + (z[k] - z[k - 1]) * xa;
     xa += step;
   }
   // Less the least-squares line through the resampled points.
-  const FitEnds fit = LeastSquaresFit(s.data(), s.size() - 1, 1, 0, sn);
+  const FitEnds fit =
+      LeastSquaresFit(points.data(), static_cast<std::size_t>(n - 1), 1, 0, sn);
   const double slope = (fit.atEnd - fit.atStart) / sn;
   double line = fit.atStart;
-  for (auto &sample : s) {
-    sample -= line;
+  for (auto sample = s; sample != end; ++sample) {
+    *sample -= line;
     line += slope;
   }
-  std::vector<double> sorted(s);
-  const auto nth = [&sorted](int rank) {
-    // rank-th highest, 1-based
-    std::nth_element(sorted.begin(), sorted.begin() + (rank - 1), sorted.end(),
-                     std::greater<>());
-    return sorted[static_cast<std::size_t>(rank - 1)];
-  };
-  const double high = nth(ka);
-  const double low = nth(kb);
-  return (high - low) / (1 - 0.8 * std::exp(-(x2 - x1) / 50e3));
+  // The ka-th highest, then the kb-th highest among those not above it.
+  const auto high = s + (ka - 1), low = s + (kb - 1);
+  std::nth_element(s, high, end, std::greater<>());
+  std::nth_element(high + 1, low, end, std::greater<>());
+  return (*high - *low) / (1 - 0.8 * std::exp(-(x2 - x1) / 50e3));
 }
 
 Horizons Profile::EndHorizons(const double hg[2], double gme) const {
