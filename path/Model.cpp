@@ -54,6 +54,8 @@ const char *Name(Model model) {
     return "p1812";
   case Model::Itm:
     return "itm";
+  case Model::ItmArea:
+    return "itm-area";
   }
   return "";
 }
@@ -95,7 +97,7 @@ void ValidateModel(Model model, double frequencyMHz,
       if (km && !(*km >= 0 && std::isfinite(*km)))
         throw Error(std::string("the ") + which + " distance to the coast " +
                     Number(*km) + " km is negative");
-  } else if (model == Model::Itm) {
+  } else if (model == Model::Itm || model == Model::ItmArea) {
     CheckFrequency("ITM", frequencyMHz, kItmMinFrequencyMHz,
                    kItmMaxFrequencyMHz);
     // The percentages, climate, N0 and ground: the algorithm's own checks
@@ -238,17 +240,13 @@ ModelFigures RunP1812(const ModelPath &path, const ModelLink &link,
   return f;
 }
 
-ModelFigures RunItm(const ModelPath &path, const ModelLink &link,
-                    const ItmSettings &settings) {
-  const propagation::itm::PointToPointRequest q =
-      ItmRequestFor(path, link, settings);
+namespace {
+
+// The figures of either mode's result.
+ModelFigures ItmFigures(const propagation::itm::Result &r,
+                        const ModelLink &link, const ItmSettings &settings) {
   ModelFigures f;
-  try {
-    f.itm = propagation::itm::PointToPoint(q);
-  } catch (const propagation::itm::ItmError &e) {
-    throw Error(std::string("ITM: ") + e.what());
-  }
-  const propagation::itm::Result &r = *f.itm;
+  f.itm = r;
   f.timePercent = settings.variability.timePercent;
   f.locationPercent = settings.variability.locationPercent;
   f.basicLossDb = r.lossDb;
@@ -263,6 +261,34 @@ ModelFigures RunItm(const ModelPath &path, const ModelLink &link,
                    ? Mechanism::Diffraction
                    : Mechanism::Troposcatter;
   return f;
+}
+
+} // namespace
+
+ModelFigures RunItm(const ModelPath &path, const ModelLink &link,
+                    const ItmSettings &settings) {
+  const propagation::itm::PointToPointRequest q =
+      ItmRequestFor(path, link, settings);
+  try {
+    return ItmFigures(propagation::itm::PointToPoint(q), link, settings);
+  } catch (const propagation::itm::ItmError &e) {
+    throw Error(std::string("ITM: ") + e.what());
+  }
+}
+
+ModelFigures RunItmArea(double distanceM, const ModelLink &link,
+                        const ItmSettings &settings) {
+  propagation::itm::AreaRequest q;
+  q.link = ItmLinkFor(link, settings);
+  q.distanceKm = distanceM / 1000;
+  q.deltaHM = settings.terrainIrregularityM;
+  q.txSiting = settings.txSiting;
+  q.rxSiting = settings.rxSiting;
+  try {
+    return ItmFigures(propagation::itm::Area(q), link, settings);
+  } catch (const propagation::itm::ItmError &e) {
+    throw Error(std::string("ITM: ") + e.what());
+  }
 }
 
 } // namespace path

@@ -31,6 +31,14 @@ bool Modelled(const path::Result &r) {
   return r.model != path::Model::Diffraction;
 }
 
+// Either mode of the ITM.
+bool Itm(const path::Result &r) {
+  return r.model == path::Model::Itm || r.model == path::Model::ItmArea;
+}
+
+// The ITM's area mode reads no terrain: the profile's figures are missing.
+bool Profiled(const path::Result &r) { return r.model != path::Model::ItmArea; }
+
 // A figure of the model's, or missing.
 Cell ModelFigure(const path::Result &r, double path::ModelFigures::*figure) {
   return Cell{Modelled(r) ? r.figures.*figure : NAN, 2, nullptr};
@@ -85,7 +93,8 @@ const SummaryColumn kSummary[] = {
      }},
     {"clearance_verdict",
      [](const path::Result &r) {
-       return Cell{0, 0, path::Name(r.clearance)};
+       return Profiled(r) ? Cell{0, 0, path::Name(r.clearance)}
+                          : Cell{NAN, 0, nullptr};
      }},
     {"diffraction_db",
      [](const path::Result &r) {
@@ -117,7 +126,8 @@ const SummaryColumn kSummary[] = {
      }},
     {"diffraction_model",
      [](const path::Result &r) {
-       return Cell{0, 0, propagation::Name(r.diffractionModel)};
+       return Profiled(r) ? Cell{0, 0, propagation::Name(r.diffractionModel)}
+                          : Cell{NAN, 0, nullptr};
      }},
     // diffraction_db's terms; those plain Bullington has not are empty.
     {"bullington_db",
@@ -166,7 +176,8 @@ const SummaryColumn kSummary[] = {
      }},
     {"samples",
      [](const path::Result &r) {
-       return Cell{static_cast<double>(r.samples), 0, nullptr};
+       return Cell{Profiled(r) ? static_cast<double>(r.samples) : NAN, 0,
+                   nullptr};
      }},
     {"step_m",
      [](const path::Result &r) {
@@ -174,7 +185,8 @@ const SummaryColumn kSummary[] = {
      }},
     {"obstacle_count",
      [](const path::Result &r) {
-       return Cell{static_cast<double>(r.obstacles.size()), 0, nullptr};
+       return Cell{Profiled(r) ? static_cast<double>(r.obstacles.size()) : NAN,
+                   0, nullptr};
      }},
     // The model's own figures (path/Model.h); path_loss_db is its basic
     // loss, and diffraction_db stays today's diffraction beside it.
@@ -230,23 +242,19 @@ const SummaryColumn kSummary[] = {
      }},
     {"propagation_mode",
      [](const path::Result &r) {
-       return r.model == path::Model::Itm
-                  ? Cell{0, 0, Name(r.figures.propagationMode)}
-                  : Cell{NAN, 0, nullptr};
+       return Itm(r) ? Cell{0, 0, Name(r.figures.propagationMode)}
+                     : Cell{NAN, 0, nullptr};
      }},
     {"itm_warnings",
      [](const path::Result &r) {
-       return Cell{r.model == path::Model::Itm
-                       ? static_cast<double>(r.figures.itmWarnings)
-                       : NAN,
-                   0, nullptr};
+       return Cell{Itm(r) ? static_cast<double>(r.figures.itmWarnings) : NAN, 0,
+                   nullptr};
      }},
     {"warnings",
      [](const path::Result &r) {
-       return r.model == path::Model::Itm
-                  ? Cell{0, 0, nullptr, WarningWords(r.figures.itmWarnings),
-                         true}
-                  : Cell{NAN, 0, nullptr};
+       return Itm(r) ? Cell{0, 0, nullptr, WarningWords(r.figures.itmWarnings),
+                            true}
+                     : Cell{NAN, 0, nullptr};
      }},
 };
 
@@ -475,14 +483,16 @@ void ModelLines(std::string &text, const path::Request *q,
   if (!Modelled(r))
     return;
   const path::ModelFigures &f = r.figures;
-  const bool itm = r.model == path::Model::Itm;
+  const bool itm = Itm(r);
   std::string held = Setting(f.timePercent) + " % time, " +
                      Setting(f.locationPercent) + " % locations";
   if (itm && q)
     held +=
         ", " + Setting(q->itm.variability.situationPercent) + " % situations";
   Line(text, "model",
-       itm ? "ITM (Longley-Rice) point to point" : "ITU-R P.1812-6");
+       !itm                              ? "ITU-R P.1812-6"
+       : r.model == path::Model::ItmArea ? "ITM (Longley-Rice) area mode"
+                                         : "ITM (Longley-Rice) point to point");
   Line(text, "mechanism",
        itm ? std::string(Name(f.propagationMode)) + "; " + held
            : std::string(Name(f.dominant)) + " dominates; " + held);
@@ -509,6 +519,39 @@ void ModelLines(std::string &text, const path::Request *q,
     for (const std::string &w : words)
       text += "  " + w + "\n";
   }
+}
+
+// The area mode's text: what it depends on, the distance and the budget;
+// no terrain.
+void AreaText(std::string &text, const path::Request *q,
+              const path::Result &r) {
+  if (q) {
+    static constexpr const char *kSiting[] = {"random", "careful",
+                                              "very careful"};
+    Line(text, "frequency", Setting(q->budget.frequencyMHz) + " MHz");
+    Line(text, "antenna heights",
+         Shown(q->txHeightM, 2) + " m at TX, " + Shown(q->rxHeightM, 2) +
+             " m at RX");
+    Line(text, "terrain",
+         "irregularity " + Setting(q->itm.terrainIrregularityM) +
+             " m; siting " + kSiting[static_cast<int>(q->itm.txSiting)] +
+             " at TX, " + kSiting[static_cast<int>(q->itm.rxSiting)] +
+             " at RX");
+  }
+  Line(text, "distance", Shown(r.distanceM, 2) + " m");
+  Line(text, "azimuth",
+       Shown(r.azimuthDeg, 2) + " deg (back " + Shown(r.backAzimuthDeg, 2) +
+           " deg)");
+  Line(text, "path loss",
+       Shown(r.pathLossDb, 2) + " dB (free space " +
+           Shown(r.freeSpaceLossDb, 2) + " dB)");
+  ModelLines(text, q, r);
+  Line(text, "received",
+       Shown(r.receivedDbm, 2) + " dBm, margin " + Shown(r.marginDb, 2) +
+           " dB");
+  if (q)
+    Line(text, "fade margin",
+         Shown(q->fadeMarginDb, 2) + " dB: " + FadeMarginText(r.verdict));
 }
 
 // An object's figures as JSON members, separated by commas.
@@ -637,6 +680,11 @@ void PathWriter::Text(const PathRecord &record) {
     // A single path's failure goes to standard error alone.
     if (batch_)
       out_.Put(text + "error: " + EscapedLine(record.error) + "\n");
+    return;
+  }
+  if (!Profiled(*r)) {
+    AreaText(text, record.request, *r);
+    out_.Put(text);
     return;
   }
   Echo(text, record.request, *r, dems_);
