@@ -51,9 +51,8 @@ Map Compute(const Request &q, const Progress &progress) {
     run.Fast();
   if (!(q.shard.partial || q.shard.count > 1))
     ClearUnserved(map);
-  for (const std::string &file : terrain.VoidsAssumed())
-    map.notes.push_back(file + ": an Int16 DEM without a nodata value: "
-                               "-32768 taken as a void (no height)");
+  for (std::string &note : terrain.VoidNotes())
+    map.notes.push_back(std::move(note));
   if (!terrain.Smooth())
     if (std::string note = run.NoGroundNote(); !note.empty())
       map.notes.push_back(std::move(note));

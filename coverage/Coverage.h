@@ -21,6 +21,7 @@
 // the fast one.
 
 #include "Map.h"
+#include "path/CellStep.h"
 #include "path/Path.h"
 #include "propagation/DeltaBullington.h"
 
@@ -34,8 +35,8 @@ namespace coverage {
 constexpr double kMaxRadiusKm = 300;
 // Cells of a map's grid: four Float32 bands of this many take 4 GB.
 constexpr std::size_t kMaxCells = 250'000'000;
-// The grid's cell without a DEM, in arc-seconds.
-constexpr double kSmoothResolutionArcsec = 3;
+// The grid's cell without a DEM, in arc-seconds (path steps by it there).
+constexpr double kSmoothResolutionArcsec = path::kSmoothCellArcsec;
 // A resolution the grid can be made of, arc-seconds or metres: up to a
 // degree (or 3.6 km), down to where any radius already makes too many
 // cells; beyond them a grid's corner or its count of cells is no number.

@@ -19,9 +19,6 @@ using base::Error;
 
 namespace {
 
-// The free-space constant --at uses: d in km, f in MHz.
-constexpr double kDefaultStepM = 30;
-
 std::string Number(double value) {
   char text[32];
   const int n = std::snprintf(text, sizeof text, "%.10g", value);
@@ -149,8 +146,8 @@ void CheckSampleCount(double step, double total, std::size_t least) {
 }
 
 // The request's step, else the default rule of CellStep.h: the first DEM's
-// pixel at the transmitter, which is the coverage map's step for the cell
-// at the path's end.
+// pixel at the transmitter (the smooth earth's lattice without a DEM),
+// which is the coverage map's step for the cell at the path's end.
 double SampleStep(const Request &q, const GeographicLib::GeodesicLine &line,
                   const Terrain &terrain) {
   const double total = line.Distance();
@@ -162,8 +159,12 @@ double SampleStep(const Request &q, const GeographicLib::GeodesicLine &line,
       CheckSampleCount(q.stepM, total, q.minSamples);
     return q.stepM;
   }
-  double step = kDefaultStepM;
-  if (!terrain.Smooth()) {
+  double step;
+  if (terrain.Smooth()) {
+    step = CellStepMetres(CellSidesMetres(true, 1, kSmoothCellArcsec / 3600,
+                                          kSmoothCellArcsec / 3600, q.from.lat,
+                                          q.from.lon));
+  } else {
     const Terrain::Georeference g = terrain.FirstGeoreference();
     const std::array<double, 6> &gt = g.geoTransform;
     step = CellStepMetres(
@@ -437,22 +438,34 @@ GroundSamples GivenSamples(const GivenProfile &p) {
   const std::size_t n = p.distanceM.size();
   if (n < 3 || p.groundM.size() != n)
     throw Error("a profile needs at least 3 samples, each with a height");
-  if (!(p.lat.empty() && p.lon.empty()) &&
-      (p.lat.size() != n || p.lon.size() != n))
+  const bool placed = !(p.lat.empty() && p.lon.empty());
+  if (placed && (p.lat.size() != n || p.lon.size() != n))
     throw Error("a profile's coordinates must be one per sample, or none");
-  if (p.distanceM[0] != 0)
-    throw Error("a profile starts at 0 m");
+  GivenProfile before;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!std::isfinite(p.groundM[i]))
-      throw Error("a profile's height is not a number at sample " +
-                  std::to_string(i + 1));
-    if (i > 0 && !(p.distanceM[i] > p.distanceM[i - 1]))
-      throw Error("a profile's distances do not increase at sample " +
-                  std::to_string(i + 1));
+    const std::string at = " at sample " + std::to_string(i + 1);
+    switch (CheckGivenSample(before, p.distanceM[i], p.groundM[i],
+                             placed ? p.lat[i] : NAN,
+                             placed ? p.lon[i] : NAN)) {
+    case SampleFault::None:
+      break;
+    case SampleFault::FirstNotAtZero:
+      throw Error("a profile starts at 0 m");
+    case SampleFault::NotIncreasing:
+      throw Error("a profile's distances do not increase" + at);
+    case SampleFault::BeyondLongestPath:
+      throw Error("the path is " +
+                  Number(std::round(p.distanceM.back() / 1000)) +
+                  " km long; at most 1000 km");
+    case SampleFault::HeightNotFinite:
+      throw Error("a profile's height is not a number" + at);
+    case SampleFault::LatitudeOutside:
+      throw Error("a profile's latitude is outside -90..90" + at);
+    case SampleFault::LongitudeOutside:
+      throw Error("a profile's longitude is outside -180..180" + at);
+    }
+    before.distanceM.push_back(p.distanceM[i]);
   }
-  if (!(p.distanceM[n - 1] <= kMaxPathM))
-    throw Error("the path is " + Number(std::round(p.distanceM[n - 1] / 1000)) +
-                " km long; at most 1000 km");
   GroundSamples g;
   g.distance = p.distanceM;
   g.ground = p.groundM;
@@ -462,6 +475,23 @@ GroundSamples GivenSamples(const GivenProfile &p) {
 }
 
 } // namespace
+
+SampleFault CheckGivenSample(const GivenProfile &before, double distanceM,
+                             double groundM, double lat, double lon) {
+  if (before.distanceM.empty() ? distanceM != 0
+                               : !(distanceM > before.distanceM.back()))
+    return before.distanceM.empty() ? SampleFault::FirstNotAtZero
+                                    : SampleFault::NotIncreasing;
+  if (!(distanceM <= kMaxPathM))
+    return SampleFault::BeyondLongestPath;
+  if (!std::isfinite(groundM))
+    return SampleFault::HeightNotFinite;
+  if (!std::isnan(lat) && !(lat >= -90 && lat <= 90))
+    return SampleFault::LatitudeOutside;
+  if (!std::isnan(lon) && !(lon >= -180 && lon <= 180))
+    return SampleFault::LongitudeOutside;
+  return SampleFault::None;
+}
 
 Sample SampleAt(double d1, double total, double lat, double lon, double groundM,
                 const SightLine &sight, double effectiveRadiusM) {

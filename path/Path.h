@@ -5,6 +5,7 @@
 #include "planning/Planning.h"
 #include "propagation/DeltaBullington.h"
 
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <optional>
@@ -41,7 +42,7 @@ struct Request {
   double rxHeightM = 10;
   double kFactor = 4.0 / 3; // kMinKFactor to kMaxKFactor
   double clearance = 0.6;   // fraction of the first Fresnel zone kept clear
-  double stepM = 0;         // 0: path/CellStep.h's rule, 30 m without a DEM
+  double stepM = 0;         // 0: path/CellStep.h's rule
   // The fewest samples, ends included, a given step must leave along the
   // path (kMinSamples where a person gives the step); 0: no rule.
   std::size_t minSamples = 0;
@@ -246,6 +247,23 @@ struct GivenProfile {
   std::vector<double> distanceM, groundM;
   std::vector<double> lat, lon; // empty, or one per sample
 };
+
+// What keeps a sample from following a given profile's samples so far:
+// the first at 0 m, each farther than the one before and no farther than
+// kMaxPathM, a finite height, coordinates (NaN when none) on the globe.
+// A reader says it in its own terms (a file names its line).
+enum class SampleFault {
+  None,
+  FirstNotAtZero,
+  NotIncreasing,
+  BeyondLongestPath,
+  HeightNotFinite,
+  LatitudeOutside,
+  LongitudeOutside
+};
+SampleFault CheckGivenSample(const GivenProfile &before, double distanceM,
+                             double groundM, double lat = NAN,
+                             double lon = NAN);
 
 // The same along a given profile of at least 3 samples. The request's
 // sites give the azimuths when sitesKnown; without them the azimuths are

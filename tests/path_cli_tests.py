@@ -565,6 +565,29 @@ class PathCommand(unittest.TestCase):
                          r"\d+ m from the transmitter \(0,0\.3\d*\): no DEM "
                          r"has a value there\n$")
 
+    def test_an_int16_dem_without_nodata_has_its_voids_said(self):
+        # A column of SRTM's void across the path, nodata undeclared.
+        dem = os.path.join(self.dir, "void.tif")
+        raster = gdal.GetDriverByName("GTiff").Create(dem, 600, 200, 1,
+                                                      gdal.GDT_Int16)
+        raster.SetGeoTransform([0, 0.0005, 0, 0.05, 0, -0.0005])
+        srs = osr.SpatialReference()
+        srs.ImportFromEPSG(4326)
+        raster.SetProjection(srs.ExportToWkt())
+        row = [-32768 if i == 200 else 100 for i in range(600)]
+        raster.GetRasterBand(1).WriteRaster(0, 0, 600, 200,
+                                            struct.pack("<600h", *row) * 200)
+        raster = None
+        note = (f"linkbudget-cli: path: {dem}: an Int16 DEM without a nodata "
+                "value: -32768 taken as a void (no height)\n")
+        # Heights beside the void come from its valid neighbours: taken as
+        # ground, it would be a 32 km trench in the profile.
+        out, err, code = run([*EQUATOR, "--dem", dem, "--format=json",
+                              "--profile", *FIGURES])
+        self.assertEqual((err, code), (note, 0))
+        self.assertEqual({s["ground_m"] for s in json.loads(out)["profile"]},
+                         {100})
+
     def test_batch_with_a_failed_link(self):
         links = ("name,from_lat,from_lon,to_lat,to_lon,tx_height,frequency\n"
                  '"north, high",0,0.01,0,0.19,30,2400\n'
@@ -792,14 +815,15 @@ class PathCommand(unittest.TestCase):
         hills = [*EQUATOR, "--dem", self.hills]
         cases = [
             # The text names the worst point and the fade margin's verdict
-            # since.
+            # since; the worst point moved from 15030.00 m when the smooth
+            # earth's step became the map's 3" cell (92.15 m here) from 30 m.
             ("smooth earth", smooth, "text",
              "distance          30056.26 m\n"
              "azimuth           90.00 deg (back 270.00 deg)\n"
              "ground            0.00 m at TX, 0.00 m at RX\n"
              "Fresnel clearance obstructed: -0.107 of the first zone at the "
              "worst point\n"
-             "worst point       at 15030.00 m, clearance -3.29 m\n"
+             "worst point       at 15019.67 m, clearance -3.29 m\n"
              "diffraction       14.98 dB\n"
              "path loss         144.58 dB (free space 129.60 dB)\n"
              "received          -124.58 dBm, margin -24.58 dB\n"
@@ -812,7 +836,7 @@ class PathCommand(unittest.TestCase):
              "worst_clearance_ratio,clearance_verdict,diffraction_db,"
              "free_space_loss_db,path_loss_db,received_dbm,margin_db,verdict,"
              "raise_both_m,status,error\n"
-             "30056.26,90.00,270.00,0.00,0.00,15030.00,-3.29,-0.107,"
+             "30056.26,90.00,270.00,0.00,0.00,15019.67,-3.29,-0.107,"
              "obstructed,14.98,129.60,144.58,-124.58,-24.58,fails,21.68,ok,"
              "\n"),
             # Over hills with the default step, the pixel's shorter

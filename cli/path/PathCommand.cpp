@@ -42,10 +42,7 @@ using cli::UsageError;
 void Report(const std::string &message) { cli::Report("path: " + message); }
 
 int UsageFailure(const std::string &message) {
-  Report(message);
-  std::fprintf(stderr, "Try '%s path --help' for more information.\n",
-               cli::kProgramName);
-  return 2;
+  return cli::SubcommandUsageFailure("path", message);
 }
 
 int Failure(const std::string &message) {
@@ -578,6 +575,8 @@ int Main(int argc, char **argv) {
   } catch (const base::Error &e) {
     return UsageFailure(e.what());
   }
+  for (const std::string &note : terrain->VoidNotes())
+    Report(note);
   cli::PathWriter writer(stdout, s.format, s.profileOnOutput, s.batch);
   writer.SetTerrain(TerrainLines(s));
   std::optional<cli::SamplesFile> profile;

@@ -34,8 +34,9 @@ Sites and terrain:
                                 height, one inside a void has none (as in
                                 'coverage'); an Int16 raster with no nodata
                                 value has -32768 (SRTM's void) taken as no
-                                height. Without --dem the ground is a
-                                smooth earth at 0 m
+                                height, and a note on standard error says
+                                so. Without --dem the ground is a smooth
+                                earth at 0 m
       --k-factor=K            effective earth radius factor, 0.1 to 100: a
                                 decimal or a fraction (default 4/3)
       --clearance=FRACTION    part of the first Fresnel zone that must stay
@@ -46,7 +47,8 @@ Sites and terrain:
                                 first DEM's pixel at the transmitter, as
                                 'coverage' steps from a site over the DEM's
                                 pixels, or half the path if that is
-                                shorter; 30 without a DEM)
+                                shorter; without a DEM, the shorter side
+                                of a 3 arc-second cell, as the map's)
       --profile-in=FILE       take the ground from a CSV profile instead of
                                 a DEM; see Profile in. --from and --to are
                                 then optional: without them the azimuths
