@@ -150,14 +150,14 @@ void Sweep(const Case &c, Tally &t) {
     const auto near = [](const double *a, const double *b, double tol) {
       return std::abs(a[0] - b[0]) <= tol && std::abs(a[1] - b[1]) <= tol;
     };
-    const bool same = dSame <= 1e-9 && r.mode == s.mode &&
-                      r.warnings == s.warnings &&
-                      near(r.horizonDistanceM, s.horizonDistanceM, 1e-6) &&
-                      near(r.effectiveHeightM, s.effectiveHeightM, 1e-9) &&
-                      std::abs(r.deltaHM - s.deltaHM) <= 1e-9;
-    EXPECT_TRUE(same) << "cell at " << distance << " m: loss " << r.lossDb
-                      << " dB, the whole profile's " << s.lossDb << " dB";
-    t.same += same ? 1 : 0;
+    const bool agree = dSame <= 1e-9 && r.mode == s.mode &&
+                       r.warnings == s.warnings &&
+                       near(r.horizonDistanceM, s.horizonDistanceM, 1e-6) &&
+                       near(r.effectiveHeightM, s.effectiveHeightM, 1e-9) &&
+                       std::abs(r.deltaHM - s.deltaHM) <= 1e-9;
+    EXPECT_TRUE(agree) << "cell at " << distance << " m: loss " << r.lossDb
+                       << " dB, the whole profile's " << s.lossDb << " dB";
+    t.same += agree ? 1 : 0;
   }
 }
 
