@@ -30,8 +30,13 @@
 //   sums of z_i and i z_i;
 // - delta h: the algorithm's resampling at most 245 points over the
 //   profile's heights, as it is.
-// Accuracy (tests/test_coverage_itm.cpp): against PointToPoint over the
-// same heights, and against it over path's own positions.
+// Accuracy (tests/test_coverage_itm.cpp, 8,236 cells on six radials): the
+// same mode, warnings, delta h and effective heights as PointToPoint over
+// the same heights, and the loss within 1e-11 dB; against PointToPoint over
+// path's own positions, 97.7 % of cells within 1 dB and 99.8 % within 3 dB.
+// Cost (bench/diffraction_bench.cpp): about the same per cell whatever the
+// radial's length; delta h's 245 points and their order statistics are
+// most of it.
 
 #include "Radial.h" // SiteRadials
 #include "UpperHull.h"

@@ -191,12 +191,17 @@ TEST(ItmRadial, EqualsPointToPointAlongRadials) {
                 100.0 * double(t.pathWithin1) / double(t.cells),
                 100.0 * double(t.pathWithin3) / double(t.cells));
     total.cells += t.cells;
+    total.same += t.same;
     total.pathWithin1 += t.pathWithin1;
     total.pathWithin3 += t.pathWithin3;
   }
   const auto share = [&](std::size_t n) {
     return double(n) / double(total.cells);
   };
+  std::printf("all %zu cells: %zu the same over the same heights; over "
+              "path's positions %.2f %% within 1 dB, %.2f %% within 3 dB\n",
+              total.cells, total.same, 100 * share(total.pathWithin1),
+              100 * share(total.pathWithin3));
   EXPECT_GE(share(total.pathWithin1), 0.95);
   EXPECT_GE(share(total.pathWithin3), 0.99);
 }
