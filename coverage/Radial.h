@@ -35,10 +35,13 @@
 // formula path uses, so the results agree with a scan of the whole
 // profile to the last bits.
 
+#include "UpperHull.h"
 #include "propagation/DeltaBullington.h"
+#include "propagation/Itm.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace coverage {
@@ -52,6 +55,9 @@ struct SiteRadials {
   double kFactor = 4.0 / 3;
   double frequencyGHz = 0, wavelengthM = 0;
   propagation::DiffractionSettings settings;
+  // The ITM's link (path::ItmLinkFor), for ItmRadial; unset for the other
+  // models.
+  std::optional<propagation::itm::Link> itm;
 };
 
 // What the terrain does to one path: its diffraction loss and its worst
@@ -78,29 +84,6 @@ public:
                        std::size_t tailCount = 0);
 
 private:
-  // The upper convex hull of points added from left to right, each corner
-  // with its sample's index.
-  class Hull {
-  public:
-    void Clear() { size_ = 0; }
-    void Push(double x, double y, std::size_t i);
-    // The corner with the greatest elevation seen back from (x, y), a
-    // point right of every corner.
-    std::size_t Tangent(double x, double y) const;
-    // The corner where y - slope x is greatest.
-    std::size_t Extreme(double slope) const;
-    std::size_t Size() const { return size_; }
-    std::size_t operator[](std::size_t k) const { return corners_[k].i; }
-
-  private:
-    struct Corner {
-      double x, y;
-      std::size_t i;
-    };
-    std::vector<Corner> corners_;
-    std::size_t size_ = 0;
-  };
-
   struct Query; // one receiver's terms
   template <class Value>
   std::size_t Best(std::size_t at, const Query &q, Value value) const;
@@ -118,7 +101,7 @@ private:
   // km, m, m; index 0 is the site, then the samples, then a query's tail.
   std::vector<double> d_, h_, g_;
   double stimSlope_ = 0, obtSlope_ = 0; // at stimAt_, obtAt_
-  Hull hullG_, hullH_;
+  UpperHull hullG_, hullH_;
   std::size_t stimAt_ = 0, obtAt_ = 0;
   double v1_ = 0, v2_ = 0;
   std::vector<double> blockMax_, groupMax_; // highest g of 16, 256 samples

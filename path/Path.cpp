@@ -353,24 +353,19 @@ void CheckFinite(const Result &r) {
                   Error::Cause::Result);
 }
 
-// The loss of P.1812 or the ITM over the samples in place of free space plus
-// diffraction, and the budget's figures from it.
-void RateModel(const Request &q, const GroundSamples &g, double centreLat,
-               double centreLon, Result &r) {
-  r.model = q.model;
-  if (q.model == Model::Diffraction)
-    return;
-  const ModelPath path{g.distance, g.lat,     g.lon,
-                       g.ground,   centreLat, centreLon};
+ModelLink LinkOf(const Request &q) {
   const Budget &b = q.budget;
-  const ModelLink link{b.frequencyMHz,
-                       q.txHeightM,
-                       q.rxHeightM,
-                       b.txPowerDbm + b.txGainDb,
-                       q.diffraction.polarization,
-                       q.n0};
-  r.figures = q.model == Model::P1812 ? RunP1812(path, link, q.p1812)
-                                      : RunItm(path, link, q.itm);
+  return {b.frequencyMHz,
+          q.txHeightM,
+          q.rxHeightM,
+          b.txPowerDbm + b.txGainDb,
+          q.diffraction.polarization,
+          q.n0};
+}
+
+// The budget's figures from the model's loss (r.figures).
+void RateFigures(const Request &q, Result &r) {
+  const Budget &b = q.budget;
   r.pathLossDb = r.figures.basicLossDb;
   r.receivedDbm = ReceivedDbm(b, r.pathLossDb);
   r.marginDb = r.receivedDbm - b.rxSensitivityDbm;
@@ -384,6 +379,36 @@ void RateModel(const Request &q, const GroundSamples &g, double centreLat,
       throw Error(std::string(name) + " is not a finite number (" +
                       Number(value) + ")",
                   Error::Cause::Result);
+}
+
+// The loss of P.1812 or the ITM over the samples in place of free space plus
+// diffraction, and the budget's figures from it.
+void RateModel(const Request &q, const GroundSamples &g, double centreLat,
+               double centreLon, Result &r) {
+  r.model = q.model;
+  if (q.model == Model::Diffraction)
+    return;
+  const ModelPath path{g.distance, g.lat,     g.lon,
+                       g.ground,   centreLat, centreLon};
+  r.figures = q.model == Model::P1812 ? RunP1812(path, LinkOf(q), q.p1812)
+                                      : RunItm(path, LinkOf(q), q.itm);
+  RateFigures(q, r);
+}
+
+// The ITM's area mode: no samples, so every figure of the terrain is
+// missing (NaN), and the loss is the mode's over the geodesic's length.
+void RateArea(const Request &q, Result &r) {
+  r.model = q.model;
+  r.txGroundM = r.rxGroundM = r.txElevationDeg = r.rxElevationDeg = NAN;
+  r.stepM = r.worstDistanceM = r.worstClearanceM = r.worstClearanceRatio = NAN;
+  r.leastClearanceM = r.leastClearanceDistanceM = NAN;
+  r.raiseBothM = r.raiseTxM = r.raiseRxM = NAN;
+  r.diffractionDb = r.diffraction.bullingtonDb =
+      r.diffraction.smoothBullingtonDb = r.diffraction.sphericalDb = NAN;
+  r.freeSpaceLossDb =
+      planning::FreeSpacePathLossDb(r.distanceM, q.budget.frequencyMHz);
+  r.figures = RunItmArea(r.distanceM, LinkOf(q), q.itm);
+  RateFigures(q, r);
 }
 
 // Clearance, diffraction and budget over the samples, the wavelength from
@@ -511,6 +536,10 @@ Result ComputePath(const Request &q, Terrain &terrain) {
   line.Position(r.distanceM, endLat, endLon, endAzimuth);
   r.backAzimuthDeg = Degrees360(endAzimuth + 180);
 
+  if (q.model == Model::ItmArea) {
+    RateArea(q, r);
+    return r;
+  }
   double centreLat, centreLon;
   line.Position(r.distanceM / 2, centreLat, centreLon);
   RatePath(q, SampleGround(q, line, SampleStep(q, line, terrain), terrain),

@@ -232,11 +232,12 @@ void Validate(const Request &request);
 double ReceivedDbm(const Budget &budget, double pathLossDb);
 
 // The path's profile, clearance, diffraction and budget over the terrain;
-// every figure of the result is finite. Throws base::Error for a bad
-// request, a path over 1,000 km, a step below 1 m or one that leaves fewer
-// than Request::minSamples (naming the largest that leaves that many), a sample
-// no raster has a height for (naming its distance and coordinates), and figures
-// too large for a double (Cause::Result).
+// every figure of the result is finite, but under Model::ItmArea, which
+// reads no terrain and leaves the terrain's figures NaN. Throws base::Error for
+// a bad request, a path over 1,000 km, a step below 1 m or one that leaves
+// fewer than Request::minSamples (naming the largest that leaves that many), a
+// sample no raster has a height for (naming its distance and coordinates), and
+// figures too large for a double (Cause::Result).
 Result ComputePath(const Request &request, Terrain &terrain);
 
 // A profile given in place of the DEM and the geodesic: distances from the

@@ -203,4 +203,11 @@ private:
 Result PointToPoint(const PointToPointRequest &request);
 Result Area(const AreaRequest &request);
 
+// The point-to-point mode over a profile whose costly terms (the horizons,
+// the sums of its fits and of its mean) come from elsewhere: a coverage
+// map's running forms along a radial. PointToPoint(request) is this over a
+// scan of the request's heights; the checks and errors are the same.
+class Profile; // ItmTerrain.h
+Result PointToPoint(const Link &link, const Profile &profile);
+
 } // namespace propagation::itm

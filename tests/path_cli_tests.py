@@ -1292,6 +1292,74 @@ class PathModels(unittest.TestCase):
                           "20", "-100", "600", "0", "0", "0"])
         self.assertIn("\nITM warnings      code " + row["itm_warnings"], text)
 
+    def test_itm_area_mode(self):
+        # NTIA's area cases through the command: the sites on the equator
+        # the case's distance apart, no terrain; to the printed 0.1 dB.
+        def to(km):
+            return "0,%.9f" % math.degrees(km * 1000 / 6378137)
+        cases = [
+            ("area.csv case 1", "16", ["--tx-height=10", "--rx-height=1",
+             "--terrain-irregularity=0", "--variability-mode=single",
+             "--polarization=horizontal", "--time-percent=87",
+             "--location-percent=50", "--situation-percent=50"], "230",
+             152.5),
+            ("area.csv case 3", "100", ["--tx-height=15", "--rx-height=3",
+             "--terrain-irregularity=5", "--variability-mode=mobile",
+             "--tx-siting=very-careful", "--rx-siting=careful",
+             "--climate=desert", "--polarization=vertical",
+             "--time-percent=92", "--location-percent=53",
+             "--situation-percent=97"], "980", 224.1),
+        ]
+        ground = ["--permittivity=15", "--conductivity=0.008", "--n0=301"]
+        for name, km, options, frequency, loss in cases:
+            with self.subTest(name):
+                out, err, code = run(["--from", "0,0", "--to", to(float(km)),
+                                      "--model=itm-area", *ground, *options,
+                                      "--format=json", "20", "-100",
+                                      frequency, "0", "0", "0"])
+                self.assertEqual((err, code), ("", 0))
+                r = json.loads(out)
+                self.assertEqual((r["model"], r["status"]),
+                                 ("itm-area", "ok"))
+                self.assertAlmostEqual(r["basic_loss_db"], loss, delta=0.05)
+                self.assertEqual(r["path_loss_db"], r["basic_loss_db"])
+                # No terrain read: its figures are missing.
+                self.assertEqual([r[k] for k in ("tx_ground_m", "samples",
+                                                 "clearance_verdict")],
+                                 [None, None, None])
+        # Its bad input, without the DEM it refuses.
+        f600 = ["20", "-100", "600", "0", "0", "0"]
+        bad = [
+            (["20", "-100", "25000", "0", "0", "0"],
+             "outside ITM's 20..20000 MHz"),
+            (["--tx-siting=lucky", *f600], "--tx-siting: 'lucky' is not one "
+             "of random, careful, very-careful"),
+            (["--terrain-irregularity=-1", *f600],
+             "--terrain-irregularity: must be from 0 to 10000 m"),
+            (["--rx-height=0.2", *f600],
+             "ITM: receiver height must be 0.5 to 3000 m"),
+            (["--time-percent=100", *f600], "--time-percent: must be more "
+             "than 0 and less than 100"),
+            (["--step=30", *f600], "--step: the ITM area mode takes no "
+             "terrain profile"),
+        ]
+        for options, message in bad:
+            with self.subTest(options):
+                out, err, code = run([*EQUATOR, "--model=itm-area",
+                                      *options])
+                self.assertEqual((out, code), ("", 2), err)
+                self.assertTrue(err.startswith("linkbudget-cli: path: "), err)
+                self.assertIn(message, err)
+        # The text says which mode, and no profile.
+        text, err, code = run([*EQUATOR, "--model=itm-area",
+                               "--rx-siting=careful", "20", "-100", "600",
+                               "0", "0", "0"])
+        self.assertEqual((err, code), ("", 0))
+        self.assertIn("\nmodel             ITM (Longley-Rice) area mode\n",
+                      text)
+        self.assertIn("siting random at TX, careful at RX", text)
+        self.assertNotIn("Fresnel", text)
+
     def test_clutter_and_zones_from_rasters(self):
         forest = os.path.join(self.dir, "forest.tif")
         write_classes(forest, 10)  # WorldCover's tree cover
@@ -1355,7 +1423,7 @@ class PathModels(unittest.TestCase):
         f600 = ["20", "-100", "600", "0", "0", "0"]
         cases = [
             (["--model=lee"], "--model: 'lee' is not one of p1812, itm, "
-             "diffraction"),
+             "itm-area, diffraction"),
             (["--time-percent=0"], "--time-percent: must be more than 0 and "
              "less than 100"),
             (["--location-percent=100"], "--location-percent: must be more "
@@ -1399,6 +1467,12 @@ class PathModels(unittest.TestCase):
              "diffraction reaches 50000 MHz"),
             (["--model=itm", "20", "-100", "25000", "0", "0", "0"],
              "outside ITM's 20..20000 MHz"),
+            # The area mode's own options; it reads no terrain.
+            (["--model=itm", "--terrain-irregularity=90"],
+             "--terrain-irregularity is the ITM area mode's: not with "
+             "--model itm"),
+            (["--model=itm-area"], "--dem: the ITM area mode takes no "
+             "terrain profile"),
         ]
         for options, message in cases:
             with self.subTest(options):

@@ -55,7 +55,8 @@ constexpr SummaryColumn kSummary[] = {
     Figure("worst_clearance_ratio", &path::Result::worstClearanceRatio, 3),
     Worked("clearance_verdict",
            [](const path::Result &r) {
-             return Cell{0, 0, path::Name(r.clearance)};
+             return Profiled(r) ? Cell{0, 0, path::Name(r.clearance)}
+                                : Cell{NAN, 0, nullptr};
            }),
     Figure("diffraction_db", &path::Result::diffractionDb),
     Figure("free_space_loss_db", &path::Result::freeSpaceLossDb),
@@ -69,7 +70,9 @@ constexpr SummaryColumn kSummary[] = {
     Figure("raise_both_m", &path::Result::raiseBothM),
     Worked("diffraction_model",
            [](const path::Result &r) {
-             return Cell{0, 0, propagation::Name(r.diffractionModel)};
+             return Profiled(r)
+                        ? Cell{0, 0, propagation::Name(r.diffractionModel)}
+                        : Cell{NAN, 0, nullptr};
            }),
     // diffraction_db's terms; those plain Bullington has not are empty.
     Worked("bullington_db",
@@ -101,12 +104,15 @@ constexpr SummaryColumn kSummary[] = {
     Figure("rx_elevation_deg", &path::Result::rxElevationDeg, 3),
     Worked("samples",
            [](const path::Result &r) {
-             return Cell{static_cast<double>(r.samples), 0, nullptr};
+             return Cell{Profiled(r) ? static_cast<double>(r.samples) : NAN, 0,
+                         nullptr};
            }),
     Figure("step_m", &path::Result::stepM),
     Worked("obstacle_count",
            [](const path::Result &r) {
-             return Cell{static_cast<double>(r.obstacles.size()), 0, nullptr};
+             return Cell{Profiled(r) ? static_cast<double>(r.obstacles.size())
+                                     : NAN,
+                         0, nullptr};
            }),
     // The model's own figures (path/Model.h); path_loss_db is its basic
     // loss, and diffraction_db stays today's diffraction beside it.
@@ -135,23 +141,20 @@ constexpr SummaryColumn kSummary[] = {
            }),
     Worked("propagation_mode",
            [](const path::Result &r) {
-             return r.model == path::Model::Itm
-                        ? Cell{0, 0, Name(r.figures.propagationMode)}
-                        : Cell{NAN, 0, nullptr};
+             return Itm(r) ? Cell{0, 0, Name(r.figures.propagationMode)}
+                           : Cell{NAN, 0, nullptr};
            }),
     Worked("itm_warnings",
            [](const path::Result &r) {
-             return Cell{r.model == path::Model::Itm
-                             ? static_cast<double>(r.figures.itmWarnings)
-                             : NAN,
+             return Cell{Itm(r) ? static_cast<double>(r.figures.itmWarnings)
+                                : NAN,
                          0, nullptr};
            }),
     Worked("warnings",
            [](const path::Result &r) {
-             return r.model == path::Model::Itm
-                        ? Cell{0, 0, nullptr,
-                               WarningWords(r.figures.itmWarnings), true}
-                        : Cell{NAN, 0, nullptr};
+             return Itm(r) ? Cell{0, 0, nullptr,
+                                  WarningWords(r.figures.itmWarnings), true}
+                           : Cell{NAN, 0, nullptr};
            }),
 };
 

@@ -32,6 +32,16 @@ inline bool Modelled(const path::Result &r) {
   return r.model != path::Model::Diffraction;
 }
 
+// Either mode of the ITM.
+inline bool Itm(const path::Result &r) {
+  return r.model == path::Model::Itm || r.model == path::Model::ItmArea;
+}
+
+// The ITM's area mode reads no terrain: the profile's figures are missing.
+inline bool Profiled(const path::Result &r) {
+  return r.model != path::Model::ItmArea;
+}
+
 // A column of the summary: a figure of the result's own, or of the model's
 // (missing with today's diffraction), to so many decimals, or one worked
 // out from the result.

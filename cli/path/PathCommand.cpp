@@ -200,6 +200,24 @@ void ReadSites(const Parsed &p, Settings &s) {
     throw UsageError("missing figures: " + missing);
 }
 
+// The ITM's area mode reads no terrain and makes no profile: what would
+// give or draw one is refused rather than ignored.
+void CheckArea(const Settings &s) {
+  if (s.models.Model() != path::Model::ItmArea)
+    return;
+  for (const auto &[given, option] :
+       {std::pair{!s.dems.empty(), "--dem"},
+        {!s.profileIn.empty(), "--profile-in"},
+        {s.request.stepM != 0, "--step"},
+        {s.profileOnOutput || !s.profileFile.empty(), "--profile"},
+        {!s.plot.empty(), "--plot"},
+        {!s.kml.empty(), "--kml"}})
+    if (given)
+      throw UsageError(std::string(option) +
+                       ": the ITM area mode takes no terrain profile (give "
+                       "--terrain-irregularity)");
+}
+
 // Parses the command line; returns the exit code when the run ends here.
 // Throws UsageError.
 std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
@@ -223,6 +241,7 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   s.figureGiven = p.figures.Read(s.request.budget);
   ReadSites(p, s);
   s.models.Finish(s.request);
+  CheckArea(s);
   s.request.minSamples = path::kMinSamples;
   if (s.profileOnOutput && !s.profileFile.empty())
     throw UsageError("give --profile or --profile=FILE, not both");

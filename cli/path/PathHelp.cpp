@@ -73,6 +73,9 @@ Model (--model; a figure "at p %" is one not exceeded for more than p %):
                                 itm: the ITM (Longley-Rice) point to
                                 point, 20 to 20000 MHz, with time,
                                 location and situation variability;
+                                itm-area: the ITM's area mode, no terrain
+                                read: the sites' distance and
+                                --terrain-irregularity;
                                 diffraction: free space plus --diffraction,
                                 a median, 100 to 50000 MHz (the default:
                                 the model coverage maps compute, so a cell
@@ -131,6 +134,13 @@ Model (--model; a figure "at p %" is one not exceeded for more than p %):
                                 (81, 5)
       --permittivity=E        ITM ground's relative permittivity, 1 to 100
       --conductivity=S        ITM ground's conductivity, 0.00001 to 100 S/m
+      --terrain-irregularity=M
+                              itm-area: the terrain's delta h, 0 to 10000
+                                m (default 90, the algorithm's average
+                                terrain; 0 smooth, 500 mountains)
+      --tx-siting=SITING      itm-area: how each site was chosen: random
+      --rx-siting=SITING        (the default), careful or very-careful
+                                (on a rise, for the view)
 With --model given, an option of another model only is a usage error.
 P.1812's wavelength is c / f with c = 299792458 m/s (the ITU's validation
 figures use 2.998e8); the ITM's wave number is f / 47.7 MHz, as its

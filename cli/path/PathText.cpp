@@ -101,14 +101,16 @@ void ModelLines(std::string &text, const path::Request *q,
   if (!Modelled(r))
     return;
   const path::ModelFigures &f = r.figures;
-  const bool itm = r.model == path::Model::Itm;
+  const bool itm = Itm(r);
   std::string held = Setting(f.timePercent) + " % time, " +
                      Setting(f.locationPercent) + " % locations";
   if (itm && q)
     held +=
         ", " + Setting(q->itm.variability.situationPercent) + " % situations";
   Line(text, "model",
-       itm ? "ITM (Longley-Rice) point to point" : "ITU-R P.1812-6");
+       !itm                              ? "ITU-R P.1812-6"
+       : r.model == path::Model::ItmArea ? "ITM (Longley-Rice) area mode"
+                                         : "ITM (Longley-Rice) point to point");
   Line(text, "mechanism",
        itm ? std::string(Name(f.propagationMode)) + "; " + held
            : std::string(Name(f.dominant)) + " dominates; " + held);
@@ -137,6 +139,39 @@ void ModelLines(std::string &text, const path::Request *q,
   }
 }
 
+// The area mode's text: what it depends on, the distance and the budget;
+// no terrain.
+void AreaText(std::string &text, const path::Request *q,
+              const path::Result &r) {
+  if (q) {
+    static constexpr const char *kSiting[] = {"random", "careful",
+                                              "very careful"};
+    Line(text, "frequency", Setting(q->budget.frequencyMHz) + " MHz");
+    Line(text, "antenna heights",
+         Shown(q->txHeightM, 2) + " m at TX, " + Shown(q->rxHeightM, 2) +
+             " m at RX");
+    Line(text, "terrain",
+         "irregularity " + Setting(q->itm.terrainIrregularityM) +
+             " m; siting " + kSiting[static_cast<int>(q->itm.txSiting)] +
+             " at TX, " + kSiting[static_cast<int>(q->itm.rxSiting)] +
+             " at RX");
+  }
+  Line(text, "distance", Shown(r.distanceM, 2) + " m");
+  Line(text, "azimuth",
+       Shown(r.azimuthDeg, 2) + " deg (back " + Shown(r.backAzimuthDeg, 2) +
+           " deg)");
+  Line(text, "path loss",
+       Shown(r.pathLossDb, 2) + " dB (free space " +
+           Shown(r.freeSpaceLossDb, 2) + " dB)");
+  ModelLines(text, q, r);
+  Line(text, "received",
+       Shown(r.receivedDbm, 2) + " dBm, margin " + Shown(r.marginDb, 2) +
+           " dB");
+  if (q)
+    Line(text, "fade margin",
+         Shown(q->fadeMarginDb, 2) + " dB: " + FadeMarginText(r.verdict));
+}
+
 } // namespace
 
 void PathWriter::Text(const PathRecord &record) {
@@ -154,6 +189,11 @@ void PathWriter::Text(const PathRecord &record) {
     // A single path's failure goes to standard error alone.
     if (batch_)
       out_.Put(text + "error: " + EscapedLine(record.error) + "\n");
+    return;
+  }
+  if (!Profiled(*r)) {
+    AreaText(text, record.request, *r);
+    out_.Put(text);
     return;
   }
   Echo(text, record.request, *r, dems_);
