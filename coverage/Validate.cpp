@@ -39,6 +39,9 @@ void Validate(const Request &q) {
     p.kFactor = q.kFactor;
     p.budget = site.budget;
     p.diffraction = q.diffraction;
+    p.model = q.model;
+    p.p1812 = q.p1812;
+    p.n0 = q.n0;
     try {
       path::Validate(p);
     } catch (const base::Error &e) {

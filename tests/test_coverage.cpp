@@ -11,6 +11,7 @@
 #include "coverage/Merge.h"
 #include "coverage/Radial.h"
 #include "coverage/Sites.h"
+#include "path/Model.h"
 #include "path/Path.h"
 #include "propagation/DeltaBullington.h"
 
@@ -449,6 +450,89 @@ TEST_F(CoverageDemTest, RoughGroundIsCloseToPathAndThreadsAgree) {
               "max %.2f dB\n",
               error.size(), 100 * share(1), 100 * share(3), percentile(50),
               percentile(95), percentile(99), error.back());
+}
+
+// Cells' errors of one map against another, sorted; both must have a value
+// in the same cells.
+std::vector<double> Errors(const coverage::Map &a, const coverage::Map &b) {
+  std::vector<double> error;
+  for (std::size_t i = 0; i < a.receivedDbm.size(); ++i) {
+    EXPECT_EQ(a.receivedDbm[i] == coverage::kNoData,
+              b.receivedDbm[i] == coverage::kNoData)
+        << "cell " << i;
+    if (a.receivedDbm[i] != coverage::kNoData &&
+        b.receivedDbm[i] != coverage::kNoData)
+      error.push_back(std::abs(a.receivedDbm[i] - b.receivedDbm[i]));
+  }
+  std::sort(error.begin(), error.end());
+  return error;
+}
+
+// P.1812 along radials against path for every cell: cell for cell over a
+// smooth earth, by the shares within 1 and 3 dB over rough ground; at the
+// median and where troposcatter, ducting and the location term count;
+// inland and at sea. Threads give the same bytes.
+TEST_F(CoverageDemTest, P1812RadialIsPath) {
+  const std::string dem = dir / "rough1812.tif";
+  WriteDem(
+      dem, "GTiff", {4326, -0.04, 0.04, kArcsec, 288, 288},
+      [](double x, double y) { return Fractal(x, y, kArcsec); }, GDT_Int16);
+  using propagation::RadioZone;
+  const struct {
+    const char *why;
+    bool rough;
+    double p, pL;
+    RadioZone zone;
+  } cases[] = {
+      {"smooth, median", false, 50, 50, RadioZone::Inland},
+      {"smooth, ducting at 1 %, 90 % of locations", false, 1, 90,
+       RadioZone::Inland},
+      {"smooth, at sea, 10 %", false, 10, 50, RadioZone::Sea},
+      {"smooth, coastal, 5 %, 10 % of locations", false, 5, 10,
+       RadioZone::CoastalLand},
+      {"rough, median", true, 50, 50, RadioZone::Inland},
+      {"rough, 1 %, 95 % of locations", true, 1, 95, RadioZone::Inland},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    coverage::Request q = SmoothEarth();
+    if (c.rough) {
+      q.sites[0].position = {0.00013, 0.00021};
+      q.dems = {dem};
+      q.radiusKm = 2.5;
+      q.resolution = 0;
+    }
+    q.model = path::Model::P1812;
+    q.p1812.timePercent = c.p;
+    q.p1812.locationPercent = c.pL;
+    q.p1812.zone = c.zone;
+    q.threads = 2;
+    const coverage::Map fast = coverage::Compute(q);
+    q.threads = 1;
+    const coverage::Map single = coverage::Compute(q);
+    ASSERT_EQ(fast.receivedDbm, single.receivedDbm);
+    ASSERT_EQ(fast.clearanceRatio, single.clearanceRatio);
+    q.exact = true;
+    q.threads = 2;
+    const coverage::Map exact = coverage::Compute(q);
+    const std::vector<double> error = Errors(fast, exact);
+    ASSERT_GT(error.size(), 5000u);
+    const auto share = [&](double db) {
+      return double(std::upper_bound(error.begin(), error.end(), db) -
+                    error.begin()) /
+             double(error.size());
+    };
+    if (c.rough) {
+      EXPECT_GE(share(1), 0.95);
+      EXPECT_GE(share(3), 0.99);
+    } else {
+      EXPECT_LE(error.back(), 0.01);
+    }
+    std::printf("P.1812 %s, radial against exact over %zu cells: %.2f %% "
+                "within 1 dB, %.2f %% within 3 dB, max %.3f dB\n",
+                c.why, error.size(), 100 * share(1), 100 * share(3),
+                error.back());
+  }
 }
 
 // The grid is the first DEM's: its CRS and its lattice of pixels, a
