@@ -27,6 +27,8 @@ Map Blank(const Request &q, const MapGrid &grid) {
                                              &map.clearanceRatio};
   if (q.serverBands)
     bands.insert(bands.end(), {&map.bestServer, &map.servers});
+  if (q.model == path::Model::P1812)
+    bands.push_back(&map.locationsCoveredPercent);
   for (std::vector<float> *band : bands) {
     base::ReserveHuge(*band, cells);
     band->assign(cells, kNoData);

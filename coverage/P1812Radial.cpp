@@ -1,5 +1,6 @@
 #include "P1812Radial.h"
 
+#include "propagation/NormalDistribution.h"
 #include "propagation/P1812Path.h"
 
 #include <GeographicLib/Geodesic.hpp>
@@ -23,6 +24,15 @@ CellLoss P1812Cell(const propagation::P1812Result &r,
   cell.medianLossDb = std::max(r.lb0pDb, r.lbcDb);
   cell.locationSigmaDb = r.sigmaLDb;
   return cell;
+}
+
+double LocationsCoveredPercent(double medianDbm, double sensitivityDbm,
+                               double sigmaDb) {
+  if (medianDbm == sensitivityDbm)
+    return 50;
+  // With sigma 0 every location has the median: all or none.
+  return 100 * propagation::ComplementaryNormal((sensitivityDbm - medianDbm) /
+                                                sigmaDb);
 }
 
 bool P1812Radial::Radial(const path::P1812Settings &s) {

@@ -39,6 +39,14 @@ namespace coverage {
 CellLoss P1812Cell(const propagation::P1812Result &result,
                    double worstClearanceRatio);
 
+// The share of locations, in percent, at which a level whose median over
+// the locations is medianDbm and whose spread is normal with sigmaDb
+// reaches the sensitivity: 100 Q((sensitivity - median) / sigma), with the
+// Q function P.1812's location term uses; 50 where the median is the
+// sensitivity, whatever sigma.
+double LocationsCoveredPercent(double medianDbm, double sensitivityDbm,
+                               double sigmaDb);
+
 class P1812Radial {
 public:
   // Whether the radial form holds for these settings: one zone, a given

@@ -1,5 +1,6 @@
 #include "Run.h"
 
+#include "P1812Radial.h"
 #include "Parallel.h"
 #include "Sites.h"
 #include "base/Constants.h"
@@ -74,6 +75,11 @@ void Run::Put(std::size_t cell, std::size_t site, double receivedDbm,
     return;
   best = level;
   map_.clearanceRatio[cell] = static_cast<float>(loss.worstClearanceRatio);
+  if (!map_.locationsCoveredPercent.empty())
+    map_.locationsCoveredPercent[cell] =
+        static_cast<float>(LocationsCoveredPercent(
+            path::ReceivedDbm(q_.sites[site].budget, loss.medianLossDb),
+            q_.sites[site].budget.rxSensitivityDbm, loss.locationSigmaDb));
   if (!map_.bestServer.empty())
     map_.bestServer[cell] = static_cast<float>(site + 1);
 }

@@ -9,6 +9,7 @@
 #include "coverage/GeoTiff.h"
 #include "coverage/MapGrid.h"
 #include "coverage/Merge.h"
+#include "coverage/P1812Radial.h"
 #include "coverage/Radial.h"
 #include "coverage/Sites.h"
 #include "path/Model.h"
@@ -533,6 +534,81 @@ TEST_F(CoverageDemTest, P1812RadialIsPath) {
                 c.why, error.size(), 100 * share(1), 100 * share(3),
                 error.back());
   }
+}
+
+// The share of locations: 50 where the median is the sensitivity, all or
+// none without spread, the normal distribution's quantiles between.
+TEST(LocationsCovered, FromMedianAndSigma) {
+  const struct {
+    const char *why;
+    double median, sensitivity, sigma, percent;
+  } cases[] = {
+      {"median at the sensitivity", -90, -90, 5.5, 50},
+      {"median at the sensitivity, no spread", -90, -90, 0, 50},
+      {"above, no spread", -89, -90, 0, 100},
+      {"below, no spread", -91, -90, 0, 0},
+      {"one z(0.9) sigma above", -90 + 1.2815515655446004 * 5.5, -90, 5.5, 90},
+      {"one z(0.9) sigma below", -90 - 1.2815515655446004 * 5.5, -90, 5.5, 10},
+  };
+  for (const auto &c : cases)
+    EXPECT_NEAR(
+        coverage::LocationsCoveredPercent(c.median, c.sensitivity, c.sigma),
+        c.percent, 1e-9)
+        << c.why;
+}
+
+// A P.1812 network: the locations band goes with the best server through
+// the shards' merge and the GeoTIFF; a cell covered at the asked share of
+// locations has its level at that share at or above the sensitivity.
+TEST_F(CoverageDemTest, P1812LocationsMergeAndAgreeWithTheLevel) {
+  coverage::Request q;
+  const path::Budget budget{30, -95, 600, 0, 2, 2};
+  q.sites = {{"a", {45.00, 7.00}, 30, budget},
+             {"b", {45.03, 7.04}, 20, budget},
+             {"c", {44.98, 7.06}, 40, budget}};
+  q.serverBands = true;
+  q.radiusKm = 12;
+  q.resolution = 15;
+  q.model = path::Model::P1812;
+  q.p1812.locationPercent = 90;
+  const coverage::Map whole = coverage::Compute(q);
+  ASSERT_EQ(whole.locationsCoveredPercent.size(), whole.grid.Cells());
+  std::vector<std::string> parts;
+  for (int k = 0; k < 2; ++k) {
+    q.shard = {k, 2};
+    parts.push_back(dir / ("p1812part" + std::to_string(k) + ".tif"));
+    coverage::WriteGeoTiff(coverage::Compute(q), parts.back());
+  }
+  const coverage::Map merged = coverage::MergePartials(parts);
+  EXPECT_EQ(merged.locationsCoveredPercent, whole.locationsCoveredPercent);
+  EXPECT_EQ(merged.receivedDbm, whole.receivedDbm);
+  const std::string file = dir / "p1812whole.tif";
+  coverage::WriteGeoTiff(whole, file);
+  EXPECT_EQ(coverage::ReadGeoTiff(file).locationsCoveredPercent,
+            whole.locationsCoveredPercent);
+
+  std::size_t covered = 0, not_covered = 0;
+  for (std::size_t i = 0; i < whole.grid.Cells(); ++i) {
+    const float share = whole.locationsCoveredPercent[i];
+    ASSERT_EQ(share == coverage::kNoData,
+              whole.receivedDbm[i] == coverage::kNoData);
+    if (share == coverage::kNoData)
+      continue;
+    ASSERT_GE(share, 0);
+    ASSERT_LE(share, 100);
+    // The location term's quantile is the Recommendation's approximation.
+    if (share >= 90.01) {
+      ++covered;
+      ASSERT_GE(whole.receivedDbm[i], -95 - 1e-3) << "cell " << i;
+    } else if (share <= 89.99) {
+      ++not_covered;
+    }
+  }
+  EXPECT_GT(covered, 100u);
+  EXPECT_GT(not_covered, 100u);
+  const coverage::Map view = coverage::LocationsView(whole);
+  EXPECT_EQ(view.sensitivityDbm, 90);
+  EXPECT_EQ(view.receivedDbm, whole.locationsCoveredPercent);
 }
 
 // The grid is the first DEM's: its CRS and its lattice of pixels, a

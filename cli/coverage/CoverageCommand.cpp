@@ -190,6 +190,10 @@ void ReadModel(Settings &s) {
   q.n0 = s.modelRequest.n0;
   for (const auto &[option, file] : s.model.Files())
     s.files.Read(option, file);
+  if (s.outputs.pngBand == "locations" && q.model != path::Model::P1812)
+    throw UsageError("--png-band=locations draws P.1812's locations covered: "
+                     "not with --model " +
+                     std::string(path::Name(q.model)));
 }
 
 // Parses the command line; returns the exit code when the run ends here.
