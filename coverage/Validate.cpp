@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coverage {
@@ -47,6 +48,16 @@ void Validate(const Request &q) {
     } catch (const base::Error &e) {
       throw base::Error(SiteMessage(site, e.message()));
     }
+    // P.1812's antennas stand above the ground, up to 3 km: a path outside
+    // that has no figure, which would leave the whole map without one.
+    if (q.model == path::Model::P1812)
+      for (const auto &[which, height] :
+           {std::pair{"transmitter", site.txHeightM},
+            std::pair{"receiver", q.rxHeightM}})
+        if (!(height > 0 && height <= 3000))
+          throw base::Error(SiteMessage(
+              site, std::string(which) + " height " + NumberText(height) +
+                        " m is outside P.1812's 0 to 3000 m (above 0)"));
     const path::Budget &b = site.budget;
     for (const double figure : {b.txPowerDbm, b.rxSensitivityDbm,
                                 b.environmentLossDb, b.txGainDb, b.rxGainDb})

@@ -882,6 +882,20 @@ TEST_F(CoverageDemTest, BadRequests) {
          q.resolution = 4.9e-324;
        },
        "is not in 0.01 to 3600"},
+      {"P.1812 with the receiver on the ground",
+       [](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.model = path::Model::P1812;
+         q.rxHeightM = 0;
+       },
+       "site m: receiver height 0 m is outside P.1812's"},
+      {"P.1812's location percentage",
+       [](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.model = path::Model::P1812;
+         q.p1812.locationPercent = 99.5;
+       },
+       "site m: location percentage 99.5 % is outside 1..99 %"},
       {"a resolution beyond a degree",
        [](coverage::Request &q) {
          q.radiusKm = 1;
