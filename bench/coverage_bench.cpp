@@ -84,22 +84,9 @@ void Compare(const coverage::Map &fast, const coverage::Map &exact) {
               Percentile(ratio, 99));
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s LAT LON RADIUS_KM [options]\n", argv[0]);
-    return 2;
-  }
-  coverage::Request q;
-  coverage::Site site;
-  site.id = "bench";
-  site.position = {std::atof(argv[1]), std::atof(argv[2])};
-  site.txHeightM = 30;
-  site.budget = {30, -110, 868, 0, 2, 2};
-  q.sites = {site};
-  q.radiusKm = std::atof(argv[3]);
-  bool compare = false;
+// The options after the three numbers; false (with a message) for an
+// unknown one.
+bool ReadOptions(int argc, char **argv, coverage::Request &q, bool &compare) {
   for (int i = 4; i < argc; ++i) {
     const std::string a = argv[i];
     const char *value = i + 1 < argc ? argv[i + 1] : "";
@@ -127,9 +114,30 @@ int main(int argc, char **argv) {
       compare = true;
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
-      return 2;
+      return false;
     }
   }
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s LAT LON RADIUS_KM [options]\n", argv[0]);
+    return 2;
+  }
+  coverage::Request q;
+  coverage::Site site;
+  site.id = "bench";
+  site.position = {std::atof(argv[1]), std::atof(argv[2])};
+  site.txHeightM = 30;
+  site.budget = {30, -110, 868, 0, 2, 2};
+  q.sites = {site};
+  q.radiusKm = std::atof(argv[3]);
+  bool compare = false;
+  if (!ReadOptions(argc, argv, q, compare))
+    return 2;
   try {
     const Timed run = Time(q);
     std::printf("radius_km=%g threads=%u exact=%d cells=%zu grid=%dx%d "
