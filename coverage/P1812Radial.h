@@ -22,7 +22,8 @@
 // Clutter and zone rasters, and the ITU's maps (whose Delta-N, and so the
 // median radius, changes with each path's centre), are not kept along a
 // radial: a map with them is computed path by path (coverage/ExactRun).
-// tests/test_coverage.cpp (P1812Map) measures the radial map against it.
+// tests/test_coverage.cpp (P1812RadialIsPath) measures the radial map
+// against it.
 
 #include "Radial.h"
 #include "propagation/P1812.h"
