@@ -4,7 +4,8 @@
 //     --dem FILE         (default: a smooth earth)
 //     --resolution R     (default: the DEM's pixel, 3" without one)
 //     --threads N        (default: every core)
-//     --model bullington|delta-bullington
+//     --model bullington|delta-bullington|p1812
+//     --time-percent P, --location-percent PL   (P.1812's, default 50)
 //     --exact            time the exact way instead
 //     --compare          both ways, and how far the radial map is from the
 //                        exact one
@@ -83,6 +84,42 @@ void Compare(const coverage::Map &fast, const coverage::Map &exact) {
               Percentile(ratio, 99));
 }
 
+// The options after the three numbers; false (with a message) for an
+// unknown one.
+bool ReadOptions(int argc, char **argv, coverage::Request &q, bool &compare) {
+  for (int i = 4; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char *value = i + 1 < argc ? argv[i + 1] : "";
+    if (a == "--dem")
+      q.dems.emplace_back(value), ++i;
+    else if (a == "--resolution")
+      q.resolution = std::atof(value), ++i;
+    else if (a == "--threads")
+      q.threads = unsigned(std::atoi(value)), ++i;
+    else if (a == "--model" && std::strcmp(value, "p1812") == 0)
+      q.model = path::Model::P1812, ++i;
+    else if (a == "--model")
+      q.diffraction.model =
+          std::strcmp(value, "bullington") == 0
+              ? propagation::DiffractionModel::Bullington
+              : propagation::DiffractionModel::DeltaBullington,
+      ++i;
+    else if (a == "--time-percent")
+      q.p1812.timePercent = std::atof(value), ++i;
+    else if (a == "--location-percent")
+      q.p1812.locationPercent = std::atof(value), ++i;
+    else if (a == "--exact")
+      q.exact = true;
+    else if (a == "--compare")
+      compare = true;
+    else {
+      std::fprintf(stderr, "unknown option %s\n", a.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -99,30 +136,8 @@ int main(int argc, char **argv) {
   q.sites = {site};
   q.radiusKm = std::atof(argv[3]);
   bool compare = false;
-  for (int i = 4; i < argc; ++i) {
-    const std::string a = argv[i];
-    const char *value = i + 1 < argc ? argv[i + 1] : "";
-    if (a == "--dem")
-      q.dems.emplace_back(value), ++i;
-    else if (a == "--resolution")
-      q.resolution = std::atof(value), ++i;
-    else if (a == "--threads")
-      q.threads = unsigned(std::atoi(value)), ++i;
-    else if (a == "--model")
-      q.diffraction.model =
-          std::strcmp(value, "bullington") == 0
-              ? propagation::DiffractionModel::Bullington
-              : propagation::DiffractionModel::DeltaBullington,
-      ++i;
-    else if (a == "--exact")
-      q.exact = true;
-    else if (a == "--compare")
-      compare = true;
-    else {
-      std::fprintf(stderr, "unknown option %s\n", a.c_str());
-      return 2;
-    }
-  }
+  if (!ReadOptions(argc, argv, q, compare))
+    return 2;
   try {
     const Timed run = Time(q);
     std::printf("radius_km=%g threads=%u exact=%d cells=%zu grid=%dx%d "

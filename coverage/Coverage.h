@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,15 @@ struct Request {
   // without a DEM).
   double resolution = 0;
   double kFactor = 4.0 / 3;
-  propagation::DiffractionSettings diffraction;
+  propagation::DiffractionSettings diffraction; // its polarisation is shared
+  // The model every cell's loss comes from and its settings, as
+  // path::Request takes them. The clutter and zone rasters the P.1812
+  // settings point at serve one thread at a time: each thread opens its
+  // own (path::ClutterMap::Reopened).
+  path::Model model = path::Model::Diffraction;
+  path::P1812Settings p1812;
+  path::ItmSettings itm;
+  std::optional<double> n0;
   double fadeMarginDb = 10;
   bool exact = false;
   // 0: one per core. The map is the same for any number.
@@ -89,6 +98,12 @@ struct Request {
 // Called now and then from the calling thread with the share done, 0 to 1,
 // never less than the last time; with 1 when the map is done.
 using Progress = std::function<void(double fraction)>;
+
+// Whether the fast way follows radials for the request's model: the
+// diffraction always, P.1812 with one zone, a given Delta-N and N0 and no
+// clutter (coverage/P1812Radial.h). Otherwise it runs path for every cell,
+// as the exact way does.
+bool AlongRadials(const Request &request);
 
 // Checks the request alone; throws base::Error naming what is wrong (a site
 // by its id): a figure that is not finite, or figures whose sum puts the

@@ -35,15 +35,6 @@ double CubicRoot(double p, double r, double half) {
 
 } // namespace
 
-// The receiver's end of one path.
-struct RadialProfile::Query {
-  double total;       // km
-  double hts, hrs;    // antennas above sea level
-  double groundRx;    // under the receiver
-  std::size_t prefix; // samples 1..prefix in the hulls and blocks,
-  std::size_t last;   // prefix + 1..last the tail
-};
-
 void RadialProfile::Reset(const SiteRadials &link, std::size_t samples) {
   link_ = link;
   ce_ = propagation::EarthCurvaturePerKm(link.kFactor);
@@ -322,9 +313,9 @@ double RadialProfile::SmoothEarthDb(const Query &q, double bullingtonDb) const {
          std::max(spherical - FlatBullingtonDb(q, hte, hre), 0.0);
 }
 
-Obstruction RadialProfile::Evaluate(double distanceM, double groundM,
-                                    const double *tailM,
-                                    std::size_t tailCount) {
+RadialProfile::Query RadialProfile::Prepare(double distanceM, double groundM,
+                                            const double *tailM,
+                                            std::size_t tailCount) {
   Query q;
   q.total = distanceM / 1000;
   q.hts = link_.txTopM;
@@ -338,23 +329,50 @@ Obstruction RadialProfile::Evaluate(double distanceM, double groundM,
     h_[i] = tailM[t];
     g_[i] = tailM[t] - 500 * ce_ * d_[i] * d_[i];
   }
+  lastQuery_ = q;
+  return q;
+}
 
+double RadialProfile::ClearanceRatio(double distanceM, double groundM,
+                                     const double *tailM,
+                                     std::size_t tailCount) {
+  const Query q = Prepare(distanceM, groundM, tailM, tailCount);
   const std::size_t worst = LeastClearance(q);
+  // As path rates the clearance at a sample, in metres.
+  const path::Sample s = path::SampleAt(
+      static_cast<double>(worst) * link_.stepM, distanceM, NAN, NAN, h_[worst],
+      {q.hts, q.hrs, link_.wavelengthM}, link_.kFactor * base::kEarthRadiusM);
+  return s.clearanceM / s.fresnelM;
+}
+
+Obstruction RadialProfile::Evaluate(double distanceM, double groundM,
+                                    const double *tailM,
+                                    std::size_t tailCount) {
   Obstruction f;
-  {
-    // As path rates the clearance at a sample, in metres.
-    const path::Sample s =
-        path::SampleAt(static_cast<double>(worst) * link_.stepM, distanceM, NAN,
-                       NAN, h_[worst], {q.hts, q.hrs, link_.wavelengthM},
-                       link_.kFactor * base::kEarthRadiusM);
-    f.worstClearanceRatio = s.clearanceM / s.fresnelM;
-  }
-  const double bullington = BullingtonDb(q, worst);
+  f.worstClearanceRatio = ClearanceRatio(distanceM, groundM, tailM, tailCount);
+  const double bullington = BullingtonDb(lastQuery_, lastWorst_);
   f.diffractionDb =
       link_.settings.model == propagation::DiffractionModel::Bullington
           ? bullington
-          : SmoothEarthDb(q, bullington);
+          : SmoothEarthDb(lastQuery_, bullington);
   return f;
+}
+
+RadialProfile::Deciding RadialProfile::LastDeciding() const {
+  const Query &q = lastQuery_;
+  const propagation::BullingtonPath path(q.total, q.hts, q.hrs,
+                                         link_.wavelengthM, ce_);
+  const auto raised = [&](std::size_t i) { return path.Raised(h_[i], d_[i]); };
+  Deciding d;
+  d.tx = Best(stimAt_, q,
+              [&](std::size_t i) { return path.TxSlope(raised(i), d_[i]); });
+  d.rx =
+      Best(q.prefix > 0
+               ? hullG_.Tangent(q.total, q.hrs - 500 * ce_ * q.total * q.total)
+               : 0,
+           q, [&](std::size_t i) { return path.RxSlope(raised(i), d_[i]); });
+  d.worst = lastWorst_;
+  return d;
 }
 
 } // namespace coverage

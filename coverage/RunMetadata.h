@@ -17,7 +17,15 @@
 // the sites file's row) site_<i> (its id), site_<i>_lat, site_<i>_lon,
 // site_<i>_tx_height_m and site_<i>_<figure> under the six figures' column
 // names (tx_power, rx_sensitivity, frequency, environment_loss, tx_gain,
-// rx_gain); a partial map also has shard "K/N".
+// rx_gain); a partial map also has shard "K/N". The model is
+// "delta-bullington" or "bullington" (the diffraction alone), "p1812" or
+// "itm"; P.1812 adds time_percent, location_percent, location_sigma_db
+// ("default": the Recommendation's), delta_n and n0 ("itu-maps" when
+// looked up), zone (a name, or the zone raster), coast_distance_tx_km and
+// coast_distance_rx_km ("from the zones" when not given) and clutter
+// ("none", or the raster and its class table); the ITM adds its
+// percentages, variability_mode (the algorithm's code), climate (its code),
+// n0, permittivity and conductivity_s_m.
 
 #include "Coverage.h"
 #include "MapGrid.h"

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coverage {
@@ -39,11 +40,24 @@ void Validate(const Request &q) {
     p.kFactor = q.kFactor;
     p.budget = site.budget;
     p.diffraction = q.diffraction;
+    p.model = q.model;
+    p.p1812 = q.p1812;
+    p.n0 = q.n0;
     try {
       path::Validate(p);
     } catch (const base::Error &e) {
       throw base::Error(SiteMessage(site, e.message()));
     }
+    // P.1812's antennas stand above the ground, up to 3 km: a path outside
+    // that has no figure, which would leave the whole map without one.
+    if (q.model == path::Model::P1812)
+      for (const auto &[which, height] :
+           {std::pair{"transmitter", site.txHeightM},
+            std::pair{"receiver", q.rxHeightM}})
+        if (!(height > 0 && height <= 3000))
+          throw base::Error(SiteMessage(
+              site, std::string(which) + " height " + NumberText(height) +
+                        " m is outside P.1812's 0 to 3000 m (above 0)"));
     const path::Budget &b = site.budget;
     for (const double figure : {b.txPowerDbm, b.rxSensitivityDbm,
                                 b.environmentLossDb, b.txGainDb, b.rxGainDb})

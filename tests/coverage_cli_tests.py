@@ -254,6 +254,45 @@ class CoverageCommand(unittest.TestCase):
         self.assertLess(received[row][int((7.17 - gt[0]) / gt[1])],
                         received[row][int((7.06 - gt[0]) / gt[1])] - 20)
 
+    def test_p1812_cells_are_what_path_says(self):
+        # At 10 % of the time and 90 % of locations: the exact map's cells
+        # are path's; the locations band crosses 90 % where the level
+        # crosses the sensitivity; the picture draws that band.
+        tif, png = self.path("p1812.tif"), self.path("p1812.png")
+        model = ["--model", "p1812", "--time-percent", "10",
+                 "--location-percent", "90"]
+        _, err, code = run([*SITE, "--radius", "8", "--dem", self.dem,
+                            *model, "--exact", "--output", tif, "--png", png,
+                            "--png-band", "locations", "--quiet", *FIGURES])
+        self.assertEqual((err, code), ("", 0))
+        ds = gdal.Open(tif)
+        self.assertEqual(
+            [ds.GetRasterBand(b).GetDescription() for b in range(1, 4)],
+            ["received_dbm", "clearance_ratio", "locations_covered_percent"])
+        self.assertEqual(ds.GetRasterBand(3).GetUnitType(), "percent")
+        meta = ds.GetMetadata()
+        self.assertEqual((meta["model"], meta["time_percent"],
+                          meta["location_percent"], meta["method"]),
+                         ("p1812", "10", "90", "exact"))
+        received = ds.GetRasterBand(1).ReadAsArray()
+        gt = ds.GetGeoTransform()
+        row = int((46.5 - gt[3]) / gt[5])
+        for lon in (7.06, 7.17):
+            with self.subTest(lon=lon):
+                column = int((lon - gt[0]) / gt[1])
+                lat, lon = cell_centre(ds, column, row)
+                done = subprocess.run(
+                    [CLI, "path", "--from", "46.5,7.1", "--to",
+                     f"{lat!r},{lon!r}", "--tx-height", "30",
+                     "--rx-height", "2", "--dem", self.dem, "--format=json",
+                     *model, *FIGURES],
+                    capture_output=True, text=True, check=True)
+                expected = json.loads(done.stdout)["received_dbm"]
+                # path prints the level to the hundredth.
+                self.assertAlmostEqual(float(received[row][column]), expected,
+                                       delta=0.005 + 1e-4)
+        self.assertEqual(gdal.Open(png).RasterXSize >= 1200, True)
+
     def test_threads_and_shards_give_the_same_bytes(self):
         common = ["--radius", "6", "--dem", self.dem, "--quiet", *FIGURES]
         whole = self.path("whole.tif")
@@ -446,6 +485,22 @@ class CoverageCommand(unittest.TestCase):
              bad_number + ": line 3: "),
             ("an id twice", ["--sites", twice, *base, *FIGURES],
              twice + ": line 5: "),
+            ("a percentage without its model",
+             [*SITE, *base, "--time-percent", "10", *FIGURES],
+             "--time-percent is P.1812's and the ITM's: not with --model "
+             "diffraction (the default)"),
+            ("P.1812's time beyond its range",
+             [*SITE, *base, "--model", "p1812", "--time-percent", "60",
+              *FIGURES],
+             "site 46.5,7.1: time percentage 60 % is outside 1..50 %"),
+            ("P.1812 above 6 GHz", [*SITE, *base, "--model", "p1812",
+                                    "20", "-100", "8000", "0", "0", "0"],
+             "site 46.5,7.1: frequency 8000 MHz is outside P.1812's"),
+            ("the locations drawn without P.1812",
+             [*SITE, *base, "--png", self.path("bad.png"), "--png-band",
+              "locations", *FIGURES],
+             "--png-band=locations draws P.1812's locations covered: not "
+             "with --model diffraction"),
         ]
         for why, args, message in cases:
             with self.subTest(why):
