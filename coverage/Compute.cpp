@@ -48,6 +48,8 @@ bool AlongRadials(const Request &q) {
   case path::Model::P1812:
     return P1812Radial::Radial(q.p1812);
   case path::Model::Itm:
+    return true;
+  case path::Model::ItmArea: // no terrain: Validate refuses it
     return false;
   }
   return false;

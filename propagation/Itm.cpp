@@ -13,8 +13,8 @@ namespace {
 
 bool Percent(double p) { return p > 0 && p < 100; }
 
-// The checks common to both modes, in the order NTIA's reference makes
-// them; returns the warnings the inputs alone raise.
+} // namespace
+
 unsigned CheckLink(const Link &link) {
   unsigned warnings = 0;
   const double h[2] = {link.txHeightM, link.rxHeightM};
@@ -65,6 +65,8 @@ unsigned CheckLink(const Link &link) {
                    "location percentage must be above 0 and below 100");
   return warnings;
 }
+
+namespace {
 
 // The path's constants from the frequency, refractivity and ground ([Alg]
 // section 3, general preparation "qlrps"): the wave number, the effective

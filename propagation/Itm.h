@@ -200,6 +200,10 @@ private:
 // polarization, permittivity >= 1, conductivity > 0, situation, time,
 // location (0 < p < 100); then the mode's own; a profile needs at least 3
 // samples and a positive spacing.
+// The checks of a link common to both modes, in the order NTIA's reference
+// makes them: throws ItmError; returns the warnings the inputs alone raise.
+unsigned CheckLink(const Link &link);
+
 Result PointToPoint(const PointToPointRequest &request);
 Result Area(const AreaRequest &request);
 
