@@ -115,4 +115,43 @@ std::string MemoryName(const std::string &ending) {
   return "/vsimem/coverage-" + std::to_string(count++) + ending;
 }
 
+void DateZipEntries(const std::string &zip, const std::string &file) {
+  vsi_l_offset length = 0;
+  GByte *bytes = VSIGetMemFileBuffer(zip.c_str(), &length, FALSE);
+  const auto u16 = [&](vsi_l_offset at) {
+    return unsigned(bytes[at]) | unsigned(bytes[at + 1]) << 8;
+  };
+  const auto u32 = [&](vsi_l_offset at) {
+    return vsi_l_offset(u16(at)) | vsi_l_offset(u16(at + 2)) << 16;
+  };
+  const auto put16 = [&](vsi_l_offset at, unsigned value) {
+    bytes[at] = GByte(value & 0xff);
+    bytes[at + 1] = GByte(value >> 8);
+  };
+  // Years from 1980 in bits 9-15, the month in 5-8, the day in 0-4; the
+  // time 0 is midnight.
+  constexpr unsigned kDosDate = 0u << 9 | 1u << 5 | 1u;
+  constexpr unsigned kDosTime = 0;
+  // The dates sit at fixed offsets of the central directory's entries and
+  // of the local headers they point to (PKWARE's APPNOTE 4.3.7, 4.3.12,
+  // 4.3.16); a zip GDAL writes for a few small parts has no ZIP64 records.
+  constexpr vsi_l_offset kEnd = 22; // the end record without a comment
+  if (!bytes || length < kEnd || u32(length - kEnd) != 0x06054b50)
+    Fail(file, "cannot date the archive's entries");
+  const vsi_l_offset entries = u16(length - kEnd + 10);
+  vsi_l_offset at = u32(length - kEnd + 16);
+  for (vsi_l_offset i = 0; i < entries; ++i) {
+    if (at + 46 > length || u32(at) != 0x02014b50)
+      Fail(file, "cannot date the archive's entries");
+    const vsi_l_offset local = u32(at + 42);
+    if (local + 30 > length || u32(local) != 0x04034b50)
+      Fail(file, "cannot date the archive's entries");
+    put16(at + 12, kDosTime);
+    put16(at + 14, kDosDate);
+    put16(local + 10, kDosTime);
+    put16(local + 12, kDosDate);
+    at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+  }
+}
+
 } // namespace base::gdal

@@ -81,4 +81,12 @@ void Copy(const std::string &from, const std::string &to,
 // ending.
 std::string MemoryName(const std::string &ending);
 
+// Dates every entry of a zip GDAL wrote in its memory file system
+// 1980-01-01 00:00, the format's first valid date: GDAL leaves the MS-DOS
+// dates zero, which is no date (month 0) and which some unzippers refuse,
+// and a fixed date keeps the file the same bytes from run to run. Throws
+// base::Error (cause Output) naming `file` when the zip is not one GDAL's
+// writer makes.
+void DateZipEntries(const std::string &zip, const std::string &file);
+
 } // namespace base::gdal

@@ -4,7 +4,8 @@
 //     --dem FILE         (default: a smooth earth)
 //     --resolution R     (default: the DEM's pixel, 3" without one)
 //     --threads N        (default: every core)
-//     --model bullington|delta-bullington
+//     --model bullington|delta-bullington|p1812
+//     --time-percent P, --location-percent PL   (P.1812's, default 50)
 //     --exact            time the exact way instead
 //     --compare          both ways, and how far the radial map is from the
 //                        exact one
@@ -113,12 +114,18 @@ bool Parse(int argc, char **argv, coverage::Request &q, Options &o) {
       q.resolution = std::atof(value), ++i;
     else if (a == "--threads")
       q.threads = unsigned(std::atoi(value)), ++i;
+    else if (a == "--model" && std::strcmp(value, "p1812") == 0)
+      q.model = path::Model::P1812, ++i;
     else if (a == "--model")
       q.diffraction.model =
           std::strcmp(value, "bullington") == 0
               ? propagation::DiffractionModel::Bullington
               : propagation::DiffractionModel::DeltaBullington,
       ++i;
+    else if (a == "--time-percent")
+      q.p1812.timePercent = std::atof(value), ++i;
+    else if (a == "--location-percent")
+      q.p1812.locationPercent = std::atof(value), ++i;
     else if (a == "--exact")
       q.exact = true;
     else if (a == "--compare")

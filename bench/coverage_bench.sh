@@ -1,7 +1,8 @@
 #!/bin/bash
 # Coverage maps, one site, delta-Bullington, through coverage_bench:
 #  1. a 50 km radius over a 1" DEM (about 10 million cells) on 2 threads:
-#     wall time and peak memory (/usr/bin/time -v);
+#     wall time and peak memory (/usr/bin/time -v); the same with P.1812
+#     (p 50 %, pL 90 %);
 #  2. the scaling: 10, 25, 50 and 100 km, on 1 and on 2 threads;
 #  3. accuracy: the radial map against the exact one (path::ComputePath for
 #     every cell) on the rough DEM at 5 and 10 km, and on a smooth earth.
@@ -81,6 +82,13 @@ echo "== 50 km over a 1\" DEM, delta-Bullington, 2 threads"
 grep -E "Elapsed|Maximum resident|User time|System time" time.txt
 echo "load average: $(load)"
 
+echo "== 50 km over a 1\" DEM, P.1812 at 50 % of the time and 90 % of"
+echo "   locations, 2 threads"
+/usr/bin/time -v "$bench" $lat $lon 50 --dem "$dem" --threads 2 \
+  --model p1812 --time-percent 50 --location-percent 90 2>time.txt
+grep -E "Elapsed|Maximum resident|User time|System time" time.txt
+echo "load average: $(load)"
+
 echo "== scaling with the radius (wall and CPU seconds: user + system)"
 printf "%-8s %-8s %-10s %-8s %-8s %s\n" radius threads cells wall cpu load
 for radius in 10 25 50 100; do
@@ -101,3 +109,8 @@ for radius in 5 10; do
 done
 # A smooth earth: path's samples exactly, so only rounding apart.
 "$bench" $lat $lon 30 --resolution 3 --threads 2 --compare
+echo "== P.1812 (50 %, 90 % of locations): radial against exact"
+"$bench" $lat $lon 5 --dem "$dem" --threads 2 --compare --model p1812 \
+  --time-percent 50 --location-percent 90
+"$bench" $lat $lon 30 --resolution 3 --threads 2 --compare --model p1812 \
+  --time-percent 50 --location-percent 90

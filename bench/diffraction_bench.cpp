@@ -3,9 +3,12 @@
 // the whole of ITU-R P.1812 over the same profile (its path analysis,
 // delta-Bullington at two radii, troposcatter, ducting, the blend); and the
 // Irregular Terrain Model's point-to-point loss over the same heights (its
-// horizon scan, two least-squares fits and the delta h resampling).
+// horizon scan, two least-squares fits and the delta h resampling), beside
+// the same model for every cell along a radial of as many samples, the
+// way a coverage map takes them (coverage::ItmRadial).
 
 #include "base/Constants.h"
+#include "coverage/ItmRadial.h"
 #include "propagation/DeltaBullington.h"
 #include "propagation/Itm.h"
 #include "propagation/P1812.h"
@@ -97,10 +100,48 @@ void BM_Itm(benchmark::State &state) {
   state.SetLabel(state.range(1) != 0 ? "in sight" : "obstructed");
 }
 
+// One radial of n samples over the same ground: each sample added, and a
+// cell between each sample and the next evaluated over the samples before
+// it and a tail of four, as a map's fast run does. Per cell: the whole
+// radial's time over its n cells.
+void BM_ItmRadial(benchmark::State &state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const Profile p(n, state.range(1) != 0 ? 400 : 10);
+  const double step = 50e3 / static_cast<double>(n - 1);
+  coverage::SiteRadials site;
+  site.stepM = step;
+  site.groundTxM = p.h[0];
+  site.txTopM = p.h[0] + p.mastM;
+  site.rxHeightM = p.mastM;
+  propagation::itm::Link link;
+  link.txHeightM = link.rxHeightM = p.mastM;
+  link.frequencyMHz = 2000;
+  site.itm = link;
+  coverage::ItmRadial radial;
+  constexpr std::size_t kTail = 4;
+  for (auto _ : state) {
+    radial.Reset(site, n);
+    for (std::size_t cell = kTail + 2; cell < n; ++cell) {
+      // A cell half a step past sample `cell - 1`: N = cell steps.
+      while (radial.Samples() + kTail + 1 < cell)
+        radial.Add(p.h[radial.Samples() + 1]);
+      benchmark::DoNotOptimize(
+          radial.Evaluate((static_cast<double>(cell) - 0.5) * step, p.h[cell],
+                          &p.h[radial.Samples() + 1], kTail));
+    }
+  }
+  state.counters["per_cell"] =
+      benchmark::Counter(static_cast<double>(n - kTail - 2),
+                         benchmark::Counter::kIsIterationInvariantRate |
+                             benchmark::Counter::kInvert);
+  state.SetLabel(state.range(1) != 0 ? "in sight" : "obstructed");
+}
+
 BENCHMARK(BM_DeltaBullington)->ArgsProduct({{100, 1000, 10000}, {0, 1}});
 BENCHMARK(BM_Bullington)->ArgsProduct({{100, 1000, 10000}, {0, 1}});
 BENCHMARK(BM_P1812)->ArgsProduct({{1000}, {0, 1}});
 BENCHMARK(BM_Itm)->ArgsProduct({{100, 1000, 10000}, {0, 1}});
+BENCHMARK(BM_ItmRadial)->ArgsProduct({{1000, 10000}, {0, 1}});
 
 } // namespace
 

@@ -2,8 +2,10 @@
 # linkbudget-cli view, measured: the first full paint of a 50 km map at 1"
 # in Debian's chromium (navigation to OpenLayers' first 'rendercomplete'),
 # and the server's resident memory while it serves a 1 GB map by ranges
-# (random 256 KiB ranges, then the whole file twice). The machine may be
-# shared: the load average is printed beside each figure.
+# (random 256 KiB ranges, then the whole file twice); and the profile on
+# click: the time /api/profile takes to answer, from the site to points
+# 5 to 50 km away. The machine may be shared: the load average is printed
+# beside each figure.
 # usage: bench/view_bench.sh BUILD_DIR   (configured with
 #        -DLINKBUDGET_BUILD_VIEW_PAGE=ON)
 set -euo pipefail
@@ -39,7 +41,28 @@ echo "== making a 1\" DEM and a 50 km coverage map" >&2
 
 echo "== first full paint of the 50 km map at 1\" (3 runs, fresh browser)"
 serve "$work/map50.tif" --dem "$work/dem.tif"
-VIEW_NODE_MODULES=$build/web/node_modules node "$here/view_paint.mjs" "$url" 3
+VIEW_NODE_MODULES=$build/web/node_modules node "$here/view_paint.mjs" "$url" 3 "$server"
+echo "load average: $(load)"
+
+echo "== the profile on click: /api/profile from the site, 10 paths of 5 to 50 km"
+# The site's own figures; frequency and heights come from the map's
+# metadata, as the page asks; and the encodings a browser accepts.
+figures="tx-power=14&rx-sensitivity=-120&environment-loss=-10&tx-gain=2&rx-gain=2"
+for i in $(seq 10); do
+  to=$(awk -v i="$i" 'BEGIN { d = 5 * i; a = i * 36 * atan2(0, -1) / 180;
+    printf "%.6f,%.6f", 47 + d * cos(a) / 111.2, 7.5 + d * sin(a) / 75.8 }')
+  curl -s -o "$work/profile.json" -w "%{http_code} %{time_total}\n" \
+    -H 'Accept-Encoding: gzip, deflate, br' \
+    "${url}api/profile?from=47,7.5&to=$to&$figures"
+done >"$work/profiles"
+if grep -qv '^200 ' "$work/profiles"; then
+  echo "a profile was refused:" >&2
+  cat "$work/profiles" >&2
+  exit 1
+fi
+cut -d' ' -f2 "$work/profiles" | sort -n | awk '{ t[NR] = $1 * 1000 }
+  END { printf "answered in %.0f ms median, %.0f to %.0f ms (%d paths)\n",
+               (t[int((NR + 1) / 2)] + t[int(NR / 2) + 1]) / 2, t[1], t[NR], NR }'
 echo "load average: $(load)"
 stop
 

@@ -4,6 +4,7 @@
 #include "Coverage.h"
 
 #include "MapGrid.h"
+#include "P1812Radial.h"
 #include "Run.h"
 #include "RunMetadata.h"
 #include "Validate.h"
@@ -26,6 +27,8 @@ Map Blank(const Request &q, const MapGrid &grid) {
                                              &map.clearanceRatio};
   if (q.serverBands)
     bands.insert(bands.end(), {&map.bestServer, &map.servers});
+  if (q.model == path::Model::P1812)
+    bands.push_back(&map.locationsCoveredPercent);
   for (std::vector<float> *band : bands) {
     base::ReserveHuge(*band, cells);
     band->assign(cells, kNoData);
@@ -38,6 +41,20 @@ Map Blank(const Request &q, const MapGrid &grid) {
 
 } // namespace
 
+bool AlongRadials(const Request &q) {
+  switch (q.model) {
+  case path::Model::Diffraction:
+    return true;
+  case path::Model::P1812:
+    return P1812Radial::Radial(q.p1812);
+  case path::Model::Itm:
+    return true;
+  case path::Model::ItmArea: // no terrain: Validate refuses it
+    return false;
+  }
+  return false;
+}
+
 Map Compute(const Request &q, const Progress &progress) {
   Validate(q);
   path::Terrain terrain(q.dems);
@@ -45,15 +62,14 @@ Map Compute(const Request &q, const Progress &progress) {
   const MapGrid grid(q, terrain);
   Map map = Blank(q, grid);
   Run run(q, terrain, grid, map, progress);
-  if (q.exact)
+  if (q.exact || !AlongRadials(q))
     run.Exact();
   else
     run.Fast();
   if (!(q.shard.partial || q.shard.count > 1))
     ClearUnserved(map);
-  for (const std::string &file : terrain.VoidsAssumed())
-    map.notes.push_back(file + ": an Int16 DEM without a nodata value: "
-                               "-32768 taken as a void (no height)");
+  for (std::string &note : terrain.VoidNotes())
+    map.notes.push_back(std::move(note));
   if (!terrain.Smooth())
     if (std::string note = run.NoGroundNote(); !note.empty())
       map.notes.push_back(std::move(note));

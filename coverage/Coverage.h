@@ -21,12 +21,14 @@
 // the fast one.
 
 #include "Map.h"
+#include "path/CellStep.h"
 #include "path/Path.h"
 #include "propagation/DeltaBullington.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +37,8 @@ namespace coverage {
 constexpr double kMaxRadiusKm = 300;
 // Cells of a map's grid: four Float32 bands of this many take 4 GB.
 constexpr std::size_t kMaxCells = 250'000'000;
-// The grid's cell without a DEM, in arc-seconds.
-constexpr double kSmoothResolutionArcsec = 3;
+// The grid's cell without a DEM, in arc-seconds (path steps by it there).
+constexpr double kSmoothResolutionArcsec = path::kSmoothCellArcsec;
 // A resolution the grid can be made of, arc-seconds or metres: up to a
 // degree (or 3.6 km), down to where any radius already makes too many
 // cells; beyond them a grid's corner or its count of cells is no number.
@@ -83,7 +85,15 @@ struct Request {
   // without a DEM).
   double resolution = 0;
   double kFactor = 4.0 / 3;
-  propagation::DiffractionSettings diffraction;
+  propagation::DiffractionSettings diffraction; // its polarisation is shared
+  // The model every cell's loss comes from and its settings, as
+  // path::Request takes them. The clutter and zone rasters the P.1812
+  // settings point at serve one thread at a time: each thread opens its
+  // own (path::ClutterMap::Reopened).
+  path::Model model = path::Model::Diffraction;
+  path::P1812Settings p1812;
+  path::ItmSettings itm;
+  std::optional<double> n0;
   double fadeMarginDb = 10;
   bool exact = false;
   // 0: one per core. The map is the same for any number.
@@ -93,6 +103,12 @@ struct Request {
 // Called now and then from the calling thread with the share done, 0 to 1,
 // never less than the last time; with 1 when the map is done.
 using Progress = std::function<void(double fraction)>;
+
+// Whether the fast way follows radials for the request's model: the
+// diffraction always, P.1812 with one zone, a given Delta-N and N0 and no
+// clutter (coverage/P1812Radial.h). Otherwise it runs path for every cell,
+// as the exact way does.
+bool AlongRadials(const Request &request);
 
 // Checks the request alone; throws base::Error naming what is wrong (a site
 // by its id): a figure that is not finite, or figures whose sum puts the

@@ -3,6 +3,7 @@
 // serve one thread at a time); slow, and the reference the fast run is
 // measured against.
 
+#include "P1812Radial.h"
 #include "Parallel.h"
 #include "Run.h"
 #include "Validate.h"
@@ -31,23 +32,30 @@ void Run::ExactCell(Worker &w, const SiteCells &c, int column, int row,
   p.budget = site.budget;
   p.fadeMarginDb = q_.fadeMarginDb;
   p.diffraction = q_.diffraction;
+  p.model = q_.model;
+  p.p1812 = w.p1812;
+  p.itm = q_.itm;
+  p.n0 = q_.n0;
   p.txAntenna = site.antenna.get();
   // Within a step of the site, path's own rule for a short path: one
   // sample halfway (its minimum step of 1 m aside).
   p.stepM = distance > c.stepM ? c.stepM : distance >= 2 ? distance / 2 : 0;
   try {
     const path::Result r = path::ComputePath(p, *w.terrain);
-    Put(cell, c.index, r.receivedDbm, r.worstClearanceRatio);
+    CellLoss loss;
+    if (r.figures.p1812)
+      loss = P1812Cell(*r.figures.p1812, r.worstClearanceRatio);
+    loss.pathLossDb = r.pathLossDb;
+    loss.worstClearanceRatio = r.worstClearanceRatio;
+    Put(cell, c.index, r.receivedDbm, loss);
   } catch (const base::Error &) {
     // No path to this cell (the site's own point, a gap in the DEM).
   }
 }
 
 void Run::Exact() {
-  for (unsigned t = 0; t < threads_; ++t) {
-    workers_.push_back(std::make_unique<Worker>(grid_, nullptr));
-    workers_.back()->terrain = std::make_unique<path::Terrain>(q_.dems);
-  }
+  for (unsigned t = 0; t < threads_; ++t)
+    workers_.push_back(NewWorker(nullptr, true));
   for (std::size_t ordinal = 0; ordinal < mine_.size(); ++ordinal) {
     const Site &site = q_.sites[mine_[ordinal]];
     double ground;

@@ -9,7 +9,6 @@
 #include "base/Constants.h"
 #include "base/Error.h"
 #include "path/Path.h"
-#include "planning/Planning.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
@@ -33,8 +32,18 @@ SiteRadials SiteLink(const Request &q, const Site &site, double stepM,
   link.rxHeightM = q.rxHeightM;
   link.kFactor = q.kFactor;
   link.frequencyGHz = site.budget.frequencyMHz / 1000;
+  link.frequencyMHz = site.budget.frequencyMHz;
   link.wavelengthM = base::kSpeedOfLight / (site.budget.frequencyMHz * 1e6);
   link.settings = q.diffraction;
+  link.site = site.position;
+  link.p1812 = &q.p1812;
+  link.n0 = q.n0;
+  if (q.model == path::Model::Itm)
+    link.itm =
+        path::ItmLinkFor({site.budget.frequencyMHz, site.txHeightM, q.rxHeightM,
+                          site.budget.txPowerDbm + site.budget.txGainDb,
+                          q.diffraction.polarization, q.n0},
+                         q.itm);
   return link;
 }
 
@@ -75,15 +84,12 @@ void Run::NearCell(Worker &w, const SiteCells &c, const SiteRadials &link,
     return;
   SiteRadials halfway = link;
   halfway.stepM = distance / 2;
+  halfway.azimuthDeg = azimuth;
   w.nearby.Reset(halfway);
   w.nearby.Add(middle);
-  const Obstruction f = w.nearby.Evaluate(distance, ground);
+  const CellLoss loss = w.nearby.Evaluate(distance, ground);
   Put(cell, c.index,
-      Level(site, link,
-            planning::FreeSpacePathLossDb(distance, site.budget.frequencyMHz) +
-                f.diffractionDb,
-            distance, azimuth, ground),
-      f.worstClearanceRatio);
+      Level(site, link, loss.pathLossDb, distance, azimuth, ground), loss);
 }
 
 // Radial j's cells, nearest first, each over the samples short of it.
@@ -101,9 +107,10 @@ void Run::Radial(Worker &w, const SiteCells &c, const SiteRadials &link,
   const std::size_t last =
       farthest > step ? static_cast<std::size_t>(std::ceil(farthest / step)) - 1
                       : 0;
-  w.ground.Place(site.position, 360.0 * double(j) / double(c.radials), step,
-                 last);
-  w.radial.Reset(link, last);
+  SiteRadials radial = link;
+  radial.azimuthDeg = 360.0 * double(j) / double(c.radials);
+  w.ground.Place(site.position, radial.azimuthDeg, step, last);
+  w.radial.Reset(radial, last);
   bool broken = false;
   const std::size_t columns = std::size_t(c.window.Columns());
   for (const auto &[distance, k] : w.cells) {
@@ -137,15 +144,12 @@ void Run::Radial(Worker &w, const SiteCells &c, const SiteRadials &link,
     if (std::any_of(w.tail.begin(), w.tail.end(),
                     [](double h) { return std::isnan(h); }))
       continue;
-    const Obstruction f =
+    const CellLoss loss =
         w.radial.Evaluate(distance, ground, w.tail.data(), w.tail.size());
     Put(cell, c.index,
-        Level(
-            site, link,
-            planning::FreeSpacePathLossDb(distance, site.budget.frequencyMHz) +
-                f.diffractionDb,
-            distance, c.azimuth.empty() ? 0.0 : double(c.azimuth[k]), ground),
-        f.worstClearanceRatio);
+        Level(site, link, loss.pathLossDb, distance,
+              c.azimuth.empty() ? 0.0 : double(c.azimuth[k]), ground),
+        loss);
   }
 }
 
@@ -162,7 +166,7 @@ void Run::Fast() {
         terrain_, box.south, box.west, box.north, box.east, kMaxWindowPixels);
   }
   for (unsigned t = 0; t < threads_; ++t)
-    workers_.push_back(std::make_unique<Worker>(grid_, window_.get()));
+    workers_.push_back(NewWorker(window_.get(), false));
   for (std::size_t ordinal = 0; ordinal < mine_.size(); ++ordinal) {
     const Site &site = q_.sites[mine_[ordinal]];
     const double ground =

@@ -16,10 +16,23 @@ namespace coverage {
 namespace {
 
 constexpr const char *kBandNames[] = {"received_dbm", "clearance_ratio",
-                                      "best_server", "servers"};
+                                      "best_server", "servers",
+                                      "locations_covered_percent"};
 // Each band's unit, as a GIS shows it beside the values: the best server is
 // a row of the sites file, the servers a number of sites.
-constexpr const char *kBandUnits[] = {"dBm", "ratio", "index", "count"};
+constexpr const char *kBandUnits[] = {"dBm", "ratio", "index", "count",
+                                      "percent"};
+constexpr int kLocationsBand = 4;
+
+// The bands a map has, by their index in kBandNames, in the file's order.
+std::vector<int> BandIndices(bool sites, bool locations) {
+  std::vector<int> bands = {0, 1};
+  if (sites)
+    bands.insert(bands.end(), {2, 3});
+  if (locations)
+    bands.push_back(kLocationsBand);
+  return bands;
+}
 
 // GDAL adds this on reading any GeoTIFF; it is not the map's.
 constexpr char kAreaOrPoint[] = "AREA_OR_POINT";
@@ -32,6 +45,8 @@ void CheckShape(const Map &map, const std::string &file) {
   if (sites)
     complete = complete && map.bestServer.size() == cells &&
                map.servers.size() == cells;
+  if (!map.locationsCoveredPercent.empty())
+    complete = complete && map.locationsCoveredPercent.size() == cells;
   if (!complete)
     throw base::Error(file + ": the map's bands do not fill its grid",
                       base::Error::Cause::Output);
@@ -45,11 +60,16 @@ void CheckShape(const Map &map, const std::string &file) {
 }
 
 void Describe(GDALDataset &source, const Map &map, const std::string &file) {
+  const std::vector<int> names =
+      BandIndices(!map.bestServer.empty() || !map.servers.empty(),
+                  !map.locationsCoveredPercent.empty());
   for (int i = 0; i < source.GetRasterCount(); ++i) {
     GDALRasterBand *band = source.GetRasterBand(i + 1);
-    band->SetDescription(kBandNames[i]);
-    if (band->SetUnitType(kBandUnits[i]) != CE_None)
-      gdal::Fail(file, "cannot set the unit of " + std::string(kBandNames[i]));
+    const int name = names[std::size_t(i)];
+    band->SetDescription(kBandNames[name]);
+    if (band->SetUnitType(kBandUnits[name]) != CE_None)
+      gdal::Fail(file,
+                 "cannot set the unit of " + std::string(kBandNames[name]));
     if (band->SetNoDataValue(kNoData) != CE_None)
       gdal::Fail(file, "cannot set the nodata value");
   }
@@ -97,6 +117,8 @@ std::vector<std::vector<float> *> Bands(Map &map) {
                                           &map.clearanceRatio};
   if (!map.bestServer.empty() || !map.servers.empty())
     bands.insert(bands.end(), {&map.bestServer, &map.servers});
+  if (!map.locationsCoveredPercent.empty())
+    bands.push_back(&map.locationsCoveredPercent);
   return bands;
 }
 
@@ -148,13 +170,18 @@ GeoTiffReader::GeoTiffReader(const std::string &file) : file_(file) {
     NotAMap(file, "no geotransform");
   grid_.crsWkt = dataset.GetProjectionRef();
   bands_ = dataset.GetRasterCount();
-  if (bands_ != 2 && bands_ != 4)
+  locations_ = bands_ > 0 &&
+               std::string(dataset.GetRasterBand(bands_)->GetDescription()) ==
+                   kBandNames[kLocationsBand];
+  const int others = bands_ - (locations_ ? 1 : 0);
+  if (others != 2 && others != 4)
     NotAMap(file, std::to_string(bands_) + " bands");
-  for (int i = 0; i < bands_; ++i)
-    if (std::string(dataset.GetRasterBand(i + 1)->GetDescription()) !=
-        kBandNames[i])
-      NotAMap(file,
-              "band " + std::to_string(i + 1) + " is not " + kBandNames[i]);
+  const std::vector<int> names = BandIndices(others == 4, locations_);
+  for (int i = 0; i < bands_; ++i) {
+    const char *name = kBandNames[names[std::size_t(i)]];
+    if (std::string(dataset.GetRasterBand(i + 1)->GetDescription()) != name)
+      NotAMap(file, "band " + std::to_string(i + 1) + " is not " + name);
+  }
   int blockWidth = 0;
   dataset.GetRasterBand(1)->GetBlockSize(&blockWidth, &rowsPerRead_);
   for (CSLConstList item = dataset.GetMetadata(); item && *item; ++item) {
@@ -218,10 +245,12 @@ Map ReadGeoTiff(const std::string &file) {
   map.metadata = reader.Metadata();
   map.receivedDbm.resize(map.grid.Cells());
   map.clearanceRatio.resize(map.grid.Cells());
-  if (reader.Bands() == 4) {
+  if (reader.Sites()) {
     map.bestServer.resize(map.grid.Cells());
     map.servers.resize(map.grid.Cells());
   }
+  if (reader.Locations())
+    map.locationsCoveredPercent.resize(map.grid.Cells());
   const std::vector<std::vector<float> *> bands = Bands(map);
   const std::size_t width = std::size_t(map.grid.width);
   const int rows = reader.RowsPerRead();

@@ -5,7 +5,8 @@
 // overviews (a server's index stays one), Float32 bands described
 // received_dbm, clearance_ratio and, with several sites, best_server and
 // servers, their units dBm, ratio, index (a row of the sites file) and
-// count (of sites); nodata kNoData; the map's metadata in its order. The same
+// count (of sites), and last, with P.1812, locations_covered_percent
+// (percent); nodata kNoData; the map's metadata in its order. The same
 // map gives the same bytes (nothing in the file depends on the time or the
 // machine).
 
@@ -38,8 +39,11 @@ public:
 
   const std::string &File() const { return file_; }
   const Grid &GetGrid() const { return grid_; }
-  // Two bands for one site, four for several.
+  // Two bands for one site, four for several, and one more with the
+  // locations covered.
   int Bands() const { return bands_; }
+  bool Sites() const { return bands_ - (locations_ ? 1 : 0) == 4; }
+  bool Locations() const { return locations_; }
   const std::vector<std::pair<std::string, std::string>> &Metadata() const {
     return metadata_;
   }
@@ -59,6 +63,7 @@ private:
   GDALDatasetUniquePtr dataset_;
   Grid grid_;
   int bands_ = 0, rowsPerRead_ = 1;
+  bool locations_ = false;
   std::vector<std::pair<std::string, std::string>> metadata_;
 };
 
@@ -71,7 +76,7 @@ void LevelsFromMetadata(Map &map, const std::string &file);
 // Throws base::Error (cause Terrain) naming the file.
 Map ReadGeoTiff(const std::string &file);
 
-// The map's bands in the file's order, as many as it has (two or four).
+// The map's bands in the file's order, as many as it has (two to five).
 std::vector<std::vector<float> *> Bands(Map &map);
 std::vector<const std::vector<float> *> Bands(const Map &map);
 

@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cpl_minixml.h>
 #include <cpl_vsi.h>
-#include <ctime>
 #include <gdal_utils.h>
 #include <initializer_list>
 #include <ogr_spatialref.h>
@@ -206,53 +205,6 @@ void WriteDocument(const std::vector<Placemark> &sites, const Staging &staging,
     gdal::Fail(file, "cannot write its document");
 }
 
-// Dates every entry of the zip in memory with `when` (UTC). GDAL's zip
-// writer leaves the MS-DOS date of each entry zero, which is no date (month
-// 0) and which some unzippers refuse. The dates sit at fixed offsets of the
-// central directory's entries and of the local headers they point to
-// (PKWARE's APPNOTE 4.3.7, 4.3.12, 4.3.16); a zip GDAL wrote for these few
-// small parts has no ZIP64 records.
-void Date(const std::string &zip, std::time_t when, const std::string &file) {
-  vsi_l_offset length = 0;
-  GByte *bytes = VSIGetMemFileBuffer(zip.c_str(), &length, FALSE);
-  const auto u16 = [&](vsi_l_offset at) {
-    return unsigned(bytes[at]) | unsigned(bytes[at + 1]) << 8;
-  };
-  const auto u32 = [&](vsi_l_offset at) {
-    return vsi_l_offset(u16(at)) | vsi_l_offset(u16(at + 2)) << 16;
-  };
-  const auto put16 = [&](vsi_l_offset at, unsigned value) {
-    bytes[at] = GByte(value & 0xff);
-    bytes[at + 1] = GByte(value >> 8);
-  };
-  std::tm utc{};
-  gmtime_r(&when, &utc);
-  // MS-DOS dates run from 1980 to 2107.
-  const int year = std::clamp(utc.tm_year + 1900, 1980, 2107);
-  const unsigned dosDate = unsigned(year - 1980) << 9 |
-                           unsigned(utc.tm_mon + 1) << 5 |
-                           unsigned(utc.tm_mday);
-  const unsigned dosTime = unsigned(utc.tm_hour) << 11 |
-                           unsigned(utc.tm_min) << 5 | unsigned(utc.tm_sec / 2);
-  constexpr vsi_l_offset kEnd = 22; // the end record without a comment
-  if (!bytes || length < kEnd || u32(length - kEnd) != 0x06054b50)
-    gdal::Fail(file, "cannot date the archive's entries");
-  const vsi_l_offset entries = u16(length - kEnd + 10);
-  vsi_l_offset at = u32(length - kEnd + 16);
-  for (vsi_l_offset i = 0; i < entries; ++i) {
-    if (at + 46 > length || u32(at) != 0x02014b50)
-      gdal::Fail(file, "cannot date the archive's entries");
-    const vsi_l_offset local = u32(at + 42);
-    if (local + 30 > length || u32(local) != 0x04034b50)
-      gdal::Fail(file, "cannot date the archive's entries");
-    put16(at + 12, dosTime);
-    put16(at + 14, dosDate);
-    put16(local + 10, dosTime);
-    put16(local + 12, dosDate);
-    at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
-  }
-}
-
 // The staged parts in a zip beside them, doc.kml first: a viewer opens the
 // first .kml in the archive. In memory, so that no file name can confuse
 // the zip's path, and the file on disk is written in one checked copy.
@@ -284,12 +236,9 @@ std::string Zip(const Staging &staging, const std::string &file) {
   }
   if (VSIFCloseL(handle) != 0)
     gdal::Fail(file, "cannot finish the archive");
-  // The first valid date of the format, not the run's: the KMZ of merged
-  // shards must be the bytes of one whole run's.
-  std::tm first{};
-  first.tm_year = 80;
-  first.tm_mday = 1;
-  Date(zip, timegm(&first), file);
+  // Not the run's date: the KMZ of merged shards must be the bytes of one
+  // whole run's.
+  gdal::DateZipEntries(zip, file);
   return zip;
 }
 

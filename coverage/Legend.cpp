@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace coverage {
 
@@ -26,8 +27,9 @@ constexpr double kStepDb = 10;
 } // namespace
 
 ColourSteps::ColourSteps(double sensitivityDbm, double fadeMarginDb,
-                         double strongestDbm)
-    : lower_{sensitivityDbm}, fadeLevel_(sensitivityDbm + fadeMarginDb) {
+                         double strongestDbm, std::string unit)
+    : lower_{sensitivityDbm}, fadeLevel_(sensitivityDbm + fadeMarginDb),
+      unit_(std::move(unit)) {
   double next = (std::floor(sensitivityDbm / kStepDb) + 1) * kStepDb;
   while (next <= strongestDbm && lower_.size() < kMaxSteps) {
     lower_.push_back(next);
@@ -41,7 +43,8 @@ ColourSteps ColourSteps::For(const Map &map) {
     if (level != kNoData)
       strongest = std::max(strongest, level);
   return {map.sensitivityDbm, map.fadeMarginDb,
-          strongest == kNoData ? map.sensitivityDbm : double(strongest)};
+          strongest == kNoData ? map.sensitivityDbm : double(strongest),
+          map.levelUnit};
 }
 
 Rgba ColourSteps::Colour(float levelDbm) const {
@@ -98,7 +101,7 @@ void HatchSwatch(Canvas &legend, int x, int y, int width, int height) {
 // The widest of the steps' labels and the heading.
 double WidestLevel(const ColourSteps &steps, double em) {
   Canvas measure(1, 1);
-  double widest = measure.TextWidth("dBm", em, true);
+  double widest = measure.TextWidth(steps.Unit(), em, true);
   for (std::size_t i = 0; i < steps.Steps(); ++i)
     widest = std::max(widest, measure.TextWidth(LevelText(steps.Lower(i)), em));
   return widest;
@@ -141,7 +144,7 @@ Image DrawLegend(const ColourSteps &steps, double textPx, bool belowAndNoData) {
   cairo_stroke(cr);
 
   const double labelLeft = swatchLeft + swatchWidth + gap;
-  legend.Text(labelLeft, pad + em, "dBm", em, kInk, true);
+  legend.Text(labelLeft, pad + em, steps.Unit(), em, kInk, true);
   for (int i = 0; i < n; ++i) {
     const double bottom = top + (n - i) * swatchHeight; // its lower edge
     legend.Source(steps.StepColour(std::size_t(i)));

@@ -18,7 +18,8 @@ public:
   // The first step starts at the sensitivity, the next ones at multiples
   // of 10 dBm, up to the strongest level; at most kMaxSteps, the last one
   // open above.
-  ColourSteps(double sensitivityDbm, double fadeMarginDb, double strongestDbm);
+  ColourSteps(double sensitivityDbm, double fadeMarginDb, double strongestDbm,
+              std::string unit = "dBm");
   // The steps for a map, up to its strongest level.
   static ColourSteps For(const Map &map);
 
@@ -32,10 +33,13 @@ public:
   double Lower(std::size_t step) const { return lower_[step]; }
   Rgba StepColour(std::size_t step) const;
   double FadeLevel() const { return fadeLevel_; }
+  // What the levels are in: the legend's heading.
+  const std::string &Unit() const { return unit_; }
 
 private:
   std::vector<double> lower_;
   double fadeLevel_;
+  std::string unit_;
 };
 
 // What the picture shows where there is no step's colour: cells below

@@ -49,6 +49,10 @@ struct Map {
   // it for the merge.
   std::vector<float> bestServer;
   std::vector<float> servers;
+  // With a model of location variability (P.1812) only, else empty: the
+  // share of locations in the cell, in percent, at which the best server's
+  // level reaches its sensitivity (LocationsCoveredPercent).
+  std::vector<float> locationsCoveredPercent;
   // Written as the GeoTIFF's metadata (model, k, frequency, heights,
   // sensitivity, fade margin, the sites' ids by index, a shard's K/N), which
   // GDAL keeps sorted by key; the merge compares them to refuse partials of
@@ -59,7 +63,17 @@ struct Map {
   std::vector<std::string> notes;
   // Received levels the picture and the contours are drawn against.
   double sensitivityDbm = 0, fadeMarginDb = 0;
+  // The unit of the levels the picture draws from receivedDbm: "dBm", or
+  // "%" for a view of the locations covered (LocationsView).
+  std::string levelUnit = "dBm";
 };
+
+// The map as the picture and the KMZ draw its locations covered: that band
+// in place of the levels, drawn from the location percentage the run asked
+// for (its metadata's location_percent; the cells at or above it are those
+// whose level at that percentage reaches the sensitivity), in 10 % steps.
+// Throws std::invalid_argument when the map has no such band.
+Map LocationsView(const Map &map);
 
 // Sets the best server to kNoData where servers is 0.
 inline void ClearUnserved(Map &map) {

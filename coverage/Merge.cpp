@@ -27,7 +27,7 @@ std::string Text(const Shard &shard) {
 }
 
 Shard ShardOf(const GeoTiffReader &part) {
-  if (part.Bands() != 4)
+  if (!part.Sites())
     Refuse(part.File(), "a map of one site, not a partial of several");
   const std::string *text = part.Find(kShardKey);
   if (!text)
@@ -163,14 +163,19 @@ void CheckShards(const std::vector<std::string> &files,
 }
 
 // Folds one partial's rows (band after band, `cells` each) into the
-// merged map's from cell `first` on.
+// merged map's from cell `first` on; the locations covered go with the
+// best level, as the clearance does.
 void Fold(const float *part, Map &map, std::size_t first, std::size_t cells) {
   const float *partLevel = part, *partClearance = part + cells;
   const float *partServer = part + 2 * cells, *partCount = part + 3 * cells;
+  const float *partLocations = part + 4 * cells;
   float *level = map.receivedDbm.data() + first;
   float *clearance = map.clearanceRatio.data() + first;
   float *server = map.bestServer.data() + first;
   float *count = map.servers.data() + first;
+  float *locations = map.locationsCoveredPercent.empty()
+                         ? nullptr
+                         : map.locationsCoveredPercent.data() + first;
   for (std::size_t i = 0; i < cells; ++i) {
     if (partLevel[i] == kNoData)
       continue;
@@ -181,6 +186,8 @@ void Fold(const float *part, Map &map, std::size_t first, std::size_t cells) {
       level[i] = partLevel[i];
       clearance[i] = partClearance[i];
       server[i] = partServer[i];
+      if (locations)
+        locations[i] = partLocations[i];
     }
   }
 }
@@ -197,6 +204,8 @@ Map MergePartials(const std::vector<std::string> &files) {
     for (std::size_t i = 1; i < files.size(); ++i) {
       const GeoTiffReader part(files[i]);
       CompareGrid(first, part);
+      if (part.Locations() != first.Locations())
+        Refuse(part.File(), "its bands are not those of " + first.File());
       shards.push_back(ShardOf(part));
       CompareRun(first, part);
     }
@@ -210,6 +219,9 @@ Map MergePartials(const std::vector<std::string> &files) {
                                 " cells; a run makes at most " +
                                 std::to_string(kMaxCells));
     map.metadata = WithoutShard(first.Metadata());
+    // The same run's partials: their metadata name the same model.
+    if (first.Locations())
+      map.locationsCoveredPercent.assign(map.grid.Cells(), kNoData);
   }
   LevelsFromMetadata(map, files.front());
   for (std::vector<float> *band :
@@ -220,7 +232,8 @@ Map MergePartials(const std::vector<std::string> &files) {
   for (const std::string &file : files) {
     GeoTiffReader part(file);
     const int rows = part.RowsPerRead();
-    std::vector<float> cells(width * std::size_t(rows) * 4);
+    std::vector<float> cells(width * std::size_t(rows) *
+                             std::size_t(part.Bands()));
     for (int row = 0; row < map.grid.height; row += rows) {
       const int count = std::min(rows, map.grid.height - row);
       part.ReadRows(row, count, cells.data());

@@ -2,11 +2,12 @@
 
 // Partial maps of one run, each computed for one shard of its sites
 // (metadata kShardKey "K/N"), combined into the map the whole run makes:
-// in every cell the best received level, its clearance and its server, and
-// the sum of the counts. Between equal levels the lower server wins, as in
-// a whole run, where a later site replaces a level only when it is
-// strictly greater; so the merge is associative and the merged map, written
-// with WriteGeoTiff, has the whole run's bytes.
+// in every cell the best received level, its clearance, its locations
+// covered (a P.1812 map's) and its server, and the sum of the counts. Between
+// equal levels the lower server wins, as in a whole run, where a later site
+// replaces a level only when it is strictly greater; so the merge is
+// associative and the merged map, written with WriteGeoTiff, has the whole
+// run's bytes.
 //
 // The files are read one at a time, a band of rows at a time: memory is
 // the merged map and one band of rows, whatever the number of partials.

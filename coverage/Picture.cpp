@@ -216,8 +216,12 @@ std::pair<std::string, std::string> Title(const Map &map) {
       (frequency == "per site" ? "frequency per site" : frequency + " MHz") +
       ", transmitter " + metres("tx_height_m") + ", receiver " +
       metres("rx_height_m") + " above ground, " + value("model") +
-      ", sensitivity " + LevelText(map.sensitivityDbm) + " dBm, fade margin " +
-      LevelText(map.fadeMarginDb) + " dB";
+      (map.levelUnit == "dBm"
+           ? ", sensitivity " + LevelText(map.sensitivityDbm) +
+                 " dBm, fade margin " + LevelText(map.fadeMarginDb) + " dB"
+           : ", locations where the sensitivity " + value(kSensitivityKey) +
+                 " dBm is reached, from " + LevelText(map.sensitivityDbm) +
+                 " %");
   return {what, how};
 }
 

@@ -35,15 +35,6 @@ double CubicRoot(double p, double r, double half) {
 
 } // namespace
 
-// The receiver's end of one path.
-struct RadialProfile::Query {
-  double total;       // km
-  double hts, hrs;    // antennas above sea level
-  double groundRx;    // under the receiver
-  std::size_t prefix; // samples 1..prefix in the hulls and blocks,
-  std::size_t last;   // prefix + 1..last the tail
-};
-
 void RadialProfile::Reset(const SiteRadials &link, std::size_t samples) {
   link_ = link;
   ce_ = propagation::EarthCurvaturePerKm(link.kFactor);
@@ -59,22 +50,6 @@ void RadialProfile::Reset(const SiteRadials &link, std::size_t samples) {
   blockMax_.clear();
   groupMax_.clear();
   lastWorst_ = 0;
-}
-
-void RadialProfile::Hull::Push(double x, double y, std::size_t i) {
-  // A corner on or below the line from its left neighbour to the new point
-  // is a corner no longer.
-  while (size_ >= 2) {
-    const Corner &a = corners_[size_ - 2], &b = corners_[size_ - 1];
-    if ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) < 0)
-      break;
-    --size_;
-  }
-  if (size_ == corners_.size())
-    corners_.push_back({x, y, i});
-  else
-    corners_[size_] = {x, y, i};
-  ++size_;
 }
 
 void RadialProfile::Add(double groundM) {
@@ -137,36 +112,6 @@ std::size_t RadialProfile::Best(std::size_t at, const Query &q,
     }
   }
   return best;
-}
-
-// Along the hull the elevation rises to the tangent's corner and falls
-// after it.
-std::size_t RadialProfile::Hull::Tangent(double x, double y) const {
-  std::size_t lo = 0, hi = size_ - 1;
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    const Corner &a = corners_[mid], &b = corners_[mid + 1];
-    // (b.y - y) / (x - b.x) >= (a.y - y) / (x - a.x), both left of x.
-    if ((b.y - y) * (x - a.x) >= (a.y - y) * (x - b.x))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return corners_[lo].i;
-}
-
-// The edges' slopes fall along the hull.
-std::size_t RadialProfile::Hull::Extreme(double slope) const {
-  std::size_t lo = 0, hi = size_ - 1;
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    const Corner &a = corners_[mid], &b = corners_[mid + 1];
-    if (b.y - a.y >= slope * (b.x - a.x))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return corners_[lo].i;
 }
 
 // The search for the sample with the least ratio of clearance to the first
@@ -368,9 +313,9 @@ double RadialProfile::SmoothEarthDb(const Query &q, double bullingtonDb) const {
          std::max(spherical - FlatBullingtonDb(q, hte, hre), 0.0);
 }
 
-Obstruction RadialProfile::Evaluate(double distanceM, double groundM,
-                                    const double *tailM,
-                                    std::size_t tailCount) {
+RadialProfile::Query RadialProfile::Prepare(double distanceM, double groundM,
+                                            const double *tailM,
+                                            std::size_t tailCount) {
   Query q;
   q.total = distanceM / 1000;
   q.hts = link_.txTopM;
@@ -384,23 +329,50 @@ Obstruction RadialProfile::Evaluate(double distanceM, double groundM,
     h_[i] = tailM[t];
     g_[i] = tailM[t] - 500 * ce_ * d_[i] * d_[i];
   }
+  lastQuery_ = q;
+  return q;
+}
 
+double RadialProfile::ClearanceRatio(double distanceM, double groundM,
+                                     const double *tailM,
+                                     std::size_t tailCount) {
+  const Query q = Prepare(distanceM, groundM, tailM, tailCount);
   const std::size_t worst = LeastClearance(q);
+  // As path rates the clearance at a sample, in metres.
+  const path::Sample s = path::SampleAt(
+      static_cast<double>(worst) * link_.stepM, distanceM, NAN, NAN, h_[worst],
+      {q.hts, q.hrs, link_.wavelengthM}, link_.kFactor * base::kEarthRadiusM);
+  return s.clearanceM / s.fresnelM;
+}
+
+Obstruction RadialProfile::Evaluate(double distanceM, double groundM,
+                                    const double *tailM,
+                                    std::size_t tailCount) {
   Obstruction f;
-  {
-    // As path rates the clearance at a sample, in metres.
-    const path::Sample s =
-        path::SampleAt(static_cast<double>(worst) * link_.stepM, distanceM, NAN,
-                       NAN, h_[worst], {q.hts, q.hrs, link_.wavelengthM},
-                       link_.kFactor * base::kEarthRadiusM);
-    f.worstClearanceRatio = s.clearanceM / s.fresnelM;
-  }
-  const double bullington = BullingtonDb(q, worst);
+  f.worstClearanceRatio = ClearanceRatio(distanceM, groundM, tailM, tailCount);
+  const double bullington = BullingtonDb(lastQuery_, lastWorst_);
   f.diffractionDb =
       link_.settings.model == propagation::DiffractionModel::Bullington
           ? bullington
-          : SmoothEarthDb(q, bullington);
+          : SmoothEarthDb(lastQuery_, bullington);
   return f;
+}
+
+RadialProfile::Deciding RadialProfile::LastDeciding() const {
+  const Query &q = lastQuery_;
+  const propagation::BullingtonPath path(q.total, q.hts, q.hrs,
+                                         link_.wavelengthM, ce_);
+  const auto raised = [&](std::size_t i) { return path.Raised(h_[i], d_[i]); };
+  Deciding d;
+  d.tx = Best(stimAt_, q,
+              [&](std::size_t i) { return path.TxSlope(raised(i), d_[i]); });
+  d.rx =
+      Best(q.prefix > 0
+               ? hullG_.Tangent(q.total, q.hrs - 500 * ce_ * q.total * q.total)
+               : 0,
+           q, [&](std::size_t i) { return path.RxSlope(raised(i), d_[i]); });
+  d.worst = lastWorst_;
+  return d;
 }
 
 } // namespace coverage

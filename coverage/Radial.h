@@ -35,10 +35,15 @@
 // formula path uses, so the results agree with a scan of the whole
 // profile to the last bits.
 
+#include "UpperHull.h"
+#include "path/Path.h"
 #include "propagation/DeltaBullington.h"
+#include "propagation/Itm.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace coverage {
@@ -51,7 +56,27 @@ struct SiteRadials {
   double rxHeightM = 0; // the receiver above its ground
   double kFactor = 4.0 / 3;
   double frequencyGHz = 0, wavelengthM = 0;
+  double frequencyMHz = 0; // as the budget gives it, for free space
   propagation::DiffractionSettings settings;
+  // The ITM's link (path::ItmLinkFor), for ItmRadial; unset for the other
+  // models.
+  std::optional<propagation::itm::Link> itm;
+  // Where the radial starts and where it heads (degrees), for a model that
+  // takes the path's centre; the P.1812 settings (not owned) and N0.
+  path::Site site;
+  double azimuthDeg = 0;
+  const path::P1812Settings *p1812 = nullptr;
+  std::optional<double> n0;
+};
+
+// What a model gives for one cell along a radial: the path's loss (free
+// space and diffraction, or the model's basic loss), the worst clearance
+// ratio (as path::Result's), and for a model of location variability
+// (P.1812) the loss at half the locations and sigmaL; NaN without.
+struct CellLoss {
+  double pathLossDb = 0;
+  double worstClearanceRatio = 0;
+  double medianLossDb = NAN, locationSigmaDb = NAN;
 };
 
 // What the terrain does to one path: its diffraction loss and its worst
@@ -76,32 +101,35 @@ public:
   Obstruction Evaluate(double distanceM, double groundM,
                        const double *tailM = nullptr,
                        std::size_t tailCount = 0);
+  // The worst clearance ratio alone, as Evaluate gives it.
+  double ClearanceRatio(double distanceM, double groundM,
+                        const double *tailM = nullptr,
+                        std::size_t tailCount = 0);
+
+  // The samples that decided the last Evaluate's path: the steepest seen
+  // from the transmitter and from the receiver, the earth's curvature taken
+  // off (Bullington's Stim and Srim), and the least clearance ratio (the
+  // largest v).
+  struct Deciding {
+    std::size_t tx = 0, rx = 0, worst = 0;
+  };
+  Deciding LastDeciding() const;
+  // The last Evaluate's profile: distances (km) and ground (m) of the
+  // site (0), the samples and the tail, Samples() + tailCount + 1 of each.
+  const double *DistanceKm() const { return d_.data(); }
+  const double *GroundM() const { return h_.data(); }
 
 private:
-  // The upper convex hull of points added from left to right, each corner
-  // with its sample's index.
-  class Hull {
-  public:
-    void Clear() { size_ = 0; }
-    void Push(double x, double y, std::size_t i);
-    // The corner with the greatest elevation seen back from (x, y), a
-    // point right of every corner.
-    std::size_t Tangent(double x, double y) const;
-    // The corner where y - slope x is greatest.
-    std::size_t Extreme(double slope) const;
-    std::size_t Size() const { return size_; }
-    std::size_t operator[](std::size_t k) const { return corners_[k].i; }
-
-  private:
-    struct Corner {
-      double x, y;
-      std::size_t i;
-    };
-    std::vector<Corner> corners_;
-    std::size_t size_ = 0;
+  // The receiver's end of one path.
+  struct Query {
+    double total = 0;        // km
+    double hts = 0, hrs = 0; // antennas above sea level
+    double groundRx = 0;     // under the receiver
+    std::size_t prefix = 0;  // samples 1..prefix in the hulls and blocks,
+    std::size_t last = 0;    // prefix + 1..last the tail
   };
-
-  struct Query; // one receiver's terms
+  Query Prepare(double distanceM, double groundM, const double *tailM,
+                std::size_t tailCount);
   template <class Value>
   std::size_t Best(std::size_t at, const Query &q, Value value) const;
   void Reserve(std::size_t i);
@@ -118,11 +146,12 @@ private:
   // km, m, m; index 0 is the site, then the samples, then a query's tail.
   std::vector<double> d_, h_, g_;
   double stimSlope_ = 0, obtSlope_ = 0; // at stimAt_, obtAt_
-  Hull hullG_, hullH_;
+  UpperHull hullG_, hullH_;
   std::size_t stimAt_ = 0, obtAt_ = 0;
   double v1_ = 0, v2_ = 0;
   std::vector<double> blockMax_, groupMax_; // highest g of 16, 256 samples
   std::size_t lastWorst_ = 0;
+  Query lastQuery_;
 };
 
 } // namespace coverage

@@ -1,5 +1,6 @@
 #include "Run.h"
 
+#include "P1812Radial.h"
 #include "Parallel.h"
 #include "Sites.h"
 #include "base/Constants.h"
@@ -47,8 +48,26 @@ Run::Run(const Request &q, path::Terrain &terrain, const MapGrid &grid,
   inDisc_.assign(map.grid.Cells(), false);
 }
 
+std::unique_ptr<Run::Worker> Run::NewWorker(const path::TerrainWindow *window,
+                                            bool exactTerrain) const {
+  auto w = std::make_unique<Worker>(grid_, window);
+  w->radial.model = w->nearby.model = q_.model;
+  if (exactTerrain)
+    w->terrain = std::make_unique<path::Terrain>(q_.dems);
+  w->p1812 = q_.p1812;
+  if (q_.p1812.clutter) {
+    w->clutter = q_.p1812.clutter->Reopened();
+    w->p1812.clutter = w->clutter.get();
+  }
+  if (q_.p1812.zoneMap) {
+    w->zones = q_.p1812.zoneMap->Reopened();
+    w->p1812.zoneMap = w->zones.get();
+  }
+  return w;
+}
+
 void Run::Put(std::size_t cell, std::size_t site, double receivedDbm,
-              double clearanceRatio) {
+              const CellLoss &loss) {
   if (!std::isfinite(receivedDbm))
     return;
   // Compared as stored, so that merging partial maps picks the same site.
@@ -63,7 +82,15 @@ void Run::Put(std::size_t cell, std::size_t site, double receivedDbm,
   if (best != kNoData && !(level > best))
     return;
   best = level;
-  map_.clearanceRatio[cell] = static_cast<float>(clearanceRatio);
+  map_.clearanceRatio[cell] = static_cast<float>(loss.worstClearanceRatio);
+  // The level at half the locations is the level with the median loss in
+  // place of the loss: whatever gain the level has toward the cell (a
+  // pattern's), it has too.
+  if (!map_.locationsCoveredPercent.empty())
+    map_.locationsCoveredPercent[cell] =
+        static_cast<float>(LocationsCoveredPercent(
+            receivedDbm + loss.pathLossDb - loss.medianLossDb,
+            q_.sites[site].budget.rxSensitivityDbm, loss.locationSigmaDb));
   if (!map_.bestServer.empty())
     map_.bestServer[cell] = static_cast<float>(site + 1);
 }

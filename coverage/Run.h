@@ -8,10 +8,13 @@
 
 #include "Coverage.h"
 #include "MapGrid.h"
+#include "ModelRadial.h"
 #include "Radial.h"
 #include "RadialGround.h"
+#include "path/Clutter.h"
 #include "path/Terrain.h"
 #include "path/TerrainWindow.h"
+#include "path/Zones.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,12 +73,19 @@ private:
               std::size_t j);
   void ExactCell(Worker &w, const SiteCells &c, int column, int row,
                  std::size_t cell);
+  // A thread's tools: the fast way's ground over the window, the exact
+  // way's terrain when asked for; the model's rasters its own.
+  std::unique_ptr<Worker> NewWorker(const path::TerrainWindow *window,
+                                    bool exactTerrain) const;
+  // A site's level in a cell, over the loss it was worked out from (with
+  // its gain toward the cell); the best level and its figures are kept.
   void Put(std::size_t cell, std::size_t site, double receivedDbm,
-           double clearanceRatio);
+           const CellLoss &loss);
   // The level the fast run puts in a cell: the site's budget over the
   // loss, with its antenna's gain toward the cell (its azimuth, and the
   // line of sight path::LineOfSight gives over the curved earth, whose
-  // angle is path's elevation) in place of the tx gain.
+  // angle is path's elevation) in place of the tx gain. Every model's
+  // loss takes it, so the gain is the same whatever the model.
   static double Level(const Site &site, const SiteRadials &link, double lossDb,
                       double distanceM, double azimuthDeg, double groundM);
   // Reports the share done: the site's ordinal, where its phase starts
@@ -112,10 +122,14 @@ struct Run::Worker {
   MapGrid::Locator locator;
   RadialGround ground;                    // the fast way's
   std::unique_ptr<path::Terrain> terrain; // the exact way's
-  RadialProfile radial, nearby;
+  ModelRadial radial, nearby;
   std::vector<double> distance, azimuth;
   std::vector<std::pair<double, std::uint32_t>> cells;
   std::vector<double> tail;
+  // The model's settings with this thread's own clutter and zone rasters.
+  path::P1812Settings p1812;
+  std::unique_ptr<path::ClutterMap> clutter;
+  std::unique_ptr<path::ZoneMap> zones;
 };
 
 } // namespace coverage

@@ -1,6 +1,8 @@
 #include "RunMetadata.h"
 
 #include "Sites.h"
+#include "path/Clutter.h"
+#include "path/Zones.h"
 
 #include <algorithm>
 #include <charconv>
@@ -32,6 +34,59 @@ const char *SampleRule(bool exact) {
                  "the radial nearest its centre (a quarter step off at most) "
                  "and its last 4 samples on its own line, heights bilinear "
                  "between the nearest DEM pixels that have a value";
+}
+
+// The model's name: the diffraction's alone keeps its own (the key's
+// value before other models came), the others theirs.
+std::string ModelName(const Request &q) {
+  if (q.model != path::Model::Diffraction)
+    return path::Name(q.model);
+  return q.diffraction.model == propagation::DiffractionModel::Bullington
+             ? "bullington"
+             : "delta-bullington";
+}
+
+// P.1812's and the ITM's settings; none for the diffraction alone, whose
+// maps keep their keys.
+MetadataItems ModelMetadata(const Request &q) {
+  MetadataItems m;
+  if (q.model == path::Model::P1812) {
+    const path::P1812Settings &s = q.p1812;
+    m = {{"time_percent", NumberText(s.timePercent)},
+         {"location_percent", NumberText(s.locationPercent)},
+         {"location_sigma_db",
+          s.locationSigmaDb ? NumberText(*s.locationSigmaDb) : "default"}};
+    if (s.ituMaps) {
+      m.emplace_back("delta_n", "itu-maps");
+      m.emplace_back("n0", "itu-maps");
+    } else {
+      m.emplace_back("delta_n", NumberText(s.deltaN));
+      m.emplace_back("n0", NumberText(q.n0.value_or(path::kP1812DefaultN0)));
+    }
+    m.emplace_back("zone", s.zoneMap ? DemName(s.zoneMap->File())
+                                     : std::string(path::ZoneName(s.zone)));
+    for (const auto &[key, km] :
+         {std::pair{"coast_distance_tx_km", s.coastDistanceTxKm},
+          std::pair{"coast_distance_rx_km", s.coastDistanceRxKm}})
+      m.emplace_back(key, km ? NumberText(*km) : "from the zones");
+    m.emplace_back("clutter", s.clutter ? DemName(s.clutter->File()) + " (" +
+                                              s.clutter->Table().Name() + ")"
+                                        : "none");
+  } else if (q.model == path::Model::Itm) {
+    const propagation::itm::Variability &v = q.itm.variability;
+    m = {{"time_percent", NumberText(v.timePercent)},
+         {"location_percent", NumberText(v.locationPercent)},
+         {"situation_percent", NumberText(v.situationPercent)},
+         {"variability_mode",
+          std::to_string(static_cast<int>(v.mode) +
+                         (v.noLocationVariability ? 10 : 0) +
+                         (v.noSituationVariability ? 20 : 0))},
+         {"climate", std::to_string(static_cast<int>(q.itm.climate))},
+         {"n0", NumberText(q.n0.value_or(path::kItmDefaultN0))},
+         {"permittivity", NumberText(q.itm.permittivity)},
+         {"conductivity_s_m", NumberText(q.itm.conductivityS)}};
+  }
+  return m;
 }
 
 } // namespace
@@ -82,9 +137,7 @@ MetadataItems SiteMetadata(std::size_t i, const Site &site) {
 MetadataItems RunMetadata(const Request &q, const MapGrid &grid) {
   const propagation::DiffractionSettings &d = q.diffraction;
   MetadataItems m = {
-      {"model", d.model == propagation::DiffractionModel::Bullington
-                    ? "bullington"
-                    : "delta-bullington"},
+      {"model", ModelName(q)},
       {"k_factor", NumberText(q.kFactor)},
       {"frequency_mhz",
        Common(q.sites, [](const Site &s) { return s.budget.frequencyMHz; })},
@@ -98,12 +151,14 @@ MetadataItems RunMetadata(const Request &q, const MapGrid &grid) {
       {"polarization", d.polarization == propagation::Polarization::Horizontal
                            ? "horizontal"
                            : "vertical"},
-      {"method", q.exact ? "exact" : "radial"},
+      {"method", q.exact || !AlongRadials(q) ? "exact" : "radial"},
       {"step_m",
        Common(q.sites,
               [&grid](const Site &s) { return grid.StepMetres(s.position); })},
-      {"sample_rule", SampleRule(q.exact)},
+      {"sample_rule", SampleRule(q.exact || !AlongRadials(q))},
   };
+  for (auto &item : ModelMetadata(q))
+    m.push_back(std::move(item));
   for (std::size_t j = 0; j < q.dems.size(); ++j)
     m.emplace_back("dem_" + std::to_string(j + 1), DemName(q.dems[j]));
   for (std::size_t i = 0; i < q.sites.size(); ++i)

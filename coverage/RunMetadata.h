@@ -19,7 +19,15 @@
 // names (tx_power, rx_sensitivity, frequency, environment_loss, tx_gain,
 // rx_gain), and for a site with a directional antenna site_<i>_antenna (the
 // pattern file, named as a DEM is), site_<i>_azimuth_deg and
-// site_<i>_tilt_deg; a partial map also has shard "K/N".
+// site_<i>_tilt_deg; a partial map also has shard "K/N". The model is
+// "delta-bullington" or "bullington" (the diffraction alone), "p1812" or
+// "itm"; P.1812 adds time_percent, location_percent, location_sigma_db
+// ("default": the Recommendation's), delta_n and n0 ("itu-maps" when
+// looked up), zone (a name, or the zone raster), coast_distance_tx_km and
+// coast_distance_rx_km ("from the zones" when not given) and clutter
+// ("none", or the raster and its class table); the ITM adds its
+// percentages, variability_mode (the algorithm's code), climate (its code),
+// n0, permittivity and conductivity_s_m.
 
 #include "Coverage.h"
 #include "MapGrid.h"

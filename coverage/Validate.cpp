@@ -2,9 +2,12 @@
 
 #include "RunMetadata.h"
 #include "base/Error.h"
+#include "path/Model.h"
+#include "propagation/Itm.h"
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coverage {
@@ -31,6 +34,9 @@ void CheckSitesOnTerrain(const Request &q, path::Terrain &terrain) {
 void Validate(const Request &q) {
   if (q.sites.empty())
     throw base::Error("no site");
+  if (q.model == path::Model::ItmArea)
+    throw base::Error("the ITM's area mode takes no terrain, so it makes no "
+                      "map: --model itm takes the terrain to each cell");
   for (const Site &site : q.sites) {
     path::Request p;
     p.from = p.to = site.position;
@@ -39,11 +45,35 @@ void Validate(const Request &q) {
     p.kFactor = q.kFactor;
     p.budget = site.budget;
     p.diffraction = q.diffraction;
+    p.model = q.model;
+    p.p1812 = q.p1812;
+    p.n0 = q.n0;
     try {
       path::Validate(p);
     } catch (const base::Error &e) {
       throw base::Error(SiteMessage(site, e.message()));
     }
+    // P.1812's antennas stand above the ground, up to 3 km: a path outside
+    // that has no figure, which would leave the whole map without one.
+    if (q.model == path::Model::P1812)
+      for (const auto &[which, height] :
+           {std::pair{"transmitter", site.txHeightM},
+            std::pair{"receiver", q.rxHeightM}})
+        if (!(height > 0 && height <= 3000))
+          throw base::Error(SiteMessage(
+              site, std::string(which) + " height " + NumberText(height) +
+                        " m is outside P.1812's 0 to 3000 m (above 0)"));
+    // The ITM's link is the same for every cell of a site: a cell would
+    // only repeat its refusal.
+    if (q.model == path::Model::Itm)
+      try {
+        propagation::itm::CheckLink(
+            path::ItmLinkFor({site.budget.frequencyMHz, site.txHeightM,
+                              q.rxHeightM, 0, q.diffraction.polarization, q.n0},
+                             q.itm));
+      } catch (const propagation::itm::ItmError &e) {
+        throw base::Error(SiteMessage(site, e.what()));
+      }
     const path::Budget &b = site.budget;
     for (const double figure : {b.txPowerDbm, b.rxSensitivityDbm,
                                 b.environmentLossDb, b.txGainDb, b.rxGainDb})

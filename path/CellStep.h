@@ -10,6 +10,11 @@
 
 namespace path {
 
+// Without a DEM the lattice is one of latitude and longitude on WGS84, of
+// this many arc-seconds: the coverage map's cell over a smooth earth, so
+// that path steps as that map does there too.
+constexpr double kSmoothCellArcsec = 3;
+
 struct CellSides {
   double eastWestM = 0, northSouthM = 0;
 };

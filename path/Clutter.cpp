@@ -247,6 +247,10 @@ const ClutterClass &ClutterTable::Find(long code) const {
 ClutterMap::ClutterMap(const std::string &rasterFile, ClutterTable table)
     : raster_(rasterFile, "clutter raster"), table_(std::move(table)) {}
 
+std::unique_ptr<ClutterMap> ClutterMap::Reopened() const {
+  return std::make_unique<ClutterMap>(raster_.File(), table_);
+}
+
 ClutterProfile ClutterMap::Sample(const double *lat, const double *lon,
                                   std::size_t n) {
   codes_.resize(n);

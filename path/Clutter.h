@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ class ClutterMap {
 public:
   // Opens the raster (ClassRaster's errors).
   ClutterMap(const std::string &rasterFile, ClutterTable table);
+  // The same raster and table opened anew, for another thread.
+  std::unique_ptr<ClutterMap> Reopened() const;
+  const std::string &File() const { return raster_.File(); }
+  const ClutterTable &Table() const { return table_; }
 
   // The clutter at n WGS84 points (degrees). Throws base::Error (Request)
   // where the raster does not cover the path (outside it or nodata: never

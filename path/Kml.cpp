@@ -300,6 +300,8 @@ void WriteKml(const std::string &file, const Request &request,
   }
   if (kmz && plain)
     memory.ZipAsKmz(file);
+  if (kmz)
+    base::gdal::DateZipEntries(memory.Name(), file);
   memory.CopyTo(output);
   output.Commit();
 }

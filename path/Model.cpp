@@ -54,6 +54,8 @@ const char *Name(Model model) {
     return "p1812";
   case Model::Itm:
     return "itm";
+  case Model::ItmArea:
+    return "itm-area";
   }
   return "";
 }
@@ -95,7 +97,7 @@ void ValidateModel(Model model, double frequencyMHz,
       if (km && !(*km >= 0 && std::isfinite(*km)))
         throw Error(std::string("the ") + which + " distance to the coast " +
                     Number(*km) + " km is negative");
-  } else if (model == Model::Itm) {
+  } else if (model == Model::Itm || model == Model::ItmArea) {
     CheckFrequency("ITM", frequencyMHz, kItmMinFrequencyMHz,
                    kItmMaxFrequencyMHz);
     // The percentages, climate, N0 and ground: the algorithm's own checks
@@ -160,6 +162,20 @@ propagation::P1812Request P1812RequestFor(const ModelPath &path,
   return q;
 }
 
+propagation::itm::Link ItmLinkFor(const ModelLink &link, const ItmSettings &s) {
+  propagation::itm::Link l;
+  l.txHeightM = link.txHeightM;
+  l.rxHeightM = link.rxHeightM;
+  l.climate = s.climate;
+  l.n0 = link.n0.value_or(kItmDefaultN0);
+  l.frequencyMHz = link.frequencyMHz;
+  l.polarization = link.polarization;
+  l.permittivity = s.permittivity;
+  l.conductivityS = s.conductivityS;
+  l.variability = s.variability;
+  return l;
+}
+
 propagation::itm::PointToPointRequest ItmRequestFor(const ModelPath &path,
                                                     const ModelLink &link,
                                                     const ItmSettings &s) {
@@ -175,15 +191,7 @@ propagation::itm::PointToPointRequest ItmRequestFor(const ModelPath &path,
                   Number(path.distanceM[i] - path.distanceM[i - 1]) +
                   " m from the one before, not " + Number(spacing) + " m");
   propagation::itm::PointToPointRequest q;
-  q.link.txHeightM = link.txHeightM;
-  q.link.rxHeightM = link.rxHeightM;
-  q.link.climate = s.climate;
-  q.link.n0 = link.n0.value_or(kItmDefaultN0);
-  q.link.frequencyMHz = link.frequencyMHz;
-  q.link.polarization = link.polarization;
-  q.link.permittivity = s.permittivity;
-  q.link.conductivityS = s.conductivityS;
-  q.link.variability = s.variability;
+  q.link = ItmLinkFor(link, s);
   q.heightsM = path.groundM.data();
   q.count = n;
   q.spacingM = spacing;
@@ -232,17 +240,13 @@ ModelFigures RunP1812(const ModelPath &path, const ModelLink &link,
   return f;
 }
 
-ModelFigures RunItm(const ModelPath &path, const ModelLink &link,
-                    const ItmSettings &settings) {
-  const propagation::itm::PointToPointRequest q =
-      ItmRequestFor(path, link, settings);
+namespace {
+
+// The figures of either mode's result.
+ModelFigures ItmFigures(const propagation::itm::Result &r,
+                        const ModelLink &link, const ItmSettings &settings) {
   ModelFigures f;
-  try {
-    f.itm = propagation::itm::PointToPoint(q);
-  } catch (const propagation::itm::ItmError &e) {
-    throw Error(std::string("ITM: ") + e.what());
-  }
-  const propagation::itm::Result &r = *f.itm;
+  f.itm = r;
   f.timePercent = settings.variability.timePercent;
   f.locationPercent = settings.variability.locationPercent;
   f.basicLossDb = r.lossDb;
@@ -257,6 +261,34 @@ ModelFigures RunItm(const ModelPath &path, const ModelLink &link,
                    ? Mechanism::Diffraction
                    : Mechanism::Troposcatter;
   return f;
+}
+
+} // namespace
+
+ModelFigures RunItm(const ModelPath &path, const ModelLink &link,
+                    const ItmSettings &settings) {
+  const propagation::itm::PointToPointRequest q =
+      ItmRequestFor(path, link, settings);
+  try {
+    return ItmFigures(propagation::itm::PointToPoint(q), link, settings);
+  } catch (const propagation::itm::ItmError &e) {
+    throw Error(std::string("ITM: ") + e.what());
+  }
+}
+
+ModelFigures RunItmArea(double distanceM, const ModelLink &link,
+                        const ItmSettings &settings) {
+  propagation::itm::AreaRequest q;
+  q.link = ItmLinkFor(link, settings);
+  q.distanceKm = distanceM / 1000;
+  q.deltaHM = settings.terrainIrregularityM;
+  q.txSiting = settings.txSiting;
+  q.rxSiting = settings.rxSiting;
+  try {
+    return ItmFigures(propagation::itm::Area(q), link, settings);
+  } catch (const propagation::itm::ItmError &e) {
+    throw Error(std::string("ITM: ") + e.what());
+  }
 }
 
 } // namespace path

@@ -22,9 +22,11 @@ namespace path {
 class ClutterMap;
 class ZoneMap;
 
-// `itm-area` is no path model: it needs no profile, so the command gives it.
-enum class Model { Diffraction, P1812, Itm };
-// "diffraction", "p1812", "itm": as options and records spell them.
+// ItmArea, the ITM's area mode, takes no profile: the sites' geodesic gives
+// the distance, and ItmSettings the terrain's irregularity and the siting.
+enum class Model { Diffraction, P1812, Itm, ItmArea };
+// "diffraction", "p1812", "itm", "itm-area": as options and records spell
+// them.
 const char *Name(Model model);
 
 // The frequencies each model is defined for, in MHz.
@@ -67,6 +69,11 @@ struct ItmSettings {
       propagation::itm::Climate::ContinentalTemperate;
   double permittivity = 15;     // relative; with 0.005 S/m: average ground
   double conductivityS = 0.005; // S/m
+  // Area mode only: delta h (m; 90 m, the algorithm's average terrain) and
+  // how each end's site was chosen.
+  double terrainIrregularityM = 90;
+  propagation::itm::Siting txSiting = propagation::itm::Siting::Random;
+  propagation::itm::Siting rxSiting = propagation::itm::Siting::Random;
 };
 
 // Each model's N0 when the request gives none (N-units): P.1812's
@@ -135,6 +142,11 @@ struct ModelLink {
 propagation::P1812Request P1812RequestFor(const ModelPath &path,
                                           const ModelLink &link,
                                           const P1812Settings &settings);
+// The ITM's link from the path's: the heights, the frequency, the
+// polarisation and N0 (the ITM's default when unset), with the settings.
+// A coverage map's radial (coverage/ItmRadial.h) takes the same.
+propagation::itm::Link ItmLinkFor(const ModelLink &link,
+                                  const ItmSettings &settings);
 // The ITM request for the path, whose samples must be equally spaced
 // (base::Error otherwise). The heights are read from path.groundM.
 propagation::itm::PointToPointRequest
@@ -146,5 +158,8 @@ ModelFigures RunP1812(const ModelPath &path, const ModelLink &link,
                       const P1812Settings &settings);
 ModelFigures RunItm(const ModelPath &path, const ModelLink &link,
                     const ItmSettings &settings);
+// The ITM's area mode over a path of this length.
+ModelFigures RunItmArea(double distanceM, const ModelLink &link,
+                        const ItmSettings &settings);
 
 } // namespace path

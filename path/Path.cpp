@@ -19,9 +19,6 @@ using base::Error;
 
 namespace {
 
-// The free-space constant --at uses: d in km, f in MHz.
-constexpr double kDefaultStepM = 30;
-
 std::string Number(double value) {
   char text[32];
   const int n = std::snprintf(text, sizeof text, "%.10g", value);
@@ -105,6 +102,12 @@ void Validate(const Request &q) {
   const double sea = q.diffraction.seaFraction;
   if (!(sea >= 0 && sea <= 1))
     throw Error("sea fraction " + Number(sea) + " is outside 0..1");
+  // A pattern's gain depends on the elevation, which the area mode, with
+  // no terrain and no ground heights, cannot give: any angle assumed would
+  // be wrong by degrees near a tilted antenna.
+  if (q.model == Model::ItmArea && (q.txAntenna || q.rxAntenna))
+    throw Error("a directional antenna needs the terrain to point it: the "
+                "ITM's area mode has none");
 }
 
 namespace {
@@ -157,8 +160,8 @@ void CheckSampleCount(double step, double total, std::size_t least) {
 }
 
 // The request's step, else the default rule of CellStep.h: the first DEM's
-// pixel at the transmitter, which is the coverage map's step for the cell
-// at the path's end.
+// pixel at the transmitter (the smooth earth's lattice without a DEM),
+// which is the coverage map's step for the cell at the path's end.
 double SampleStep(const Request &q, const GeographicLib::GeodesicLine &line,
                   const Terrain &terrain) {
   const double total = line.Distance();
@@ -170,8 +173,12 @@ double SampleStep(const Request &q, const GeographicLib::GeodesicLine &line,
       CheckSampleCount(q.stepM, total, q.minSamples);
     return q.stepM;
   }
-  double step = kDefaultStepM;
-  if (!terrain.Smooth()) {
+  double step;
+  if (terrain.Smooth()) {
+    step = CellStepMetres(CellSidesMetres(true, 1, kSmoothCellArcsec / 3600,
+                                          kSmoothCellArcsec / 3600, q.from.lat,
+                                          q.from.lon));
+  } else {
     const Terrain::Georeference g = terrain.FirstGeoreference();
     const std::array<double, 6> &gt = g.geoTransform;
     step = CellStepMetres(
@@ -382,23 +389,19 @@ void CheckFinite(const Result &r) {
                   Error::Cause::Result);
 }
 
-// The loss of P.1812 or the ITM over the samples in place of free space plus
-// diffraction, and the budget's figures from it.
-void RateModel(const Request &q, const Budget &b, const GroundSamples &g,
-               double centreLat, double centreLon, Result &r) {
-  r.model = q.model;
-  if (q.model == Model::Diffraction)
-    return;
-  const ModelPath path{g.distance, g.lat,     g.lon,
-                       g.ground,   centreLat, centreLon};
-  const ModelLink link{b.frequencyMHz,
-                       q.txHeightM,
-                       q.rxHeightM,
-                       b.txPowerDbm + b.txGainDb,
-                       q.diffraction.polarization,
-                       q.n0};
-  r.figures = q.model == Model::P1812 ? RunP1812(path, link, q.p1812)
-                                      : RunItm(path, link, q.itm);
+// The link a model takes: the budget's figures once pointed (Point), so
+// that its EIRP has the transmitter's gain toward the receiver.
+ModelLink LinkOf(const Request &q, const Budget &b) {
+  return {b.frequencyMHz,
+          q.txHeightM,
+          q.rxHeightM,
+          b.txPowerDbm + b.txGainDb,
+          q.diffraction.polarization,
+          q.n0};
+}
+
+// The budget's figures from the model's loss (r.figures).
+void RateFigures(const Request &q, const Budget &b, Result &r) {
   r.pathLossDb = r.figures.basicLossDb;
   r.receivedDbm = ReceivedDbm(b, r.pathLossDb);
   r.marginDb = r.receivedDbm - b.rxSensitivityDbm;
@@ -412,6 +415,39 @@ void RateModel(const Request &q, const Budget &b, const GroundSamples &g,
       throw Error(std::string(name) + " is not a finite number (" +
                       Number(value) + ")",
                   Error::Cause::Result);
+}
+
+// The loss of P.1812 or the ITM over the samples in place of free space plus
+// diffraction, and the budget's figures from it.
+void RateModel(const Request &q, const Budget &b, const GroundSamples &g,
+               double centreLat, double centreLon, Result &r) {
+  r.model = q.model;
+  if (q.model == Model::Diffraction)
+    return;
+  const ModelPath path{g.distance, g.lat,     g.lon,
+                       g.ground,   centreLat, centreLon};
+  r.figures = q.model == Model::P1812 ? RunP1812(path, LinkOf(q, b), q.p1812)
+                                      : RunItm(path, LinkOf(q, b), q.itm);
+  RateFigures(q, b, r);
+}
+
+// The ITM's area mode: no samples, so every figure of the terrain is
+// missing (NaN), and the loss is the mode's over the geodesic's length.
+void RateArea(const Request &q, Result &r) {
+  r.model = q.model;
+  r.txGroundM = r.rxGroundM = r.txElevationDeg = r.rxElevationDeg = NAN;
+  r.stepM = r.worstDistanceM = r.worstClearanceM = r.worstClearanceRatio = NAN;
+  r.leastClearanceM = r.leastClearanceDistanceM = NAN;
+  r.raiseBothM = r.raiseTxM = r.raiseRxM = NAN;
+  r.diffractionDb = r.diffraction.bullingtonDb =
+      r.diffraction.smoothBullingtonDb = r.diffraction.sphericalDb = NAN;
+  r.freeSpaceLossDb =
+      planning::FreeSpacePathLossDb(r.distanceM, q.budget.frequencyMHz);
+  // Validate refuses an antenna here, so Point gives the budget's own
+  // figures and the EIRP from them.
+  const Budget b = Point(q, r);
+  r.figures = RunItmArea(r.distanceM, LinkOf(q, b), q.itm);
+  RateFigures(q, b, r);
 }
 
 // Clearance, diffraction and budget over the samples, the wavelength from
@@ -442,22 +478,34 @@ GroundSamples GivenSamples(const GivenProfile &p) {
   const std::size_t n = p.distanceM.size();
   if (n < 3 || p.groundM.size() != n)
     throw Error("a profile needs at least 3 samples, each with a height");
-  if (!(p.lat.empty() && p.lon.empty()) &&
-      (p.lat.size() != n || p.lon.size() != n))
+  const bool placed = !(p.lat.empty() && p.lon.empty());
+  if (placed && (p.lat.size() != n || p.lon.size() != n))
     throw Error("a profile's coordinates must be one per sample, or none");
-  if (p.distanceM[0] != 0)
-    throw Error("a profile starts at 0 m");
+  GivenProfile before;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!std::isfinite(p.groundM[i]))
-      throw Error("a profile's height is not a number at sample " +
-                  std::to_string(i + 1));
-    if (i > 0 && !(p.distanceM[i] > p.distanceM[i - 1]))
-      throw Error("a profile's distances do not increase at sample " +
-                  std::to_string(i + 1));
+    const std::string at = " at sample " + std::to_string(i + 1);
+    switch (CheckGivenSample(before, p.distanceM[i], p.groundM[i],
+                             placed ? p.lat[i] : NAN,
+                             placed ? p.lon[i] : NAN)) {
+    case SampleFault::None:
+      break;
+    case SampleFault::FirstNotAtZero:
+      throw Error("a profile starts at 0 m");
+    case SampleFault::NotIncreasing:
+      throw Error("a profile's distances do not increase" + at);
+    case SampleFault::BeyondLongestPath:
+      throw Error("the path is " +
+                  Number(std::round(p.distanceM.back() / 1000)) +
+                  " km long; at most 1000 km");
+    case SampleFault::HeightNotFinite:
+      throw Error("a profile's height is not a number" + at);
+    case SampleFault::LatitudeOutside:
+      throw Error("a profile's latitude is outside -90..90" + at);
+    case SampleFault::LongitudeOutside:
+      throw Error("a profile's longitude is outside -180..180" + at);
+    }
+    before.distanceM.push_back(p.distanceM[i]);
   }
-  if (!(p.distanceM[n - 1] <= kMaxPathM))
-    throw Error("the path is " + Number(std::round(p.distanceM[n - 1] / 1000)) +
-                " km long; at most 1000 km");
   GroundSamples g;
   g.distance = p.distanceM;
   g.ground = p.groundM;
@@ -467,6 +515,23 @@ GroundSamples GivenSamples(const GivenProfile &p) {
 }
 
 } // namespace
+
+SampleFault CheckGivenSample(const GivenProfile &before, double distanceM,
+                             double groundM, double lat, double lon) {
+  if (before.distanceM.empty() ? distanceM != 0
+                               : !(distanceM > before.distanceM.back()))
+    return before.distanceM.empty() ? SampleFault::FirstNotAtZero
+                                    : SampleFault::NotIncreasing;
+  if (!(distanceM <= kMaxPathM))
+    return SampleFault::BeyondLongestPath;
+  if (!std::isfinite(groundM))
+    return SampleFault::HeightNotFinite;
+  if (!std::isnan(lat) && !(lat >= -90 && lat <= 90))
+    return SampleFault::LatitudeOutside;
+  if (!std::isnan(lon) && !(lon >= -180 && lon <= 180))
+    return SampleFault::LongitudeOutside;
+  return SampleFault::None;
+}
 
 Sample SampleAt(double d1, double total, double lat, double lon, double groundM,
                 const SightLine &sight, double effectiveRadiusM) {
@@ -511,6 +576,10 @@ Result ComputePath(const Request &q, Terrain &terrain) {
   line.Position(r.distanceM, endLat, endLon, endAzimuth);
   r.backAzimuthDeg = Degrees360(endAzimuth + 180);
 
+  if (q.model == Model::ItmArea) {
+    RateArea(q, r);
+    return r;
+  }
   double centreLat, centreLon;
   line.Position(r.distanceM / 2, centreLat, centreLon);
   RatePath(q, SampleGround(q, line, SampleStep(q, line, terrain), terrain),

@@ -43,7 +43,7 @@ struct Request {
   double rxHeightM = 10;
   double kFactor = 4.0 / 3; // kMinKFactor to kMaxKFactor
   double clearance = 0.6;   // fraction of the first Fresnel zone kept clear
-  double stepM = 0;         // 0: path/CellStep.h's rule, 30 m without a DEM
+  double stepM = 0;         // 0: path/CellStep.h's rule
   // The fewest samples, ends included, a given step must leave along the
   // path (kMinSamples where a person gives the step); 0: no rule.
   std::size_t minSamples = 0;
@@ -249,7 +249,8 @@ SightVector LineOfSight(double fromTopM, double toTopM, double distanceM,
 constexpr std::size_t kMinSamples = 10;
 
 // Checks the request alone (coordinates, heights, k, clearance, figures,
-// each within its range); throws base::Error with the reason.
+// each within its range, and no antenna under Model::ItmArea, which has no
+// elevation to point it); throws base::Error with the reason.
 void Validate(const Request &request);
 
 // The level the budget's figures give at the receiver over a path that
@@ -257,11 +258,12 @@ void Validate(const Request &request);
 double ReceivedDbm(const Budget &budget, double pathLossDb);
 
 // The path's profile, clearance, diffraction and budget over the terrain;
-// every figure of the result is finite. Throws base::Error for a bad
-// request, a path over 1,000 km, a step below 1 m or one that leaves fewer
-// than Request::minSamples (naming the largest that leaves that many), a sample
-// no raster has a height for (naming its distance and coordinates), and figures
-// too large for a double (Cause::Result).
+// every figure of the result is finite, but under Model::ItmArea, which
+// reads no terrain and leaves the terrain's figures NaN. Throws base::Error for
+// a bad request, a path over 1,000 km, a step below 1 m or one that leaves
+// fewer than Request::minSamples (naming the largest that leaves that many), a
+// sample no raster has a height for (naming its distance and coordinates), and
+// figures too large for a double (Cause::Result).
 Result ComputePath(const Request &request, Terrain &terrain);
 
 // A profile given in place of the DEM and the geodesic: distances from the
@@ -271,6 +273,23 @@ struct GivenProfile {
   std::vector<double> distanceM, groundM;
   std::vector<double> lat, lon; // empty, or one per sample
 };
+
+// What keeps a sample from following a given profile's samples so far:
+// the first at 0 m, each farther than the one before and no farther than
+// kMaxPathM, a finite height, coordinates (NaN when none) on the globe.
+// A reader says it in its own terms (a file names its line).
+enum class SampleFault {
+  None,
+  FirstNotAtZero,
+  NotIncreasing,
+  BeyondLongestPath,
+  HeightNotFinite,
+  LatitudeOutside,
+  LongitudeOutside
+};
+SampleFault CheckGivenSample(const GivenProfile &before, double distanceM,
+                             double groundM, double lat = NAN,
+                             double lon = NAN);
 
 // The same along a given profile of at least 3 samples. The request's
 // sites give the azimuths when sitesKnown; without them the azimuths are

@@ -10,12 +10,14 @@ namespace path {
 
 Terrain::Terrain() = default;
 
-std::vector<std::string> Terrain::VoidsAssumed() const {
-  std::vector<std::string> files;
+std::vector<std::string> Terrain::VoidNotes() const {
+  std::vector<std::string> notes;
   for (const auto &raster : rasters_)
     if (raster->VoidAssumed())
-      files.push_back(raster->File());
-  return files;
+      notes.push_back(raster->File() +
+                      ": an Int16 DEM without a nodata value: -32768 taken as "
+                      "a void (no height)");
+  return notes;
 }
 
 Terrain::Terrain(const std::vector<std::string> &files,

@@ -28,9 +28,9 @@ public:
 
   bool Smooth() const { return rasters_.empty(); }
 
-  // The files of Int16 rasters that declare no nodata, whose -32768 (the
-  // SRTM void) is taken as nodata all the same; a front end says so.
-  std::vector<std::string> VoidsAssumed() const;
+  // A note for each Int16 raster that declares no nodata, whose -32768 (the
+  // SRTM void) is taken as nodata all the same; a front end prints them.
+  std::vector<std::string> VoidNotes() const;
 
   // The first raster's CRS and pixel grid; only with rasters.
   struct Georeference {

@@ -71,6 +71,10 @@ const char *ZoneName(RadioZone zone) {
 ZoneMap::ZoneMap(const std::string &rasterFile)
     : raster_(rasterFile, "zone raster") {}
 
+std::unique_ptr<ZoneMap> ZoneMap::Reopened() const {
+  return std::make_unique<ZoneMap>(raster_.File());
+}
+
 std::vector<RadioZone> ZoneMap::Sample(const double *lat, const double *lon,
                                        std::size_t n) {
   codes_.resize(n);

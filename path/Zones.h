@@ -10,6 +10,7 @@
 #include "path/ClassRaster.h"
 #include "propagation/P1812Path.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,6 +37,9 @@ class ZoneMap {
 public:
   // Opens the raster (ClassRaster's errors).
   explicit ZoneMap(const std::string &rasterFile);
+  // The same raster opened anew, for another thread.
+  std::unique_ptr<ZoneMap> Reopened() const;
+  const std::string &File() const { return raster_.File(); }
 
   // The zone at n WGS84 points (degrees). Throws base::Error (Request)
   // where the raster does not cover the path (outside it or nodata: never

@@ -13,8 +13,8 @@ namespace {
 
 bool Percent(double p) { return p > 0 && p < 100; }
 
-// The checks common to both modes, in the order NTIA's reference makes
-// them; returns the warnings the inputs alone raise.
+} // namespace
+
 unsigned CheckLink(const Link &link) {
   unsigned warnings = 0;
   const double h[2] = {link.txHeightM, link.rxHeightM};
@@ -66,6 +66,8 @@ unsigned CheckLink(const Link &link) {
   return warnings;
 }
 
+namespace {
+
 // The path's constants from the frequency, refractivity and ground ([Alg]
 // section 3, general preparation "qlrps"): the wave number, the effective
 // earth curvature from N_s, and the ground's surface transfer impedance
@@ -99,27 +101,27 @@ void SmoothHorizon(Geometry &g, int j) {
 
 // N_s from the mean height of the profile's middle 80 % ([Alg] section 3):
 // N_s = N_0 exp(-z_sys / 9460), N_0 itself when that mean is 0.
-double SurfaceRefractivity(const double *z, std::size_t np, double n0) {
+double SurfaceRefractivity(const Profile &profile, double n0) {
+  const std::size_t np = profile.Count() - 1;
   const auto tenth =
       static_cast<std::size_t>(3 + 0.1 * static_cast<double>(np)) - 3;
-  double zsys = 0;
-  for (std::size_t i = tenth; i <= np - tenth; ++i)
-    zsys += z[i];
-  zsys /= static_cast<double>(np - 2 * tenth + 1);
+  const double zsys =
+      profile.Sum(tenth, np - tenth) / static_cast<double>(np - 2 * tenth + 1);
   return zsys != 0 ? n0 * std::exp(-zsys / 9460) : n0;
 }
 
 // The effective heights, and the horizons where the profile's do not fit
 // the path ([Alg] section 3, point-to-point preparation); xl bounds the
 // stretch of the profile that delta h was taken over.
-void EffectiveHeights(const double *z, std::size_t np, double xi,
-                      const double xl[2], Geometry &g) {
+void EffectiveHeights(const Profile &profile, const double xl[2], Geometry &g) {
+  const double *z = profile.Heights();
+  const std::size_t np = profile.Count() - 1;
   if (g.dl[0] + g.dl[1] > 1.5 * g.distM) {
     // Horizons that add up to well over the path: a line-of-sight path.
     // Effective heights over the fit of the whole stretch, and horizons
     // and angles estimated as over smooth terrain of this delta h,
     // scaled up when they do not reach across the path.
-    const FitEnds fit = LeastSquaresFit(z, np, xi, xl[0], xl[1]);
+    const FitEnds fit = profile.Fit(xl[0], xl[1]);
     g.he[0] = g.hg[0] + Dim(z[0], fit.atStart);
     g.he[1] = g.hg[1] + Dim(z[np], fit.atEnd);
     for (int j = 0; j < 2; ++j)
@@ -135,9 +137,8 @@ void EffectiveHeights(const double *z, std::size_t np, double xi,
   } else {
     // A transhorizon path: each effective height over the fit of the
     // foreground, from the end to 9/10 of its horizon.
-    const FitEnds tx = LeastSquaresFit(z, np, xi, xl[0], 0.9 * g.dl[0]);
-    const FitEnds rx =
-        LeastSquaresFit(z, np, xi, g.distM - 0.9 * g.dl[1], xl[1]);
+    const FitEnds tx = profile.Fit(xl[0], 0.9 * g.dl[0]);
+    const FitEnds rx = profile.Fit(g.distM - 0.9 * g.dl[1], xl[1]);
     g.he[0] = g.hg[0] + Dim(z[0], tx.atStart);
     g.he[1] = g.hg[1] + Dim(z[np], rx.atEnd);
   }
@@ -250,24 +251,28 @@ std::vector<std::string> WarningTexts(unsigned warnings) {
 }
 
 Result PointToPoint(const PointToPointRequest &request) {
-  unsigned warnings = CheckLink(request.link);
-  if (request.heightsM == nullptr || request.count < 3)
+  const Profile profile(request.heightsM, request.count, request.spacingM);
+  return PointToPoint(request.link, profile);
+}
+
+Result PointToPoint(const Link &link, const Profile &profile) {
+  unsigned warnings = CheckLink(link);
+  if (profile.Heights() == nullptr || profile.Count() < 3)
     throw ItmError(ErrorCode::ProfileTooShort,
                    "terrain profile needs at least 3 samples");
-  if (!(request.spacingM > 0) || !std::isfinite(request.spacingM))
+  const double xi = profile.Spacing();
+  if (!(xi > 0) || !std::isfinite(xi))
     throw ItmError(ErrorCode::ProfileSpacing,
                    "terrain profile spacing must be above 0 m");
-  const double *z = request.heightsM;
-  const std::size_t np = request.count - 1;
-  const double xi = request.spacingM;
+  const std::size_t np = profile.Count() - 1;
 
-  const double ns = SurfaceRefractivity(z, np, request.link.n0);
+  const double ns = SurfaceRefractivity(profile, link.n0);
 
   Geometry g;
   g.pointToPoint = true;
-  Prepare(request.link, ns, g);
+  Prepare(link, ns, g);
   g.distM = static_cast<double>(np) * xi;
-  const Horizons hz = FindHorizons(z, np, xi, g.hg, g.gme);
+  const Horizons hz = profile.EndHorizons(g.hg, g.gme);
   for (int j = 0; j < 2; ++j) {
     g.dl[j] = hz.distanceM[j];
     g.the[j] = hz.angleRad[j];
@@ -278,10 +283,10 @@ Result PointToPoint(const PointToPointRequest &request) {
   for (int j = 0; j < 2; ++j)
     xl[j] = std::min(15 * g.hg[j], 0.1 * g.dl[j]);
   xl[1] = g.distM - xl[1];
-  g.dh = TerrainIrregularity(z, np, xi, xl[0], xl[1]);
+  g.dh = TerrainIrregularity(profile.Heights(), np, xi, xl[0], xl[1]);
 
-  EffectiveHeights(z, np, xi, xl, g);
-  return Finish(request.link, g, warnings);
+  EffectiveHeights(profile, xl, g);
+  return Finish(link, g, warnings);
 }
 
 Result Area(const AreaRequest &request) {

@@ -200,7 +200,18 @@ private:
 // polarization, permittivity >= 1, conductivity > 0, situation, time,
 // location (0 < p < 100); then the mode's own; a profile needs at least 3
 // samples and a positive spacing.
+// The checks of a link common to both modes, in the order NTIA's reference
+// makes them: throws ItmError; returns the warnings the inputs alone raise.
+unsigned CheckLink(const Link &link);
+
 Result PointToPoint(const PointToPointRequest &request);
 Result Area(const AreaRequest &request);
+
+// The point-to-point mode over a profile whose costly terms (the horizons,
+// the sums of its fits and of its mean) come from elsewhere: a coverage
+// map's running forms along a radial. PointToPoint(request) is this over a
+// scan of the request's heights; the checks and errors are the same.
+class Profile; // ItmTerrain.h
+Result PointToPoint(const Link &link, const Profile &profile);
 
 } // namespace propagation::itm

@@ -37,6 +37,19 @@ struct FitEnds {
 FitEnds LeastSquaresFit(const double *z, std::size_t np, double xi, double x1,
                         double x2);
 
+// The fit in its two steps, so that its sums may come from running sums:
+// the samples first..last it takes (the bounds as above), and the line from
+// the trapezoid's sums over them (the end samples at half weight): of z,
+// and of z (i - m) with m the span's midpoint (first + last) / 2.
+struct FitSpan {
+  std::size_t first, last;
+};
+FitSpan FitSamples(std::size_t np, double xi, double x1, double x2);
+struct FitSums {
+  double sum, moment;
+};
+FitEnds FitFromSums(FitSpan span, std::size_t np, FitSums sums);
+
 // The terrain irregularity delta h between distances x1 and x2 ([Alg]
 // section 3, "dlthx"): the profile resampled at n = 10 k - 5 equal steps
 // (4 <= k <= 25 from the span's length in samples), less its least-squares
@@ -45,6 +58,40 @@ FitEnds LeastSquaresFit(const double *z, std::size_t np, double xi, double x1,
 // infinite path. 0 when the span is under two samples.
 double TerrainIrregularity(const double *z, std::size_t np, double xi,
                            double x1, double x2);
+
+// A profile of count heights z at equal steps xi (m), as the
+// point-to-point mode reads it (Itm.h PointToPoint). The terms whose cost
+// grows with the profile are virtual: these scan the samples; a coverage
+// map's radial (coverage/ItmRadial.h) overrides them with running forms,
+// so that both run the one model. delta h reads at most 245 resampled
+// points wherever it is called, so it stays a function of the heights.
+class Profile {
+public:
+  Profile(const double *z, std::size_t count, double xi)
+      : z_(z), count_(count), xi_(xi) {}
+  virtual ~Profile() = default;
+  Profile(const Profile &) = delete;
+  Profile &operator=(const Profile &) = delete;
+
+  const double *Heights() const { return z_; }
+  std::size_t Count() const { return count_; }
+  double Spacing() const { return xi_; }
+
+  // FindHorizons over the profile.
+  virtual Horizons EndHorizons(const double hg[2], double gme) const;
+  // z[first] + ... + z[last], summed from first up.
+  virtual double Sum(std::size_t first, std::size_t last) const;
+  // The fit's sums over a span (FitSums).
+  virtual FitSums SumsOver(FitSpan span) const;
+
+  // LeastSquaresFit over the profile, its sums from SumsOver.
+  FitEnds Fit(double x1, double x2) const;
+
+private:
+  const double *z_;
+  std::size_t count_;
+  double xi_;
+};
 
 // Positive difference, the algorithm's DIM: x - y if x > y, else 0.
 inline double Dim(double x, double y) { return x > y ? x - y : 0; }

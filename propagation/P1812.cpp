@@ -59,9 +59,10 @@ void Check(const P1812Request &r) {
                             "sample " +
                             std::to_string(i + 1));
   const double d = r.distanceKm.back() - r.distanceKm.front();
-  if (d < 0.25)
+  if (d < kP1812MinDistanceKm)
     throw P1812RangeError("a path of " + Text(d) +
-                          " km is shorter than P.1812's 0.25 km");
+                          " km is shorter than P.1812's " +
+                          Text(kP1812MinDistanceKm) + " km");
 }
 
 // Section 3.6, eq 5: the time percentage for which refractive gradients
@@ -165,20 +166,25 @@ void LineOfSight(double f, double p, P1812Result &out) {
 
 // Eq 12-43: delta-Bullington over the clutter profile g, its smooth-earth
 // surface from the terrain h, at the median radius and at the radius of
-// beta0 %, then at p % by the normal quantiles.
+// beta0 %.
 void Diffraction(const P1812Request &r, const std::vector<double> &g,
                  double k50, double kBeta, double wavelength,
-                 P1812Result &out) {
+                 DiffractionParts &d50, DiffractionParts &dbeta,
+                 const P1812Result &out) {
   const std::size_t n = g.size();
-  const double f = r.frequencyGHz, p = r.timePercent;
   DiffractionSettings settings;
   settings.seaFraction = out.zones.seaFraction;
   settings.polarization = r.polarization;
   const double *dk = r.distanceKm.data(), *h = r.heightM.data();
-  const DiffractionParts d50 = DiffractionLoss(
-      dk, g.data(), h, n, out.htsM, out.hrsM, f, wavelength, k50, settings);
-  const DiffractionParts dbeta = DiffractionLoss(
-      dk, g.data(), h, n, out.htsM, out.hrsM, f, wavelength, kBeta, settings);
+  d50 = DiffractionLoss(dk, g.data(), h, n, out.htsM, out.hrsM, r.frequencyGHz,
+                        wavelength, k50, settings);
+  dbeta = DiffractionLoss(dk, g.data(), h, n, out.htsM, out.hrsM,
+                          r.frequencyGHz, wavelength, kBeta, settings);
+}
+
+// Eq 37, 40-43: the diffraction at p % by the normal quantiles.
+void DiffractionAtP(double p, const DiffractionParts &d50, double ldBetaDb,
+                    P1812Result &out) {
   out.hstdM = d50.hstdM;
   out.hsrdM = d50.hsrdM;
   out.htcM = out.htsM - d50.hstdM; // eq 37a
@@ -187,7 +193,7 @@ void Diffraction(const P1812Request &r, const std::vector<double> &g,
   out.lbullsDb = d50.smoothBullingtonDb;
   out.ldsphDb = d50.sphericalDb;
   out.ld50Db = d50.totalDb;
-  out.ldbDb = dbeta.totalDb;
+  out.ldbDb = ldBetaDb;
   const double b0 = out.beta0Percent;
   out.fi = p < b0 ? 1
                   : InverseComplementaryNormal(p / 100) /
@@ -227,14 +233,49 @@ void Combine(double p, P1812Result &out) {
 
 } // namespace
 
+void P1812Climate(const P1812Request &r, P1812Result &out) {
+  out.beta0Percent =
+      Beta0(r.centreLatitudeDeg, out.zones.landKm, out.zones.inlandKm);
+  out.aeKm = base::kEarthRadiusKm * P1812MedianK(r.deltaN); // eq 7a
+  out.abetaKm = base::kEarthRadiusKm * kP1812BetaK;         // eq 7b
+}
+
+void P1812FromGeometry(const P1812Request &r, const DiffractionParts &d50,
+                       double ldBetaDb, P1812Result &out) {
+  const double f = r.frequencyGHz, p = r.timePercent;
+  LineOfSight(f, p, out);
+  DiffractionAtP(p, d50, ldBetaDb, out);
+  out.lbsDb =
+      TroposcatterDb(f, out.distanceKm, out.horizons.thetaMrad, r.n0, p);
+  out.lbaDb = DuctingDb(
+      {f, out.distanceKm, p, out.aeKm, out.beta0Percent, out.zones.seaFraction,
+       out.surface.roughnessM, out.surface.hteM, out.surface.hreM, out.htsM,
+       out.hrsM, out.zones.inlandKm,
+       r.coastDistanceTxKm.value_or(out.zones.coastTxKm),
+       r.coastDistanceRxKm.value_or(out.zones.coastRxKm), out.horizons});
+  Combine(p, out);
+
+  // Section 4.7: the location term, and eq 69-70.
+  out.sigmaLDb = P1812LocationSigmaDb(r);
+  out.llocDb =
+      -InverseComplementaryNormal(r.locationPercent / 100) * out.sigmaLDb;
+  out.lbDb = std::max(out.lb0pDb, out.lbcDb + out.llocDb);
+  out.epDbuvm = 199.36 + 20 * std::log10(f) - out.lbDb;
+}
+
+double P1812LocationSigmaDb(const P1812Request &r) {
+  return r.locationSigmaDb ? *r.locationSigmaDb
+                           : (0.024 * r.frequencyGHz + 0.52) *
+                                 std::pow(r.locationAreaM, 0.28);
+}
+
 P1812Result P1812Loss(const P1812Request &r) {
   Check(r);
   P1812Result out;
   const std::size_t n = r.distanceKm.size();
   const double *dk = r.distanceKm.data();
   const double *h = r.heightM.data();
-  const double f = r.frequencyGHz, p = r.timePercent;
-  const double wavelength = r.speedOfLight / (f * 1e9);
+  const double wavelength = r.speedOfLight / (r.frequencyGHz * 1e9);
   out.distanceKm = dk[n - 1] - dk[0];
 
   // Eq 1: the profile the diffraction sees is the terrain plus the
@@ -247,36 +288,15 @@ P1812Result P1812Loss(const P1812Request &r) {
   out.hrsM = h[n - 1] + r.rxHeightM;
 
   out.zones = MeasureZones(dk, r.zone.data(), n);
-  out.beta0Percent =
-      Beta0(r.centreLatitudeDeg, out.zones.landKm, out.zones.inlandKm);
-  const double k50 = 157 / (157 - r.deltaN); // eq 7
-  constexpr double kBeta = 3;
-  out.aeKm = base::kEarthRadiusKm * k50;      // eq 7a
-  out.abetaKm = base::kEarthRadiusKm * kBeta; // eq 7b
+  P1812Climate(r, out);
   out.horizons =
       FindHorizons(dk, h, n, out.htsM, out.hrsM, out.aeKm, wavelength);
   out.surface = FitSmoothSurface(dk, h, n, out.htsM, out.hrsM, out.horizons);
 
-  LineOfSight(f, p, out);
-  Diffraction(r, g, k50, kBeta, wavelength, out);
-  out.lbsDb =
-      TroposcatterDb(f, out.distanceKm, out.horizons.thetaMrad, r.n0, p);
-  out.lbaDb = DuctingDb(
-      {f, out.distanceKm, p, out.aeKm, out.beta0Percent, out.zones.seaFraction,
-       out.surface.roughnessM, out.surface.hteM, out.surface.hreM, out.htsM,
-       out.hrsM, out.zones.inlandKm,
-       r.coastDistanceTxKm.value_or(out.zones.coastTxKm),
-       r.coastDistanceRxKm.value_or(out.zones.coastRxKm), out.horizons});
-  Combine(p, out);
-
-  // Section 4.7: the location term, and eq 69-70.
-  out.sigmaLDb = r.locationSigmaDb
-                     ? *r.locationSigmaDb
-                     : (0.024 * f + 0.52) * std::pow(r.locationAreaM, 0.28);
-  out.llocDb =
-      -InverseComplementaryNormal(r.locationPercent / 100) * out.sigmaLDb;
-  out.lbDb = std::max(out.lb0pDb, out.lbcDb + out.llocDb);
-  out.epDbuvm = 199.36 + 20 * std::log10(f) - out.lbDb;
+  DiffractionParts d50, dbeta;
+  Diffraction(r, g, P1812MedianK(r.deltaN), kP1812BetaK, wavelength, d50, dbeta,
+              out);
+  P1812FromGeometry(r, d50, dbeta.totalDb, out);
   return out;
 }
 

@@ -40,6 +40,9 @@ public:
   using std::invalid_argument::invalid_argument;
 };
 
+// The shortest path the method takes, in km.
+constexpr double kP1812MinDistanceKm = 0.25;
+
 struct P1812Request {
   // The profile from transmitter to receiver, one entry per sample, all of
   // the same length (at least 3): distance (km), terrain height above sea
@@ -109,5 +112,25 @@ struct P1812Result {
 // 0-3000 m (exclusive of 0), a profile of fewer than 3 samples, of columns
 // of unequal length, not increasing in distance, or shorter than 0.25 km.
 P1812Result P1812Loss(const P1812Request &request);
+
+// P1812Loss in steps, for a caller that analyses its paths its own way (a
+// map's radials, incrementally) and runs the rest through the same
+// formulas. The request's profile columns are not read; its settings are
+// not checked (P1812Loss's checks).
+//
+// Eq 7: the effective earth radius factors, at the median and at beta0 %.
+inline double P1812MedianK(double deltaN) { return 157 / (157 - deltaN); }
+constexpr double kP1812BetaK = 3;
+// Eq 5, 7a, 7b: beta0 and the two radii, from out.zones and the request's
+// latitude and Delta-N.
+void P1812Climate(const P1812Request &request, P1812Result &out);
+// Eq 8-11, 37, 40-63, 69-70 and section 4.7: every figure that follows from
+// out's distanceKm, htsM, hrsM, zones, horizons, surface, beta0Percent and
+// aeKm, and the delta-Bullington loss at the median radius (d50, its parts
+// as far as known) and at beta0 %'s (ldBetaDb).
+void P1812FromGeometry(const P1812Request &request, const DiffractionParts &d50,
+                       double ldBetaDb, P1812Result &out);
+// Section 4.7's sigmaL: the request's, or its own from f and wa.
+double P1812LocationSigmaDb(const P1812Request &request);
 
 } // namespace propagation

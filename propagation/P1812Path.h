@@ -60,6 +60,32 @@ SmoothSurface FitSmoothSurface(const double *dKm, const double *hM,
                                std::size_t n, double htsM, double hrsM,
                                const Horizons &horizons);
 
+// The two in steps, for a caller that finds the horizon samples and sums
+// the profile its own way (a map's radials, incrementally).
+//
+// What FindHorizons maximises at a sample dKm from the transmitter (eq 76)
+// and drKm from the receiver (eq 79), and its v for a path in sight
+// (eq 78, d the path's length).
+double TxHorizonSlope(double dKm, double hM, double htsM, double aeKm);
+double RxHorizonSlope(double drKm, double hM, double hrsM, double aeKm);
+double HorizonNu(double dKm, double hM, double d, double htsM, double hrsM,
+                 double aeKm, double wavelengthM);
+// The horizons of a path dKm long with the samples of the largest of each
+// already found (interior samples; txAt 0 when there are none). Only the
+// samples at those indices and dKm[0] are read.
+Horizons HorizonsAt(const double *dKm, const double *hM, double d, double htsM,
+                    double hrsM, double aeKm, std::size_t txAt,
+                    std::size_t rxAt, std::size_t nuAt);
+// Eq 85-92 from the integrals of eq 83-84 over a path d km long and the
+// ground at its ends; the roughness is left to the caller: the greatest of
+// AboveSurface between the horizon samples, along RoughnessSlope (eq 91,
+// 93).
+SmoothSurface SurfaceFromTerms(double d, double v1, double v2, double groundTxM,
+                               double groundRxM, double htsM, double hrsM);
+double RoughnessSlope(const SmoothSurface &surface, double d);
+double AboveSurface(const SmoothSurface &surface, double slope, double dKm,
+                    double hM);
+
 // The great-circle point half the path's length from the transmitter,
 // on a sphere of 6371 km: the latitude section 3.5 takes as the path
 // centre's (eq 4). Degrees; distanceKm is the profile's length.

@@ -18,7 +18,6 @@ import signal
 import socket
 import subprocess
 import tempfile
-import time
 import unittest
 import zipfile
 import xml.etree.ElementTree as ET
@@ -26,6 +25,7 @@ import xml.etree.ElementTree as ET
 from osgeo import gdal, ogr, osr
 
 import unwritable
+from files_seen import read_bytes, wait_for_entry
 
 gdal.UseExceptions()
 CLI = os.environ["CLI"]
@@ -69,23 +69,6 @@ def write_ridge(path):
 def cell_centre(dataset, column, row):
     gt = dataset.GetGeoTransform()
     return (gt[3] + (row + 0.5) * gt[5], gt[0] + (column + 0.5) * gt[1])
-
-
-def wait_for_entry(folder, prefix):
-    """The first entry of the folder whose name starts with the prefix, as
-    soon as it appears."""
-    deadline = time.monotonic() + 300
-    while time.monotonic() < deadline:
-        for name in os.listdir(folder):
-            if name.startswith(prefix):
-                return os.path.join(folder, name)
-        time.sleep(0.0005)
-    raise AssertionError("no " + prefix + "* in " + folder)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def write_sector(path):
@@ -285,6 +268,45 @@ class CoverageCommand(unittest.TestCase):
         self.assertLess(received[row][int((7.17 - gt[0]) / gt[1])],
                         received[row][int((7.06 - gt[0]) / gt[1])] - 20)
 
+    def test_p1812_cells_are_what_path_says(self):
+        # At 10 % of the time and 90 % of locations: the exact map's cells
+        # are path's; the locations band crosses 90 % where the level
+        # crosses the sensitivity; the picture draws that band.
+        tif, png = self.path("p1812.tif"), self.path("p1812.png")
+        model = ["--model", "p1812", "--time-percent", "10",
+                 "--location-percent", "90"]
+        _, err, code = run([*SITE, "--radius", "8", "--dem", self.dem,
+                            *model, "--exact", "--output", tif, "--png", png,
+                            "--png-band", "locations", "--quiet", *FIGURES])
+        self.assertEqual((err, code), ("", 0))
+        ds = gdal.Open(tif)
+        self.assertEqual(
+            [ds.GetRasterBand(b).GetDescription() for b in range(1, 4)],
+            ["received_dbm", "clearance_ratio", "locations_covered_percent"])
+        self.assertEqual(ds.GetRasterBand(3).GetUnitType(), "percent")
+        meta = ds.GetMetadata()
+        self.assertEqual((meta["model"], meta["time_percent"],
+                          meta["location_percent"], meta["method"]),
+                         ("p1812", "10", "90", "exact"))
+        received = ds.GetRasterBand(1).ReadAsArray()
+        gt = ds.GetGeoTransform()
+        row = int((46.5 - gt[3]) / gt[5])
+        for lon in (7.06, 7.17):
+            with self.subTest(lon=lon):
+                column = int((lon - gt[0]) / gt[1])
+                lat, lon = cell_centre(ds, column, row)
+                done = subprocess.run(
+                    [CLI, "path", "--from", "46.5,7.1", "--to",
+                     f"{lat!r},{lon!r}", "--tx-height", "30",
+                     "--rx-height", "2", "--dem", self.dem, "--format=json",
+                     *model, *FIGURES],
+                    capture_output=True, text=True, check=True)
+                expected = json.loads(done.stdout)["received_dbm"]
+                # path prints the level to the hundredth.
+                self.assertAlmostEqual(float(received[row][column]), expected,
+                                       delta=0.005 + 1e-4)
+        self.assertEqual(gdal.Open(png).RasterXSize >= 1200, True)
+
     def test_threads_and_shards_give_the_same_bytes(self):
         common = ["--radius", "6", "--dem", self.dem, "--quiet", *FIGURES]
         whole = self.path("whole.tif")
@@ -293,8 +315,8 @@ class CoverageCommand(unittest.TestCase):
             _, err, code = run(["--sites", self.sites, "--threads", threads,
                                 "--output", out, *common])
             self.assertEqual((err, code), ("", 0))
-        self.assertEqual(read(self.path("threads1.tif")),
-                         read(self.path("threads2.tif")))
+        self.assertEqual(read_bytes(self.path("threads1.tif")),
+                         read_bytes(self.path("threads2.tif")))
         shutil.copy(self.path("threads2.tif"), whole)
         _, _, code = run(["--sites", self.sites, "--output", whole,
                           "--png", self.path("whole.png"), "--contours",
@@ -307,14 +329,14 @@ class CoverageCommand(unittest.TestCase):
             _, err, code = run(["--sites", self.sites, "--shard", k + "/2",
                                 "--output", parts[-1], *common])
             self.assertEqual((err, code), ("", 0))
-        self.assertNotEqual(read(parts[0]), read(whole))
+        self.assertNotEqual(read_bytes(parts[0]), read_bytes(whole))
         # One shard of one is a partial too: merged alone, it is the run.
         single, alone = self.path("single.tif"), self.path("alone.tif")
         self.assertEqual(run(["--sites", self.sites, "--shard", "0/1",
                               "--output", single, *common])[1:], ("", 0))
         self.assertEqual(run(["merge", single, "--output", alone,
                               "--quiet"])[1:], ("", 0))
-        self.assertEqual(read(alone), read(self.path("threads1.tif")))
+        self.assertEqual(read_bytes(alone), read_bytes(self.path("threads1.tif")))
         merged = self.path("merged.tif")
         _, err, code = run(["merge", *parts, "--output", merged, "--png",
                             self.path("merged.png"), "--contours",
@@ -325,8 +347,8 @@ class CoverageCommand(unittest.TestCase):
         # The KMZ's placemarks too: the sites' figures come from the map.
         for ext in ("tif", "png", "pgw", "geojson", "kmz"):
             with self.subTest(ext):
-                self.assertEqual(read(self.path("merged." + ext)),
-                                 read(self.path("whole." + ext)))
+                self.assertEqual(read_bytes(self.path("merged." + ext)),
+                                 read_bytes(self.path("whole." + ext)))
         ds = gdal.Open(merged)
         self.assertEqual([ds.GetRasterBand(i + 1).GetDescription()
                           for i in range(ds.RasterCount)],
@@ -393,9 +415,9 @@ class CoverageCommand(unittest.TestCase):
         self.assertEqual(run(["merge", *parts, "--sites", sites, "--output",
                               merged, "--kmz", self.path("sectors_merged.kmz"),
                               "--quiet"])[1:], ("", 0))
-        self.assertEqual(read(merged), read(whole))
-        self.assertEqual(read(self.path("sectors_merged.kmz")),
-                         read(self.path("sectors.kmz")))
+        self.assertEqual(read_bytes(merged), read_bytes(whole))
+        self.assertEqual(read_bytes(self.path("sectors_merged.kmz")),
+                         read_bytes(self.path("sectors.kmz")))
         turned = self.path("turned.csv")
         with open(turned, "w") as f:
             f.write(rows.replace(",120,2,", ",130,2,"))
@@ -590,6 +612,22 @@ class CoverageCommand(unittest.TestCase):
              bad_number + ": line 3: "),
             ("an id twice", ["--sites", twice, *base, *FIGURES],
              twice + ": line 5: "),
+            ("a percentage without its model",
+             [*SITE, *base, "--time-percent", "10", *FIGURES],
+             "--time-percent is P.1812's and the ITM's: not with --model "
+             "diffraction (the default)"),
+            ("P.1812's time beyond its range",
+             [*SITE, *base, "--model", "p1812", "--time-percent", "60",
+              *FIGURES],
+             "site 46.5,7.1: time percentage 60 % is outside 1..50 %"),
+            ("P.1812 above 6 GHz", [*SITE, *base, "--model", "p1812",
+                                    "20", "-100", "8000", "0", "0", "0"],
+             "site 46.5,7.1: frequency 8000 MHz is outside P.1812's"),
+            ("the locations drawn without P.1812",
+             [*SITE, *base, "--png", self.path("bad.png"), "--png-band",
+              "locations", *FIGURES],
+             "--png-band=locations draws P.1812's locations covered: not "
+             "with --model diffraction"),
         ]
         for why, args, message in cases:
             with self.subTest(why):
@@ -724,7 +762,7 @@ class CoverageCommand(unittest.TestCase):
                                      parts[1]],
              "--output: " + parts[1] + " is also a partial map"),
         ]
-        before = {n: read(at(n)) for n in ("victim.tif", "sites.csv")}
+        before = {n: read_bytes(at(n)) for n in ("victim.tif", "sites.csv")}
         for why, args, message in cases:
             with self.subTest(why):
                 merge = args[0] == "merge"
@@ -733,7 +771,7 @@ class CoverageCommand(unittest.TestCase):
                 self.assertEqual((stdout, code), ("", 2), err)
                 self.assertTrue(err.startswith(PREFIX + message), err)
                 self.assertTrue(err.endswith(TRY_MERGE if merge else TRY))
-                self.assertEqual({n: read(at(n)) for n in before}, before)
+                self.assertEqual({n: read_bytes(at(n)) for n in before}, before)
                 self.assertTrue(os.path.exists("/dev/null") and
                                 not os.path.isfile("/dev/null"))
                 self.assertEqual(sorted(os.listdir(place)),

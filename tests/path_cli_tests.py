@@ -23,6 +23,7 @@ import zipfile
 from osgeo import gdal, ogr, osr
 
 import unwritable
+from files_seen import read_bytes, wait_for_entry
 
 gdal.UseExceptions()
 CLI = os.environ["CLI"]
@@ -157,23 +158,6 @@ def without_model(out, form):
     empty = None if form == "json" else ""
     assert added == ["bullington", diffraction, empty, empty], added
     return text
-
-
-def wait_for_entry(folder, prefix):
-    """The first entry of the folder whose name starts with the prefix, as
-    soon as it appears."""
-    deadline = time.monotonic() + 120
-    while time.monotonic() < deadline:
-        for name in os.listdir(folder):
-            if name.startswith(prefix):
-                return os.path.join(folder, name)
-        time.sleep(0.0005)
-    raise AssertionError("no " + prefix + "* in " + folder)
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class PathCommand(unittest.TestCase):
@@ -575,6 +559,29 @@ class PathCommand(unittest.TestCase):
                          r"\d+ m from the transmitter \(0,0\.3\d*\): no DEM "
                          r"has a value there\n$")
 
+    def test_an_int16_dem_without_nodata_has_its_voids_said(self):
+        # A column of SRTM's void across the path, nodata undeclared.
+        dem = os.path.join(self.dir, "void.tif")
+        raster = gdal.GetDriverByName("GTiff").Create(dem, 600, 200, 1,
+                                                      gdal.GDT_Int16)
+        raster.SetGeoTransform([0, 0.0005, 0, 0.05, 0, -0.0005])
+        srs = osr.SpatialReference()
+        srs.ImportFromEPSG(4326)
+        raster.SetProjection(srs.ExportToWkt())
+        row = [-32768 if i == 200 else 100 for i in range(600)]
+        raster.GetRasterBand(1).WriteRaster(0, 0, 600, 200,
+                                            struct.pack("<600h", *row) * 200)
+        raster = None
+        note = (f"linkbudget-cli: path: {dem}: an Int16 DEM without a nodata "
+                "value: -32768 taken as a void (no height)\n")
+        # Heights beside the void come from its valid neighbours: taken as
+        # ground, it would be a 32 km trench in the profile.
+        out, err, code = run([*EQUATOR, "--dem", dem, "--format=json",
+                              "--profile", *FIGURES])
+        self.assertEqual((err, code), (note, 0))
+        self.assertEqual({s["ground_m"] for s in json.loads(out)["profile"]},
+                         {100})
+
     def test_batch_with_a_failed_link(self):
         links = ("name,from_lat,from_lon,to_lat,to_lon,tx_height,frequency\n"
                  '"north, high",0,0.01,0,0.19,30,2400\n'
@@ -651,9 +658,11 @@ class PathCommand(unittest.TestCase):
 
     def test_kml_of_names_xml_cannot_hold_as_they_are_is_xml(self):
         # XML cannot hold \x01: it is left out. "]]>" would end a CDATA
-        # section early: the name reads back whole. Both files parse.
+        # section early: the name reads back whole. Both files parse. A KMZ
+        # (zipped by the KML driver, or by us after the plain driver) dates
+        # its entries 1980-01-01, where GDAL's zip writer leaves month 0.
         cases = [("A\x01B", ".kml", "AB"), ("a]]>b<c&d", ".kml", "a]]>b<c&d"),
-                 ("a]]>b<c&d", ".kmz", "a]]>b<c&d")]
+                 ("a]]>b<c&d", ".kmz", "a]]>b<c&d"), ("ab", ".kmz", "ab")]
         for i, (name, suffix, shown) in enumerate(cases):
             with self.subTest(name=name, suffix=suffix):
                 kml = os.path.join(self.dir, "names%d%s" % (i, suffix))
@@ -662,10 +671,13 @@ class PathCommand(unittest.TestCase):
                 self.assertEqual((err, code), ("", 0))
                 if suffix == ".kmz":
                     with zipfile.ZipFile(kml) as z:
-                        root = ET.fromstring(z.read("doc.kml"))
+                        roots = [ET.fromstring(z.read(n)) for n in z.namelist()
+                                 if n.endswith(".kml")]
+                        self.assertEqual({i.date_time for i in z.infolist()},
+                                         {(1980, 1, 1, 0, 0, 0)})
                 else:
-                    root = ET.parse(kml).getroot()
-                names = [e.text for e in root.iter()
+                    roots = [ET.parse(kml).getroot()]
+                names = [e.text for root in roots for e in root.iter()
                          if e.tag.endswith("}name")]
                 self.assertIn(shown + " transmitter", names)
 
@@ -803,14 +815,15 @@ class PathCommand(unittest.TestCase):
         hills = [*EQUATOR, "--dem", self.hills]
         cases = [
             # The text names the worst point and the fade margin's verdict
-            # since.
+            # since; the worst point moved from 15030.00 m when the smooth
+            # earth's step became the map's 3" cell (92.15 m here) from 30 m.
             ("smooth earth", smooth, "text",
              "distance          30056.26 m\n"
              "azimuth           90.00 deg (back 270.00 deg)\n"
              "ground            0.00 m at TX, 0.00 m at RX\n"
              "Fresnel clearance obstructed: -0.107 of the first zone at the "
              "worst point\n"
-             "worst point       at 15030.00 m, clearance -3.29 m\n"
+             "worst point       at 15019.67 m, clearance -3.29 m\n"
              "diffraction       14.98 dB\n"
              "path loss         144.58 dB (free space 129.60 dB)\n"
              "received          -124.58 dBm, margin -24.58 dB\n"
@@ -823,7 +836,7 @@ class PathCommand(unittest.TestCase):
              "worst_clearance_ratio,clearance_verdict,diffraction_db,"
              "free_space_loss_db,path_loss_db,received_dbm,margin_db,verdict,"
              "raise_both_m,status,error\n"
-             "30056.26,90.00,270.00,0.00,0.00,15030.00,-3.29,-0.107,"
+             "30056.26,90.00,270.00,0.00,0.00,15019.67,-3.29,-0.107,"
              "obstructed,14.98,129.60,144.58,-124.58,-24.58,fails,21.68,ok,"
              "\n"),
             # Over hills with the default step, the pixel's shorter
@@ -1290,6 +1303,74 @@ class PathModels(unittest.TestCase):
                           "20", "-100", "600", "0", "0", "0"])
         self.assertIn("\nITM warnings      code " + row["itm_warnings"], text)
 
+    def test_itm_area_mode(self):
+        # NTIA's area cases through the command: the sites on the equator
+        # the case's distance apart, no terrain; to the printed 0.1 dB.
+        def to(km):
+            return "0,%.9f" % math.degrees(km * 1000 / 6378137)
+        cases = [
+            ("area.csv case 1", "16", ["--tx-height=10", "--rx-height=1",
+             "--terrain-irregularity=0", "--variability-mode=single",
+             "--polarization=horizontal", "--time-percent=87",
+             "--location-percent=50", "--situation-percent=50"], "230",
+             152.5),
+            ("area.csv case 3", "100", ["--tx-height=15", "--rx-height=3",
+             "--terrain-irregularity=5", "--variability-mode=mobile",
+             "--tx-siting=very-careful", "--rx-siting=careful",
+             "--climate=desert", "--polarization=vertical",
+             "--time-percent=92", "--location-percent=53",
+             "--situation-percent=97"], "980", 224.1),
+        ]
+        ground = ["--permittivity=15", "--conductivity=0.008", "--n0=301"]
+        for name, km, options, frequency, loss in cases:
+            with self.subTest(name):
+                out, err, code = run(["--from", "0,0", "--to", to(float(km)),
+                                      "--model=itm-area", *ground, *options,
+                                      "--format=json", "20", "-100",
+                                      frequency, "0", "0", "0"])
+                self.assertEqual((err, code), ("", 0))
+                r = json.loads(out)
+                self.assertEqual((r["model"], r["status"]),
+                                 ("itm-area", "ok"))
+                self.assertAlmostEqual(r["basic_loss_db"], loss, delta=0.05)
+                self.assertEqual(r["path_loss_db"], r["basic_loss_db"])
+                # No terrain read: its figures are missing.
+                self.assertEqual([r[k] for k in ("tx_ground_m", "samples",
+                                                 "clearance_verdict")],
+                                 [None, None, None])
+        # Its bad input, without the DEM it refuses.
+        f600 = ["20", "-100", "600", "0", "0", "0"]
+        bad = [
+            (["20", "-100", "25000", "0", "0", "0"],
+             "outside ITM's 20..20000 MHz"),
+            (["--tx-siting=lucky", *f600], "--tx-siting: 'lucky' is not one "
+             "of random, careful, very-careful"),
+            (["--terrain-irregularity=-1", *f600],
+             "--terrain-irregularity: must be from 0 to 10000 m"),
+            (["--rx-height=0.2", *f600],
+             "ITM: receiver height must be 0.5 to 3000 m"),
+            (["--time-percent=100", *f600], "--time-percent: must be more "
+             "than 0 and less than 100"),
+            (["--step=30", *f600], "--step: the ITM area mode takes no "
+             "terrain profile"),
+        ]
+        for options, message in bad:
+            with self.subTest(options):
+                out, err, code = run([*EQUATOR, "--model=itm-area",
+                                      *options])
+                self.assertEqual((out, code), ("", 2), err)
+                self.assertTrue(err.startswith("linkbudget-cli: path: "), err)
+                self.assertIn(message, err)
+        # The text says which mode, and no profile.
+        text, err, code = run([*EQUATOR, "--model=itm-area",
+                               "--rx-siting=careful", "20", "-100", "600",
+                               "0", "0", "0"])
+        self.assertEqual((err, code), ("", 0))
+        self.assertIn("\nmodel             ITM (Longley-Rice) area mode\n",
+                      text)
+        self.assertIn("siting random at TX, careful at RX", text)
+        self.assertNotIn("Fresnel", text)
+
     def test_clutter_and_zones_from_rasters(self):
         forest = os.path.join(self.dir, "forest.tif")
         write_classes(forest, 10)  # WorldCover's tree cover
@@ -1353,7 +1434,7 @@ class PathModels(unittest.TestCase):
         f600 = ["20", "-100", "600", "0", "0", "0"]
         cases = [
             (["--model=lee"], "--model: 'lee' is not one of p1812, itm, "
-             "diffraction"),
+             "itm-area, diffraction"),
             (["--time-percent=0"], "--time-percent: must be more than 0 and "
              "less than 100"),
             (["--location-percent=100"], "--location-percent: must be more "
@@ -1397,6 +1478,12 @@ class PathModels(unittest.TestCase):
              "diffraction reaches 50000 MHz"),
             (["--model=itm", "20", "-100", "25000", "0", "0", "0"],
              "outside ITM's 20..20000 MHz"),
+            # The area mode's own options; it reads no terrain.
+            (["--model=itm", "--terrain-irregularity=90"],
+             "--terrain-irregularity is the ITM area mode's: not with "
+             "--model itm"),
+            (["--model=itm-area"], "--dem: the ITM area mode takes no "
+             "terrain profile"),
         ]
         for options, message in cases:
             with self.subTest(options):
@@ -1539,6 +1626,13 @@ class PathAntennas(unittest.TestCase):
                            b"0,0.01,0,0.19,3\n")
         self.assertEqual(code, 2)
         self.assertIn("no column tx_gain", err)
+        # The area mode has no ground heights to give a pattern's elevation.
+        out, err, code = run([*EQUATOR, "--model=itm-area", *self.NAMED[1:],
+                              *sector, "--tx-azimuth", "0"])
+        self.assertEqual((out, code), ("", 2))
+        self.assertIn("--tx-antenna: the ITM area mode has no terrain to give "
+                      "the elevation a pattern is read at (give --tx-gain)",
+                      err)
 
 
 if __name__ == "__main__":

@@ -9,8 +9,10 @@
 #include "coverage/GeoTiff.h"
 #include "coverage/MapGrid.h"
 #include "coverage/Merge.h"
+#include "coverage/P1812Radial.h"
 #include "coverage/Radial.h"
 #include "coverage/Sites.h"
+#include "path/Model.h"
 #include "path/Path.h"
 #include "propagation/DeltaBullington.h"
 
@@ -451,6 +453,164 @@ TEST_F(CoverageDemTest, RoughGroundIsCloseToPathAndThreadsAgree) {
               percentile(95), percentile(99), error.back());
 }
 
+// Cells' errors of one map against another, sorted; both must have a value
+// in the same cells.
+std::vector<double> Errors(const coverage::Map &a, const coverage::Map &b) {
+  std::vector<double> error;
+  for (std::size_t i = 0; i < a.receivedDbm.size(); ++i) {
+    EXPECT_EQ(a.receivedDbm[i] == coverage::kNoData,
+              b.receivedDbm[i] == coverage::kNoData)
+        << "cell " << i;
+    if (a.receivedDbm[i] != coverage::kNoData &&
+        b.receivedDbm[i] != coverage::kNoData)
+      error.push_back(std::abs(a.receivedDbm[i] - b.receivedDbm[i]));
+  }
+  std::sort(error.begin(), error.end());
+  return error;
+}
+
+// P.1812 along radials against path for every cell: cell for cell over a
+// smooth earth, by the shares within 1 and 3 dB over rough ground; at the
+// median and where troposcatter, ducting and the location term count;
+// inland and at sea. Threads give the same bytes.
+TEST_F(CoverageDemTest, P1812RadialIsPath) {
+  const std::string dem = dir / "rough1812.tif";
+  WriteDem(
+      dem, "GTiff", {4326, -0.04, 0.04, kArcsec, 288, 288},
+      [](double x, double y) { return Fractal(x, y, kArcsec); }, GDT_Int16);
+  using propagation::RadioZone;
+  const struct {
+    const char *why;
+    bool rough;
+    double p, pL;
+    RadioZone zone;
+  } cases[] = {
+      {"smooth, median", false, 50, 50, RadioZone::Inland},
+      {"smooth, ducting at 1 %, 90 % of locations", false, 1, 90,
+       RadioZone::Inland},
+      {"smooth, at sea, 10 %", false, 10, 50, RadioZone::Sea},
+      {"smooth, coastal, 5 %, 10 % of locations", false, 5, 10,
+       RadioZone::CoastalLand},
+      {"rough, median", true, 50, 50, RadioZone::Inland},
+      {"rough, 1 %, 95 % of locations", true, 1, 95, RadioZone::Inland},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    coverage::Request q = SmoothEarth();
+    if (c.rough) {
+      q.sites[0].position = {0.00013, 0.00021};
+      q.dems = {dem};
+      q.radiusKm = 2.5;
+      q.resolution = 0;
+    }
+    q.model = path::Model::P1812;
+    q.p1812.timePercent = c.p;
+    q.p1812.locationPercent = c.pL;
+    q.p1812.zone = c.zone;
+    q.threads = 2;
+    const coverage::Map fast = coverage::Compute(q);
+    q.threads = 1;
+    const coverage::Map single = coverage::Compute(q);
+    ASSERT_EQ(fast.receivedDbm, single.receivedDbm);
+    ASSERT_EQ(fast.clearanceRatio, single.clearanceRatio);
+    q.exact = true;
+    q.threads = 2;
+    const coverage::Map exact = coverage::Compute(q);
+    const std::vector<double> error = Errors(fast, exact);
+    ASSERT_GT(error.size(), 5000u);
+    const auto share = [&](double db) {
+      return double(std::upper_bound(error.begin(), error.end(), db) -
+                    error.begin()) /
+             double(error.size());
+    };
+    if (c.rough) {
+      EXPECT_GE(share(1), 0.95);
+      EXPECT_GE(share(3), 0.99);
+    } else {
+      EXPECT_LE(error.back(), 0.01);
+    }
+    std::printf("P.1812 %s, radial against exact over %zu cells: %.2f %% "
+                "within 1 dB, %.2f %% within 3 dB, max %.3f dB\n",
+                c.why, error.size(), 100 * share(1), 100 * share(3),
+                error.back());
+  }
+}
+
+// The share of locations: 50 where the median is the sensitivity, all or
+// none without spread, the normal distribution's quantiles between.
+TEST(LocationsCovered, FromMedianAndSigma) {
+  const struct {
+    const char *why;
+    double median, sensitivity, sigma, percent;
+  } cases[] = {
+      {"median at the sensitivity", -90, -90, 5.5, 50},
+      {"median at the sensitivity, no spread", -90, -90, 0, 50},
+      {"above, no spread", -89, -90, 0, 100},
+      {"below, no spread", -91, -90, 0, 0},
+      {"one z(0.9) sigma above", -90 + 1.2815515655446004 * 5.5, -90, 5.5, 90},
+      {"one z(0.9) sigma below", -90 - 1.2815515655446004 * 5.5, -90, 5.5, 10},
+  };
+  for (const auto &c : cases)
+    EXPECT_NEAR(
+        coverage::LocationsCoveredPercent(c.median, c.sensitivity, c.sigma),
+        c.percent, 1e-9)
+        << c.why;
+}
+
+// A P.1812 network: the locations band goes with the best server through
+// the shards' merge and the GeoTIFF; a cell covered at the asked share of
+// locations has its level at that share at or above the sensitivity.
+TEST_F(CoverageDemTest, P1812LocationsMergeAndAgreeWithTheLevel) {
+  coverage::Request q;
+  const path::Budget budget{30, -95, 600, 0, 2, 2};
+  q.sites = {{"a", {45.00, 7.00}, 30, budget},
+             {"b", {45.03, 7.04}, 20, budget},
+             {"c", {44.98, 7.06}, 40, budget}};
+  q.serverBands = true;
+  q.radiusKm = 12;
+  q.resolution = 15;
+  q.model = path::Model::P1812;
+  q.p1812.locationPercent = 90;
+  const coverage::Map whole = coverage::Compute(q);
+  ASSERT_EQ(whole.locationsCoveredPercent.size(), whole.grid.Cells());
+  std::vector<std::string> parts;
+  for (int k = 0; k < 2; ++k) {
+    q.shard = {k, 2};
+    parts.push_back(dir / ("p1812part" + std::to_string(k) + ".tif"));
+    coverage::WriteGeoTiff(coverage::Compute(q), parts.back());
+  }
+  const coverage::Map merged = coverage::MergePartials(parts);
+  EXPECT_EQ(merged.locationsCoveredPercent, whole.locationsCoveredPercent);
+  EXPECT_EQ(merged.receivedDbm, whole.receivedDbm);
+  const std::string file = dir / "p1812whole.tif";
+  coverage::WriteGeoTiff(whole, file);
+  EXPECT_EQ(coverage::ReadGeoTiff(file).locationsCoveredPercent,
+            whole.locationsCoveredPercent);
+
+  std::size_t covered = 0, not_covered = 0;
+  for (std::size_t i = 0; i < whole.grid.Cells(); ++i) {
+    const float share = whole.locationsCoveredPercent[i];
+    ASSERT_EQ(share == coverage::kNoData,
+              whole.receivedDbm[i] == coverage::kNoData);
+    if (share == coverage::kNoData)
+      continue;
+    ASSERT_GE(share, 0);
+    ASSERT_LE(share, 100);
+    // The location term's quantile is the Recommendation's approximation.
+    if (share >= 90.01) {
+      ++covered;
+      ASSERT_GE(whole.receivedDbm[i], -95 - 1e-3) << "cell " << i;
+    } else if (share <= 89.99) {
+      ++not_covered;
+    }
+  }
+  EXPECT_GT(covered, 100u);
+  EXPECT_GT(not_covered, 100u);
+  const coverage::Map view = coverage::LocationsView(whole);
+  EXPECT_EQ(view.sensitivityDbm, 90);
+  EXPECT_EQ(view.receivedDbm, whole.locationsCoveredPercent);
+}
+
 // The grid is the first DEM's: its CRS and its lattice of pixels, a
 // resolution resampling it from the same corner (arc-seconds on a
 // geographic DEM, metres on a projected one). On level ground every cell
@@ -722,6 +882,20 @@ TEST_F(CoverageDemTest, BadRequests) {
          q.resolution = 4.9e-324;
        },
        "is not in 0.01 to 3600"},
+      {"P.1812 with the receiver on the ground",
+       [](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.model = path::Model::P1812;
+         q.rxHeightM = 0;
+       },
+       "site m: receiver height 0 m is outside P.1812's"},
+      {"P.1812's location percentage",
+       [](coverage::Request &q) {
+         q.radiusKm = 1;
+         q.model = path::Model::P1812;
+         q.p1812.locationPercent = 99.5;
+       },
+       "site m: location percentage 99.5 % is outside 1..99 %"},
       {"a resolution beyond a degree",
        [](coverage::Request &q) {
          q.radiusKm = 1;

@@ -13,6 +13,7 @@
 #include "base/Constants.h"
 #include "coverage/Coverage.h"
 #include "coverage/MapGrid.h"
+#include "coverage/P1812Radial.h"
 #include "coverage/Sites.h"
 #include "path/Antenna.h"
 #include "path/Path.h"
@@ -283,6 +284,75 @@ TEST(SectorMap, ThreeSectorsServeTheirWedges) {
                        360.0),
         0, 0.5)
         << "sector " << azimuths[s];
+}
+
+// Every model's cells take the pattern's gain, along the radials and cell
+// by cell: the level is the omni map's less the pattern's attenuation
+// toward the cell, and P.1812's locations band is worked out from the omni
+// median level less that attenuation too (the level at half the locations
+// has the gain the level has), at 90 % locations where the two differ and
+// a sensitivity 4 dB above that level, where the band is steep.
+TEST(SectorMap, EveryModelTakesThePattern) {
+  const struct {
+    const char *why;
+    path::Model model;
+    bool exact;
+  } cases[] = {
+      {"diffraction", path::Model::Diffraction, false},
+      {"P.1812 along the radials", path::Model::P1812, false},
+      {"P.1812 cell by cell", path::Model::P1812, true},
+      {"ITM along the radials", path::Model::Itm, false},
+      {"ITM cell by cell", path::Model::Itm, true},
+  };
+  const struct {
+    double azimuth, distanceM;
+  } spots[] = {{70, 1500}, {130, 1200}, {250, 2000}};
+  constexpr double kBoresight = 70, kTilt = 3, kSigmaDb = 5.5;
+  const auto sector = std::make_shared<const path::Antenna>(Sector(2), "sector",
+                                                            kBoresight, kTilt);
+  const antenna::Gain gain(sector->Pattern(), kTilt);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    coverage::Request omni = Mast(6, 2.5);
+    omni.model = c.model;
+    omni.exact = c.exact;
+    omni.p1812.locationSigmaDb = kSigmaDb;
+    const coverage::Map median = coverage::Compute(omni);
+    omni.p1812.locationPercent = 90;
+    const coverage::Map omniMap = coverage::Compute(omni);
+    coverage::Request q = omni;
+    q.sites[0].antenna = sector;
+    const coverage::Map map = coverage::Compute(q);
+    double attenuation = 0, halfLevel = 0;
+    Cell aside{};
+    for (const auto &spot : spots) {
+      const Cell cell = CellToward(map.grid, q.sites[0].position, spot.azimuth,
+                                   spot.distanceM);
+      const double expected =
+          gain.AttenuationDb(cell.azimuthDeg - kBoresight,
+                             ElevationAtMastDeg(cell.distanceM, kTxHeightM));
+      ASSERT_NE(At(map.receivedDbm, map.grid, cell), coverage::kNoData);
+      EXPECT_NEAR(At(omniMap.receivedDbm, map.grid, cell) -
+                      At(map.receivedDbm, map.grid, cell),
+                  expected, 1e-4)
+          << "at " << cell.azimuthDeg << " deg, " << cell.distanceM << " m";
+      if (spot.azimuth == 130) {
+        aside = cell;
+        attenuation = expected;
+        halfLevel = At(median.receivedDbm, map.grid, cell) - expected;
+      }
+    }
+    if (c.model != path::Model::P1812)
+      continue;
+    ASSERT_GT(attenuation, 5) << "the band tells the gain apart";
+    q.sites[0].budget.rxSensitivityDbm = halfLevel + 4;
+    const coverage::Map band = coverage::Compute(q);
+    ASSERT_FALSE(band.locationsCoveredPercent.empty());
+    EXPECT_NEAR(
+        At(band.locationsCoveredPercent, band.grid, aside),
+        coverage::LocationsCoveredPercent(halfLevel, halfLevel + 4, kSigmaDb),
+        0.01);
+  }
 }
 
 // The sectors of a mast share one reading of their pattern, named relative

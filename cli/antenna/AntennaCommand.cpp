@@ -14,7 +14,6 @@
 #include "cli/plot/PolarPlot.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <optional>
 
 namespace {
@@ -25,10 +24,7 @@ using cli::UsageError;
 void Report(const std::string &message) { cli::Report("antenna: " + message); }
 
 int UsageFailure(const std::string &message) {
-  Report(message);
-  std::fprintf(stderr, "Try '%s antenna --help' for more information.\n",
-               cli::kProgramName);
-  return 2;
+  return cli::SubcommandUsageFailure("antenna", message);
 }
 
 int Failure(const std::string &message) {

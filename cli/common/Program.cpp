@@ -32,4 +32,12 @@ int UsageFailure(const std::string &message) {
   return 2;
 }
 
+int SubcommandUsageFailure(const char *subcommand, const std::string &message,
+                           const char *help) {
+  Report(std::string(subcommand) + ": " + message);
+  std::fprintf(stderr, "Try '%s %s --help' for more information.\n",
+               kProgramName, help ? help : subcommand);
+  return 2;
+}
+
 } // namespace cli

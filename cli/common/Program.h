@@ -30,6 +30,12 @@ void HoldStandardDescriptors();
 // Reports a usage error with the pointer to --help; returns exit code 2.
 int UsageFailure(const std::string &message);
 
+// A subcommand's: "PROGRAM: SUBCOMMAND: MESSAGE" and the pointer to the
+// --help of `help` (the subcommand itself when null, or such as "coverage
+// merge"); returns exit code 2.
+int SubcommandUsageFailure(const char *subcommand, const std::string &message,
+                           const char *help = nullptr);
+
 // The one place a library's failure becomes an exit code: where the request
 // itself is wrong (cause Request) a usage error, `usage` reporting it and
 // returning 2; else a failed run, `failure` reporting it and returning 1.

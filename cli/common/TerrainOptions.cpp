@@ -287,6 +287,7 @@ void ModelOptions::Declare(CLI::App &app, path::Request &q) {
       app, "--model", "propagation model",
       {{"p1812", path::Model::P1812},
        {"itm", path::Model::Itm},
+       {"itm-area", path::Model::ItmArea},
        {"diffraction", path::Model::Diffraction}},
       model_);
   // The percentages both models take, as each reads them.
@@ -321,6 +322,9 @@ void ModelOptions::Declare(CLI::App &app, path::Request &q) {
   before = app.get_options().size();
   DeclareItm(app, q);
   itmOnly_ = added(before);
+  before = app.get_options().size();
+  DeclareItmArea(app, q);
+  itmAreaOnly_ = added(before);
 }
 
 void ModelOptions::DeclareP1812(CLI::App &app, path::Request &q) {
@@ -390,6 +394,21 @@ void ModelOptions::DeclareItm(CLI::App &app, path::Request &q) {
               Within(0.00001, 100, "from 0.00001 to 100 S/m"));
 }
 
+void ModelOptions::DeclareItmArea(CLI::App &app, path::Request &q) {
+  AddNumber(app, "--terrain-irregularity", q.itm.terrainIrregularityM,
+            "terrain irregularity delta h, m",
+            Within(0, 10'000, "from 0 to 10000 m"));
+  using propagation::itm::Siting;
+  const std::vector<std::pair<std::string, Siting>> sitings = {
+      {"random", Siting::Random},
+      {"careful", Siting::Careful},
+      {"very-careful", Siting::VeryCareful}};
+  AddChoice<Siting>(app, "--tx-siting", "transmitter's siting", sitings,
+                    q.itm.txSiting);
+  AddChoice<Siting>(app, "--rx-siting", "receiver's siting", sitings,
+                    q.itm.rxSiting);
+}
+
 std::vector<std::pair<const char *, std::string>> ModelOptions::Files() const {
   std::vector<std::pair<const char *, std::string>> files;
   if (!zones_.empty())
@@ -415,8 +434,10 @@ void ModelOptions::Finish(path::Request &q) {
   };
   if (model != path::Model::P1812)
     refuse(p1812Only_, "P.1812's");
-  if (model != path::Model::Itm)
+  if (model != path::Model::Itm && model != path::Model::ItmArea)
     refuse(itmOnly_, "the ITM's");
+  if (model != path::Model::ItmArea)
+    refuse(itmAreaOnly_, "the ITM area mode's");
   if (model == path::Model::Diffraction)
     refuse({percentages_[0], percentages_[1], n0_}, "P.1812's and the ITM's");
   if ((reliability_ || confidence_) &&

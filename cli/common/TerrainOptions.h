@@ -113,6 +113,7 @@ public:
 private:
   void DeclareP1812(CLI::App &app, path::Request &request);
   void DeclareItm(CLI::App &app, path::Request &request);
+  void DeclareItmArea(CLI::App &app, path::Request &request);
 
   std::optional<path::Model> model_;
   std::string ituMaps_, zones_, clutter_, clutterClasses_;
@@ -121,7 +122,7 @@ private:
   std::string ground_;
   CLI::Option *percentages_[3] = {};
   CLI::Option *deltaN_ = nullptr, *n0_ = nullptr;
-  std::vector<CLI::Option *> p1812Only_, itmOnly_;
+  std::vector<CLI::Option *> p1812Only_, itmOnly_, itmAreaOnly_;
   std::unique_ptr<propagation::ItuMaps> maps_;
   std::unique_ptr<path::ZoneMap> zoneMap_;
   std::unique_ptr<path::ClutterMap> clutterMap_;

@@ -66,6 +66,9 @@ struct Settings {
   coverage::Site defaults; // the command line's height and figures
   std::array<bool, cli::kFigureCount> figureGiven{};
   std::string site, sitesFile;
+  // The model's options as path reads them; into request once finished.
+  cli::ModelOptions model;
+  path::Request modelRequest;
   cli::CoverageOutputs outputs;
   base::OutputSet files; // read and written, checked as a whole
   bool quiet = false;
@@ -107,6 +110,7 @@ void DeclareSiteOptions(CLI::App &app, Settings &s) {
       ->transform(cli::FractionTransform());
   cli::DeclareDiffractionOptions(app, q.diffraction);
   s.antennas.Declare(app, false);
+  s.model.Declare(app, s.modelRequest);
 }
 
 void DeclareOptions(CLI::App &app, Parsed &p, Settings &s) {
@@ -187,6 +191,22 @@ void ReadSites(const Parsed &p, Settings &s) {
                      (s.sitesFile.empty() ? "" : " (or their columns)"));
 }
 
+// The model and its settings, its files opened. Throws UsageError.
+void ReadModel(Settings &s) {
+  s.model.Finish(s.modelRequest);
+  coverage::Request &q = s.request;
+  q.model = s.model.Model().value_or(cli::DefaultModel());
+  q.p1812 = s.modelRequest.p1812;
+  q.itm = s.modelRequest.itm;
+  q.n0 = s.modelRequest.n0;
+  for (const auto &[option, file] : s.model.Files())
+    s.files.Read(option, file);
+  if (s.outputs.pngBand == "locations" && q.model != path::Model::P1812)
+    throw UsageError("--png-band=locations draws P.1812's locations covered: "
+                     "not with --model " +
+                     std::string(path::Name(q.model)));
+}
+
 // Parses the command line; returns the exit code when the run ends here.
 // Throws UsageError.
 std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
@@ -208,6 +228,7 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   if ((s.defaults.antenna = s.antennas.Tx()))
     s.defaults.budget.txGainDb = s.defaults.antenna->PeakGainDbi();
   ReadSites(p, s);
+  ReadModel(s);
   s.outputs.Check(!s.request.dems.empty());
   for (const std::string &dem : s.request.dems)
     s.files.Read("--dem", dem);

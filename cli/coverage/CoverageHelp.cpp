@@ -12,11 +12,11 @@ const char kHelp[] =
          [OPTION]... [FIGURES]
   or:  linkbudget-cli coverage merge PART.tif... --output=FILE.tif [OPTION]...
 Map where a site reaches: for every cell of a grid around it, the level
-received at the cell's centre over the terrain between them (free-space
-loss and diffraction, as 'linkbudget-cli path' works out a path) and the
-least clearance of the first Fresnel zone, written as a GeoTIFF; with
-several sites, the best server of every cell. Optionally a picture, a KMZ
-for Google Earth and GeoJSON contours.
+received at the cell's centre over the terrain between them (by the model
+--model names, as 'linkbudget-cli path' works out a path) and the least
+clearance of the first Fresnel zone, written as a GeoTIFF; with several
+sites, the best server of every cell. Optionally a picture, a KMZ for
+Google Earth and GeoJSON contours.
 
 Sites and terrain:
       --site=LAT,LON          the transmitter, WGS84 decimal degrees
@@ -63,6 +63,20 @@ Antenna (the receiver stays omnidirectional):
       --tx-tilt=DEG           its mechanical downtilt, -90 to 90 degrees,
                                 positive down (default 0)
 
+Model: --model and every option of its own, as 'linkbudget-cli path --help'
+tells them (--time-percent, --location-percent, --location-sigma,
+--delta-n, --n0, --itu-maps, --zone, --zones, --coast-distance-tx,
+--coast-distance-rx, --clutter, --clutter-classes; the ITM's); an option of
+another model than the one used is a usage error:
+      --model=MODEL           diffraction (the default: free space plus
+                                --diffraction), p1812 (ITU-R P.1812-6 at
+                                the time and location percentages, 30 to
+                                6000 MHz) or itm (the ITM, 20 to 20000 MHz)
+The fast way follows radials for the diffraction, and for p1812 with one
+--zone, a given Delta-N and N0 and no --clutter; with --zones, --clutter or
+--itu-maps, and for itm, it works out every cell as --exact does (slow).
+P.1812 has no figure within 0.25 km of a site: those cells have no value.
+
 Figures, by position in this order or by name, as in the plain calculation;
 with --sites, columns of the file may give them instead:
   -p, --tx-power=DBM          transmit power, dBm
@@ -94,6 +108,12 @@ Output:
       --hillshade             with --png and --dem: the terrain's shading
                                 beneath the colours and in place of the
                                 grey below the sensitivity
+      --png-band=BAND         what the picture and the KMZ draw: received
+                                (the default) or locations (p1812 only:
+                                locations_covered_percent in 10 % steps
+                                from --location-percent up; at or above it
+                                the level at that percentage reaches the
+                                sensitivity)
       --kmz=FILE.kmz          the coloured map, its legend and the sites
                                 (their figures in the description) for
                                 Google Earth; the name ends in .kmz
@@ -125,8 +145,13 @@ of the clearance to the first Fresnel zone's radius along the path (below
 0: the terrain cuts the line of sight); with --sites also best_server, the
 row of the site received best (from 1; between equal levels the first row),
 and servers, how many sites reach the cell at or above their sensitivity;
-best_server is nodata where servers is 0. Cells beyond the radius or
-without ground height hold the nodata value -9999.
+best_server is nodata where servers is 0; last, with p1812,
+locations_covered_percent, the share of locations in the cell at which the
+best server's level reaches its sensitivity, from its level at half the
+locations (with a pattern's gain toward the cell, as received_dbm) and
+sigmaL (normal, 50 where that level is the sensitivity).
+Cells beyond the radius or without ground height hold the nodata value
+-9999.
 
 Each path from a site is sampled every step along the geodesic, the step
 being the shorter side of the map's cell at the site: with the DEM's own
@@ -143,7 +168,11 @@ Its metadata hold every input that decides a cell: model, k_factor,
 frequency_mhz and tx_height_m (or "per site"), rx_height_m,
 sensitivity_dbm (the most sensitive site's), fade_margin_db, radius_km,
 sea_fraction, polarization, method, step_m (or "per site"), sample_rule,
-dem_1, dem_2, ... (absolute paths), and for every site by its row i
+with p1812 time_percent, location_percent, location_sigma_db, delta_n,
+n0, zone, coast_distance_tx_km, coast_distance_rx_km and clutter, with itm
+its percentages, variability_mode, climate, n0, permittivity and
+conductivity_s_m, dem_1, dem_2, ... (absolute paths), and for every site
+by its row i
 site_i (the id), site_i_lat, site_i_lon, site_i_tx_height_m and
 site_i_tx_power, site_i_rx_sensitivity, site_i_frequency,
 site_i_environment_loss, site_i_tx_gain, site_i_rx_gain, with a pattern
@@ -175,7 +204,8 @@ level with its clearance and its server, and the sum of the counts. It
 refuses partials of another grid or another run (any metadata key but the
 shard), naming the first difference, and a shard given twice or missing.
 It takes --output, --png,
---kmz, --contours and --quiet as above; --hillshade needs the run's --dem,
+--png-band, --kmz, --contours and --quiet as above; --hillshade needs the
+run's --dem,
 and --sites the run's sites file for the KMZ's placemarks, checked against
 the map's sites (ids, positions, and the heights, figures and antennas it
 gives).
@@ -243,6 +273,8 @@ Options:
       --output=FILE           the merged map as a Cloud Optimized GeoTIFF
       --png=FILE              its picture, with a world file (.pgw) and
                                 the CRS (FILE.aux.xml)
+      --png-band=BAND         received (the default) or locations (a
+                                P.1812 map's locations covered)
       --hillshade             with --png: the terrain's shading beneath;
                                 needs the run's --dem
       --dem=FILE              the run's elevation rasters, for --hillshade

@@ -2,8 +2,6 @@
 
 #include "cli/common/Program.h"
 
-#include <cstdio>
-
 namespace cli {
 
 void CoverageReport(const std::string &message) {
@@ -16,10 +14,7 @@ int CoverageFailure(const std::string &message) {
 }
 
 int CoverageUsageFailure(const std::string &message, const char *command) {
-  CoverageReport(message);
-  std::fprintf(stderr, "Try '%s %s --help' for more information.\n",
-               kProgramName, command);
-  return 2;
+  return SubcommandUsageFailure("coverage", message, command);
 }
 
 } // namespace cli

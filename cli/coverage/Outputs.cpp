@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <stdexcept>
 #include <utility>
 
 namespace cli {
@@ -48,6 +49,8 @@ void CoverageOutputs::Declare(CLI::App &app) {
           },
           "FILE.kmz"));
   app.add_option("--contours", contours, "GeoJSON contours");
+  app.add_option("--png-band", pngBand, "the band drawn")
+      ->check(CLI::IsMember({"received", "locations"}));
 }
 
 void CoverageOutputs::Check(bool haveDems) const {
@@ -84,11 +87,20 @@ void CoverageOutputs::Write(
     }
   };
   write("--output", geoTiff, [&] { coverage::WriteGeoTiff(map, geoTiff); });
+  coverage::Map locations;
+  if (pngBand == "locations" && !(png.empty() && kmz.empty())) {
+    try {
+      locations = coverage::LocationsView(map);
+    } catch (const std::invalid_argument &e) {
+      throw UsageError(std::string("--png-band=locations: ") + e.what());
+    }
+  }
+  const coverage::Map &drawn = pngBand == "locations" ? locations : map;
   write("--png", png, [&] {
-    coverage::WritePicture(map, png, sites,
+    coverage::WritePicture(drawn, png, sites,
                            hillshade ? dems : std::vector<std::string>());
   });
-  write("--kmz", kmz, [&] { coverage::WriteKmz(map, sites, kmz); });
+  write("--kmz", kmz, [&] { coverage::WriteKmz(drawn, sites, kmz); });
   write("--contours", contours,
         [&] { coverage::WriteContours(map, contours); });
 }

@@ -24,8 +24,12 @@ namespace cli {
 struct CoverageOutputs {
   std::string geoTiff, png, kmz, contours;
   bool hillshade = false;
+  // What the picture and the KMZ draw: the received level, or the share
+  // of locations covered (coverage::LocationsView).
+  std::string pngBand = "received";
 
-  // Declares --output, --png, --hillshade, --kmz and --contours.
+  // Declares --output, --png, --hillshade, --kmz, --contours and
+  // --png-band.
   void Declare(CLI::App &app);
   // Checks them as a whole: --output given, --hillshade with --png and
   // DEMs. Throws UsageError.

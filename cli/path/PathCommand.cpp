@@ -42,10 +42,7 @@ using cli::UsageError;
 void Report(const std::string &message) { cli::Report("path: " + message); }
 
 int UsageFailure(const std::string &message) {
-  Report(message);
-  std::fprintf(stderr, "Try '%s path --help' for more information.\n",
-               cli::kProgramName);
-  return 2;
+  return cli::SubcommandUsageFailure("path", message);
 }
 
 int Failure(const std::string &message) {
@@ -220,6 +217,31 @@ void ReadSites(const Parsed &p, Settings &s) {
     throw UsageError("missing figures: " + missing);
 }
 
+// The ITM's area mode reads no terrain and makes no profile: what would
+// give or draw one is refused rather than ignored.
+void CheckArea(const Settings &s) {
+  if (s.models.Model() != path::Model::ItmArea)
+    return;
+  for (const auto &[given, option] :
+       {std::pair{!s.dems.empty(), "--dem"},
+        {!s.profileIn.empty(), "--profile-in"},
+        {s.request.stepM != 0, "--step"},
+        {s.profileOnOutput || !s.profileFile.empty(), "--profile"},
+        {!s.plot.empty(), "--plot"},
+        {!s.kml.empty(), "--kml"}})
+    if (given)
+      throw UsageError(std::string(option) +
+                       ": the ITM area mode takes no terrain profile (give "
+                       "--terrain-irregularity)");
+  // A pattern is read at the elevation of the line of sight, which needs
+  // the ground at both ends.
+  if (const auto patterns = s.antennas.GainsGiven(); !patterns.empty())
+    throw UsageError(std::string(patterns.front().first) +
+                     ": the ITM area mode has no terrain to give the "
+                     "elevation a pattern is read at (give --" +
+                     cli::kFigures[patterns.front().second].option + ")");
+}
+
 // Parses the command line; returns the exit code when the run ends here.
 // Throws UsageError.
 std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
@@ -245,6 +267,7 @@ std::optional<int> ParseCommandLine(int argc, char **argv, Settings &s) {
   CheckAntennaGains(s);
   ReadSites(p, s);
   s.models.Finish(s.request);
+  CheckArea(s);
   s.request.minSamples = path::kMinSamples;
   if (s.profileOnOutput && !s.profileFile.empty())
     throw UsageError("give --profile or --profile=FILE, not both");
@@ -585,6 +608,8 @@ int Main(int argc, char **argv) {
   } catch (const base::Error &e) {
     return UsageFailure(e.what());
   }
+  for (const std::string &note : terrain->VoidNotes())
+    Report(note);
   cli::PathWriter writer(stdout, s.format, s.profileOnOutput, s.batch);
   writer.SetTerrain(TerrainLines(s));
   std::optional<cli::SamplesFile> profile;

@@ -34,8 +34,9 @@ Sites and terrain:
                                 height, one inside a void has none (as in
                                 'coverage'); an Int16 raster with no nodata
                                 value has -32768 (SRTM's void) taken as no
-                                height. Without --dem the ground is a
-                                smooth earth at 0 m
+                                height, and a note on standard error says
+                                so. Without --dem the ground is a smooth
+                                earth at 0 m
       --k-factor=K            effective earth radius factor, 0.1 to 100: a
                                 decimal or a fraction (default 4/3)
       --clearance=FRACTION    part of the first Fresnel zone that must stay
@@ -46,7 +47,8 @@ Sites and terrain:
                                 first DEM's pixel at the transmitter, as
                                 'coverage' steps from a site over the DEM's
                                 pixels, or half the path if that is
-                                shorter; 30 without a DEM)
+                                shorter; without a DEM, the shorter side
+                                of a 3 arc-second cell, as the map's)
       --profile-in=FILE       take the ground from a CSV profile instead of
                                 a DEM; see Profile in. --from and --to are
                                 then optional: without them the azimuths
@@ -71,6 +73,9 @@ Model (--model; a figure "at p %" is one not exceeded for more than p %):
                                 itm: the ITM (Longley-Rice) point to
                                 point, 20 to 20000 MHz, with time,
                                 location and situation variability;
+                                itm-area: the ITM's area mode, no terrain
+                                read: the sites' distance and
+                                --terrain-irregularity;
                                 diffraction: free space plus --diffraction,
                                 a median, 100 to 50000 MHz (the default:
                                 the model coverage maps compute, so a cell
@@ -129,6 +134,13 @@ Model (--model; a figure "at p %" is one not exceeded for more than p %):
                                 (81, 5)
       --permittivity=E        ITM ground's relative permittivity, 1 to 100
       --conductivity=S        ITM ground's conductivity, 0.00001 to 100 S/m
+      --terrain-irregularity=M
+                              itm-area: the terrain's delta h, 0 to 10000
+                                m (default 90, the algorithm's average
+                                terrain; 0 smooth, 500 mountains)
+      --tx-siting=SITING      itm-area: how each site was chosen: random
+      --rx-siting=SITING        (the default), careful or very-careful
+                                (on a rise, for the view)
 With --model given, an option of another model only is a usage error.
 P.1812's wavelength is c / f with c = 299792458 m/s (the ITU's validation
 figures use 2.998e8); the ITM's wave number is f / 47.7 MHz, as its
@@ -152,7 +164,9 @@ as 'linkbudget-cli antenna' reads it):
                                 --rx-gain
 The direction toward the other end is the path's own: the azimuth at each
 end and the elevation of the line of sight over the earth bent by k. The
-two cuts are joined by horizontal projection interpolation.
+two cuts are joined by horizontal projection interpolation. A pattern is a
+usage error with --model itm-area, which has no ground heights to give the
+elevation.
 
 Figures, by position in this order or by name, as in the plain calculation:
   -p, --tx-power=DBM          transmit power, dBm

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -90,19 +91,25 @@ std::string ReadRow(const SplitLine &split, const ProfileColumns &c,
   std::optional<propagation::RadioZone> zone;
   if (model && c.zone >= 0 && !(zone = path::ParseZone(text(c.zone))))
     return "zone '" + text(c.zone) + "' is not one of " + path::ZoneChoices();
-  const std::vector<double> &previous = p.distanceM;
-  if (previous.empty() && d != 0)
+  switch (path::CheckGivenSample(p, d, h, c.lat < 0 ? NAN : lat,
+                                 c.lon < 0 ? NAN : lon)) {
+  case path::SampleFault::None:
+    break;
+  case path::SampleFault::FirstNotAtZero:
     return "the first distance must be 0 m, not " + text(c.distance);
-  if (!previous.empty() && !(d > previous.back()))
+  case path::SampleFault::NotIncreasing:
     return "distance " + text(c.distance) +
            " m does not increase on the line before";
-  if (d > path::kMaxPathM)
+  case path::SampleFault::BeyondLongestPath:
     return "distance " + text(c.distance) +
            " m is beyond the longest path, 1000 km";
-  if (!(lat >= -90 && lat <= 90))
+  case path::SampleFault::HeightNotFinite: // Number() takes only finite ones
+    return "height_m '" + text(c.height) + "' is not a finite number";
+  case path::SampleFault::LatitudeOutside:
     return "lat " + text(c.lat) + " is outside -90..90";
-  if (!(lon >= -180 && lon <= 180))
+  case path::SampleFault::LongitudeOutside:
     return "lon " + text(c.lon) + " is outside -180..180";
+  }
   p.distanceM.push_back(d);
   p.groundM.push_back(h);
   if (c.lat >= 0) {

@@ -4,9 +4,9 @@
 #include "Query.h"
 #include "Relief.h"
 #include "ServedFile.h"
+#include "base/Error.h"
 #include "cli/common/Program.h"
 #include "cli/common/TerrainOptions.h"
-#include "base/Error.h"
 
 #include <atomic>
 #include <csignal>
@@ -14,6 +14,7 @@
 #include <ctime>
 #include <httplib.h>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <pthread.h>
@@ -32,8 +33,24 @@ void Report(const std::string &message) { cli::Report("view: " + message); }
 constexpr std::size_t kThreads = 32;
 constexpr time_t kKeepAliveSeconds = 1;
 
-void Json(httplib::Response &response, const std::string &body) {
-  response.set_content(body, "application/json");
+// The body as it is. Given the body itself, httplib compresses any text
+// or JSON anew for every request, with brotli at its slowest setting (3 s
+// for the page's bundle on this machine), a cost a loopback connection
+// never repays; a body given by a provider of known length it leaves alone.
+void SendAsIs(httplib::Response &response,
+              std::shared_ptr<const std::string> body, const char *type) {
+  const std::size_t size = body->size();
+  response.set_content_provider(
+      size, type,
+      [body = std::move(body)](std::size_t offset, std::size_t length,
+                               httplib::DataSink &sink) {
+        return sink.write(body->data() + offset, length);
+      });
+}
+
+void Json(httplib::Response &response, std::string body) {
+  SendAsIs(response, std::make_shared<const std::string>(std::move(body)),
+           "application/json");
 }
 
 void BadQuery(httplib::Response &response, const std::string &message) {
@@ -173,11 +190,13 @@ void AddRoutes(httplib::Server &server, const Served &served) {
   const ServedFile &mapFile = served.mapFile;
   ReliefPicture &relief = served.relief;
   const std::string &description = served.description;
-  for (const PageFile &file : served.page)
-    server.Get(file.route,
-               [&file](const httplib::Request &, httplib::Response &response) {
-                 response.set_content(file.bytes, file.contentType.c_str());
-               });
+  for (const PageFile &file : served.page) {
+    auto bytes = std::make_shared<const std::string>(file.bytes);
+    server.Get(file.route, [bytes, &file](const httplib::Request &,
+                                          httplib::Response &response) {
+      SendAsIs(response, bytes, file.contentType.c_str());
+    });
+  }
   server.Get("/map.tif",
              [&mapFile](const httplib::Request &q, httplib::Response &r) {
                mapFile.Answer(q, r);

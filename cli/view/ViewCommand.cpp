@@ -13,7 +13,6 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <cstdio>
 #include <gdal_priv.h>
 
 namespace {
@@ -25,10 +24,7 @@ constexpr GIntBig kCacheBytes = 64 << 20;
 void Report(const std::string &message) { cli::Report("view: " + message); }
 
 int UsageFailure(const std::string &message) {
-  Report(message);
-  std::fprintf(stderr, "Try '%s view --help' for more information.\n",
-               cli::kProgramName);
-  return 2;
+  return cli::SubcommandUsageFailure("view", message);
 }
 
 // "ADDR:PORT", the address in brackets when it is IPv6, PORT 0 to 65535;

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -183,6 +183,46 @@ describe('the page', () => {
     }
   });
 
+  test('draws the fade margin as a line a pixel wide on the stronger cell, not as painted cells', async () => {
+    // Two cells side by side across the fade level, both coloured (no
+    // nodata, above the lowest step), each with its own step's colour.
+    const fade = info.fade_level_dbm, lowest = info.steps[0].lower_dbm;
+    let pair;
+    for (let row = 1; row < grid.height - 1 && !pair; ++row)
+      for (let col = 3; col < grid.width - 4 && !pair; ++col) {
+        const strong = band('received_dbm', col, row), weak = band('received_dbm', col + 1, row);
+        const others = [[col, row - 1], [col, row + 1], [col + 1, row - 1], [col + 1, row + 1]]
+          .map(([c, r]) => band('received_dbm', c, r));
+        if (strong >= fade && weak !== NODATA && weak < fade && weak >= lowest
+          && others.every((v) => v !== NODATA && v >= lowest)) pair = { col, row, strong, weak };
+      }
+    assert.ok(pair, 'a fade edge between two coloured cells');
+    const gt = grid.geotransform;
+    const edge = [gt[0] + (pair.col + 1) * gt[1], gt[3] + (pair.row + 0.5) * gt[5]];
+    const moved = (centre, resolution) => page.evaluate(([c, r]) => new Promise((resolve) => {
+      const { map, view } = window.linkbudgetView;
+      map.once('rendercomplete', resolve);
+      view.setCenter(c);
+      view.setResolution(r);
+    }), [centre, resolution]);
+    const before = await page.evaluate(() => [window.linkbudgetView.view.getCenter(),
+      window.linkbudgetView.view.getResolution()]);
+    await moved(edge, gt[1] / 24); // a cell 24 pixels wide
+    const { PNG } = await import('./png.mjs');
+    const image = PNG(await page.screenshot());
+    const box = await page.locator('#map').boundingBox();
+    const [ex, ey] = await page.evaluate((c) => window.linkbudgetView.map.getPixelFromCoordinate(c), edge);
+    const at = (dx) => image.at(Math.floor(box.x + ex - 0.5) + dx, Math.round(box.y + ey));
+    const near = (got, want) => [0, 1, 2].every((i) => Math.abs(got[i] - want[i]) <= 2);
+    for (const [dx, want, what] of [
+      [0, info.fade_mark_rgba, 'the last pixel of the stronger cell'],
+      [-3, info.steps[stepOf(pair.strong)].rgba, 'the stronger cell inside the line'],
+      [2, info.steps[stepOf(pair.weak)].rgba, 'the weaker cell beside the line'],
+    ])
+      assert.ok(near(at(dx), want), `${what} (${pair.col},${pair.row}): ${at(dx)} on screen, want ${want}`);
+    await moved(...before);
+  });
+
   test('marks the sites with their ids where the map gives their positions', async () => {
     const ids = await page.evaluate(() => window.linkbudgetView.map.getLayers().getArray()
       .filter((l) => l.getSource()?.getFeatures).flatMap((l) => l.getSource().getFeatures())
@@ -273,6 +313,36 @@ describe('the server', () => {
       assert.ok(done.stderr.startsWith('linkbudget-cli: view: '), done.stderr);
       assert.ok(done.stderr.includes(message), `${args.join(' ')}: ${done.stderr}`);
     }
+  });
+
+  test('--open hands the printed address to the desktop opener', async () => {
+    // A stand-in xdg-open first on PATH, which writes down what it is given.
+    const bin = path.join(folder, 'opener');
+    mkdirSync(bin, { recursive: true });
+    const asked = path.join(folder, 'opened.txt');
+    writeFileSync(path.join(bin, 'xdg-open'),
+      `#!/bin/sh\nprintf '%s\\n' "$@" > '${asked}.part' && mv '${asked}.part' '${asked}'\n`);
+    chmodSync(path.join(bin, 'xdg-open'), 0o755);
+    const env = { ...process.env, PATH: `${bin}:${process.env.PATH}` };
+    const opened = spawn(CLI, ['view', grid.map, '--open'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const exited = new Promise((resolve) => opened.on('exit', (code) => resolve(code)));
+    try {
+      const printed = await new Promise((resolve, reject) => {
+        let out = '';
+        opened.stdout.on('data', (d) => {
+          out += d;
+          if (out.includes('\n')) resolve(out.split('\n')[0]);
+        });
+        opened.on('exit', (code) => reject(new Error(`view --open exited ${code}`)));
+      });
+      for (let waited = 0; !existsSync(asked) && waited < 10000; waited += 50)
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      assert.match(printed, /^http:\/\/127\.0\.0\.1:\d+\/$/);
+      assert.equal(readFileSync(asked, 'utf8'), `${printed}\n`, 'one argument: the printed address');
+    } finally {
+      opened.kill('SIGTERM');
+    }
+    assert.equal(await exited, 0);
   });
 
   test('serves no path it was not given', async () => {

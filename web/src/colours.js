@@ -3,7 +3,8 @@
 // 4 servers). The received level takes the server's steps: a cell is
 // coloured by the step whose lower edge is the highest at or below its
 // level, transparent below the threshold; the fade margin's level and the
-// threshold are drawn as edges along the cells, as the PNG draws them.
+// threshold are thin lines on the cells' edges, as the PNG draws the fade
+// margin's.
 
 const CLEAR = [0, 0, 0, 0];
 
@@ -21,12 +22,27 @@ export function serverColour(n) {
 
 const gl = (rgba) => [rgba[0], rgba[1], rgba[2], rgba[3] / 255];
 
-// True where the cell is at or above `level` and a neighbour (left, right,
-// up, down) is below it: the cells along the level's edge.
-function edge(level) {
-  const below = (dx, dy) => ['<', ['band', 1, dx, dy], level];
+// True on the fragments of a cell at or above `level` that lie within
+// `reach` texels (a screen pixel, a cell at most: the style variable set by
+// reachInTexels) of a neighbouring cell (left, right, up, down) with a
+// value below it: a line a pixel wide on the stronger cell's side of the
+// edge, as the picture draws its odd-width line. Nodata is neither side.
+function edge(info, level) {
+  const reach = ['var', 'reach'];
+  const back = ['*', -1, reach];
+  const below = (dx, dy) => ['all', ['!=', ['band', 1, dx, dy], info.nodata],
+    ['<', ['band', 1, dx, dy], level]];
   return ['all', ['>=', ['band', 1], level],
-    ['any', below(-1, 0), below(1, 0), below(0, -1), below(0, 1)]];
+    ['any', below(back, 0), below(reach, 0), below(0, back), below(0, reach)]];
+}
+
+// A screen pixel in texels of the tiles drawn at the view's resolution, a
+// whole texel at most: where cells are smaller than pixels the line marks
+// the cells along the edge.
+export function reachInTexels(source, resolution) {
+  const grid = source.getTileGrid();
+  const texel = grid.getResolution(grid.getZForResolution(resolution, source.zDirection));
+  return Math.min(1, resolution / texel);
 }
 
 // With a nodata value, the source adds an alpha band after the map's own:
@@ -36,8 +52,8 @@ const noData = (info) => ['==', ['band', info.bands.length + 1], 0];
 function receivedColour(info) {
   const cases = ['case', noData(info), CLEAR,
     ['<', ['band', 1], ['var', 'threshold']], CLEAR,
-    edge(info.fade_level_dbm), gl(info.fade_mark_rgba),
-    edge(['var', 'threshold']), gl(info.fade_mark_rgba)];
+    edge(info, info.fade_level_dbm), gl(info.fade_mark_rgba),
+    edge(info, ['var', 'threshold']), gl(info.fade_mark_rgba)];
   for (let i = info.steps.length - 1; i > 0; --i)
     cases.push(['>=', ['band', 1], info.steps[i].lower_dbm], gl(info.steps[i].rgba));
   cases.push(['>=', ['band', 1], info.steps[0].lower_dbm], gl(info.steps[0].rgba));
@@ -53,8 +69,8 @@ function countColour(info, band, count) {
   return cases;
 }
 
-export function layerStyle(info, layer, threshold) {
-  const variables = { threshold };
+export function layerStyle(info, layer, threshold, reach) {
+  const variables = { threshold, reach };
   if (layer === 'best')
     return { variables, color: countColour(info, 3, info.sites.length) };
   if (layer === 'servers')

@@ -18,7 +18,7 @@ import { Circle, Fill, Stroke, Style, Text } from 'ol/style.js';
 import { defaults as defaultControls, ScaleLine } from 'ol/control.js';
 
 import { readState, writeState } from './state.js';
-import { layerStyle, serverColour } from './colours.js';
+import { layerStyle, reachInTexels, serverColour } from './colours.js';
 import { drawProfile, profileQuery, siteFigures } from './profile.js';
 
 const $ = (id) => document.getElementById(id);
@@ -147,11 +147,15 @@ async function start() {
     normalize: false,
     interpolate: false,
     convertToRGB: false,
+    // Tiles shown at once, not faded in: a fade is a quarter second of
+    // frames, each drawn on the CPU where there is no GPU, before the map
+    // is complete.
+    transition: 0,
   });
   const coverage = new TileLayer({
     source,
     opacity: Number($('opacity').value),
-    style: layerStyle(info, layerSelect.value, Number(threshold.value)),
+    style: layerStyle(info, layerSelect.value, Number(threshold.value), 1),
   });
 
   const sites = new VectorSource();
@@ -199,8 +203,12 @@ async function start() {
     center: view.getCenter(), zoom: view.getZoom(),
     layer: layerSelect.value, threshold: Number(threshold.value),
   });
+  const reach = () => reachInTexels(source, view.getResolution());
+  coverage.updateStyleVariables({ reach: reach() });
+  // The lines stay a pixel wide at every zoom.
+  view.on('change:resolution', () => coverage.updateStyleVariables({ reach: reach() }));
   const restyle = () => {
-    coverage.setStyle(layerStyle(info, layerSelect.value, Number(threshold.value)));
+    coverage.setStyle(layerStyle(info, layerSelect.value, Number(threshold.value), reach()));
     coverage.setVisible(layerSelect.value !== 'none');
     drawLegend(info, layerSelect.value, info.sites.length);
     keep();
