@@ -3,8 +3,8 @@
 // of each step on standard error.
 //   usage: coverage_merge OUTPUT.tif PART.tif...
 
-#include "coverage/GeoTiff.h"
-#include "coverage/Merge.h"
+#include "coverage/output/GeoTiff.h"
+#include "coverage/output/Merge.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,10 +5,10 @@
 // output.
 //   usage: coverage_outputs MAP.tif FOLDER
 
-#include "coverage/Contours.h"
-#include "coverage/GeoTiff.h"
-#include "coverage/Kmz.h"
-#include "coverage/Picture.h"
+#include "coverage/output/Contours.h"
+#include "coverage/output/GeoTiff.h"
+#include "coverage/output/Kmz.h"
+#include "coverage/output/Picture.h"
 
 #include <array>
 #include <chrono>

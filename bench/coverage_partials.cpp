@@ -7,7 +7,7 @@
 // writes FOLDER/part-K.tif for K = 0 .. SHARDS-1 (WriteGeoTiff, as the
 // coverage subcommand writes them).
 
-#include "coverage/GeoTiff.h"
+#include "coverage/output/GeoTiff.h"
 #include "coverage/Map.h"
 
 #include <cmath>

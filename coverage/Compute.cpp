@@ -48,7 +48,13 @@ bool AlongRadials(const Request &q) {
   case path::Model::P1812:
     return P1812Radial::Radial(q.p1812);
   case path::Model::Itm:
-    return true;
+    // Along the radials (coverage/ItmRadial.h) the ITM strays from path's
+    // cells beyond the map's bounds on rough ground: over an integrated
+    // random walk at 1", 60 % within 1 dB and 84 % within 3 dB of them,
+    // where P.1812 keeps 99 %; the radials' sideways offsets move its
+    // terrain irregularity and horizons too much. Until the radial samples
+    // follow each path closer, every cell is path's own.
+    return false;
   case path::Model::ItmArea: // no terrain: Validate refuses it
     return false;
   }

@@ -38,12 +38,6 @@ SiteRadials SiteLink(const Request &q, const Site &site, double stepM,
   link.site = site.position;
   link.p1812 = &q.p1812;
   link.n0 = q.n0;
-  if (q.model == path::Model::Itm)
-    link.itm =
-        path::ItmLinkFor({site.budget.frequencyMHz, site.txHeightM, q.rxHeightM,
-                          site.budget.txPowerDbm + site.budget.txGainDb,
-                          q.diffraction.polarization, q.n0},
-                         q.itm);
   return link;
 }
 

@@ -43,7 +43,7 @@ struct Map {
   // their sensitivity. Between equal levels the lower row is the best
   // server: taking the sites in order, a level replaces the best one only
   // when it is strictly greater as stored (float), which is what lets the
-  // merge of shards (coverage/Merge.h) give a whole run's bytes. Where no
+  // merge of shards (coverage/output/Merge.h) give a whole run's bytes. Where no
   // site reaches its sensitivity (servers 0) the best server is kNoData:
   // ClearUnserved, once the run or the merge is whole; a partial map keeps
   // it for the merge.

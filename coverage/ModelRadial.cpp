@@ -10,8 +10,6 @@ void ModelRadial::Reset(const SiteRadials &link, std::size_t samples) {
     p1812_.Reset(link, samples);
   else
     diffraction_.Reset(link, samples);
-  if (model == path::Model::Itm)
-    itm_.Reset(link, samples);
 }
 
 void ModelRadial::Add(double groundM) {
@@ -19,8 +17,6 @@ void ModelRadial::Add(double groundM) {
     p1812_.Add(groundM);
   else
     diffraction_.Add(groundM);
-  if (model == path::Model::Itm)
-    itm_.Add(groundM);
 }
 
 std::size_t ModelRadial::Samples() const {
@@ -32,14 +28,6 @@ CellLoss ModelRadial::Evaluate(double distanceM, double groundM,
                                const double *tailM, std::size_t tailCount) {
   if (model == path::Model::P1812)
     return p1812_.Evaluate(distanceM, groundM, tailM, tailCount);
-  if (model == path::Model::Itm) {
-    CellLoss cell;
-    cell.pathLossDb =
-        itm_.Evaluate(distanceM, groundM, tailM, tailCount).lossDb;
-    cell.worstClearanceRatio =
-        diffraction_.ClearanceRatio(distanceM, groundM, tailM, tailCount);
-    return cell;
-  }
   const Obstruction f =
       diffraction_.Evaluate(distanceM, groundM, tailM, tailCount);
   CellLoss cell;

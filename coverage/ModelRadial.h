@@ -2,12 +2,10 @@
 
 // The radial evaluator of a run's model, one interface over each model's
 // own (Reset, Add, Samples, Evaluate, as RadialProfile has them): free
-// space plus the diffraction (RadialProfile), P.1812 (P1812Radial) or the
-// ITM (ItmRadial, beside a RadialProfile for the clearance ratio). A model
-// or setting without one of its own is computed path by path
+// space plus the diffraction (RadialProfile) or P.1812 (P1812Radial). A
+// model without one of its own is computed path by path
 // (AlongRadials in Coverage.h).
 
-#include "ItmRadial.h"
 #include "P1812Radial.h"
 #include "Radial.h"
 #include "path/Model.h"
@@ -30,7 +28,6 @@ private:
   double frequencyMHz_ = 0;
   RadialProfile diffraction_;
   P1812Radial p1812_;
-  ItmRadial itm_;
 };
 
 } // namespace coverage

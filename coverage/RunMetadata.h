@@ -4,7 +4,7 @@
 // decides a cell (the model and its settings, the heights, each site's
 // position and figures, the DEMs, the sample step and its rule), so that a
 // reader can run path to any cell and get the cell's value, and the merge
-// can refuse partials of different runs (coverage/Merge.h). Keys have no
+// can refuse partials of different runs (coverage/output/Merge.h). Keys have no
 // '=' or white space; numbers are the shortest text that reads back as the
 // same double.
 //

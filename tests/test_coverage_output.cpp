@@ -4,13 +4,13 @@
 
 #include "TestSupport.h"
 #include "base/Error.h"
-#include "coverage/Contours.h"
-#include "coverage/GeoTiff.h"
-#include "coverage/Kmz.h"
-#include "coverage/Legend.h"
+#include "coverage/output/Contours.h"
+#include "coverage/output/GeoTiff.h"
+#include "coverage/output/Kmz.h"
+#include "coverage/output/Legend.h"
 #include "coverage/Map.h"
-#include "coverage/Merge.h"
-#include "coverage/Picture.h"
+#include "coverage/output/Merge.h"
+#include "coverage/output/Picture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -301,8 +301,7 @@ TEST(SectorMap, EveryModelTakesThePattern) {
       {"diffraction", path::Model::Diffraction, false},
       {"P.1812 along the radials", path::Model::P1812, false},
       {"P.1812 cell by cell", path::Model::P1812, true},
-      {"ITM along the radials", path::Model::Itm, false},
-      {"ITM cell by cell", path::Model::Itm, true},
+      {"ITM (cell by cell whichever way)", path::Model::Itm, false},
   };
   const struct {
     double azimuth, distanceM;

@@ -16,7 +16,7 @@
 #include "cli/common/Program.h"
 #include "cli/common/TerrainOptions.h"
 #include "coverage/Coverage.h"
-#include "coverage/Kmz.h"
+#include "coverage/output/Kmz.h"
 #include "coverage/Sites.h"
 #include "rtl/Convert.h"
 

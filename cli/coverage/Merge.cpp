@@ -12,8 +12,8 @@
 #include "cli/common/Arguments.h"
 #include "cli/common/GdalReport.h"
 #include "cli/common/Program.h"
-#include "coverage/Kmz.h"
-#include "coverage/Merge.h"
+#include "coverage/output/Kmz.h"
+#include "coverage/output/Merge.h"
 #include "coverage/Sites.h"
 
 #include <CLI/CLI.hpp>

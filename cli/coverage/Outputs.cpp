@@ -4,11 +4,11 @@
 #include "base/OutputSet.h"
 #include "cli/common/Arguments.h"
 #include "cli/common/Program.h"
-#include "coverage/Contours.h"
-#include "coverage/GeoTiff.h"
-#include "coverage/Kmz.h"
-#include "coverage/Picture.h"
-#include "coverage/SideFiles.h"
+#include "coverage/output/Contours.h"
+#include "coverage/output/GeoTiff.h"
+#include "coverage/output/Kmz.h"
+#include "coverage/output/Picture.h"
+#include "coverage/output/SideFiles.h"
 
 #include <CLI/CLI.hpp>
 #include <cctype>

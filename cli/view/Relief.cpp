@@ -1,8 +1,8 @@
 #include "Relief.h"
 
-#include "coverage/Hillshade.h"
-#include "coverage/Image.h"
-#include "coverage/MemoryDataset.h"
+#include "coverage/output/Hillshade.h"
+#include "coverage/output/Image.h"
+#include "coverage/output/MemoryDataset.h"
 
 #include <algorithm>
 #include <cpl_string.h>

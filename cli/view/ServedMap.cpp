@@ -1,8 +1,8 @@
 #include "ServedMap.h"
 
 #include "cli/common/TerrainOptions.h"
-#include "coverage/GeoTiff.h"
-#include "coverage/Legend.h"
+#include "coverage/output/GeoTiff.h"
+#include "coverage/output/Legend.h"
 #include "base/Error.h"
 
 #include <cmath>

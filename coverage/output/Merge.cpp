@@ -1,8 +1,8 @@
 #include "Merge.h"
 
 #include "GeoTiff.h"
-#include "RunMetadata.h"
-#include "Sites.h"
+#include "coverage/RunMetadata.h"
+#include "coverage/Sites.h"
 #include "base/Error.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // and the legend that explains them (dBm to colour, the fade margin's
 // level marked), shared by the picture and the KMZ.
 
-#include "coverage/Image.h"
+#include "coverage/output/Image.h"
 #include "coverage/Map.h"
 
 #include <cstddef>

@@ -16,11 +16,11 @@
 // included, on the map's grid, and FILE.aux.xml holds the CRS: GDAL, and
 // so QGIS, reads a PNG's CRS from that file and ignores a .prj.
 
-#include "coverage/Image.h"
-#include "coverage/Legend.h"
+#include "coverage/output/Image.h"
+#include "coverage/output/Legend.h"
 #include "coverage/Map.h"
-#include "coverage/Placemark.h"
-#include "coverage/SideFiles.h"
+#include "coverage/output/Placemark.h"
+#include "coverage/output/SideFiles.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 // the font options fixed (grey antialiasing, no hinting) so that the same
 // picture gives the same pixels on every machine with that font.
 
-#include "coverage/Image.h"
+#include "coverage/output/Image.h"
 
 #include <cairo.h>
 #include <string>

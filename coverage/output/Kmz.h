@@ -16,7 +16,7 @@
 // viewer's own imagery lies beneath.
 
 #include "coverage/Map.h"
-#include "coverage/Placemark.h"
+#include "coverage/output/Placemark.h"
 
 #include <string>
 #include <vector>

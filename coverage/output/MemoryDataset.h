@@ -4,7 +4,7 @@
 // to hand to GDAL's drivers and utilities.
 
 #include "base/Gdal.h"
-#include "coverage/Image.h"
+#include "coverage/output/Image.h"
 #include "coverage/Map.h"
 
 #include <vector>
