@@ -54,7 +54,6 @@ bool AlongRadials(const Request &q) {
     // where P.1812 keeps 99 %; the radials' sideways offsets move its
     // terrain irregularity and horizons too much. Until the radial samples
     // follow each path closer, every cell is path's own.
-    return false;
   case path::Model::ItmArea: // no terrain: Validate refuses it
     return false;
   }

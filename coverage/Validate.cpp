@@ -31,6 +31,50 @@ void CheckSitesOnTerrain(const Request &q, path::Terrain &terrain) {
           SiteMessage(q.sites[i], "no DEM has a height at the site"));
 }
 
+namespace {
+
+// A site's path request as path checks it, and each model's own bounds on
+// what is the same for every cell of the site: a cell would only repeat
+// the refusal.
+void CheckSiteModel(const Request &q, const Site &site) {
+  path::Request p;
+  p.from = p.to = site.position;
+  p.txHeightM = site.txHeightM;
+  p.rxHeightM = q.rxHeightM;
+  p.kFactor = q.kFactor;
+  p.budget = site.budget;
+  p.diffraction = q.diffraction;
+  p.model = q.model;
+  p.p1812 = q.p1812;
+  p.n0 = q.n0;
+  try {
+    path::Validate(p);
+  } catch (const base::Error &e) {
+    throw base::Error(SiteMessage(site, e.message()));
+  }
+  // P.1812's antennas stand above the ground, up to 3 km: a path outside
+  // that has no figure, which would leave the whole map without one.
+  if (q.model == path::Model::P1812)
+    for (const auto &[which, height] :
+         {std::pair{"transmitter", site.txHeightM},
+          std::pair{"receiver", q.rxHeightM}})
+      if (!(height > 0 && height <= 3000))
+        throw base::Error(SiteMessage(
+            site, std::string(which) + " height " + NumberText(height) +
+                      " m is outside P.1812's 0 to 3000 m (above 0)"));
+  if (q.model == path::Model::Itm)
+    try {
+      propagation::itm::CheckLink(
+          path::ItmLinkFor({site.budget.frequencyMHz, site.txHeightM,
+                            q.rxHeightM, 0, q.diffraction.polarization, q.n0},
+                           q.itm));
+    } catch (const propagation::itm::ItmError &e) {
+      throw base::Error(SiteMessage(site, e.what()));
+    }
+}
+
+} // namespace
+
 void Validate(const Request &q) {
   if (q.sites.empty())
     throw base::Error("no site");
@@ -38,42 +82,7 @@ void Validate(const Request &q) {
     throw base::Error("the ITM's area mode takes no terrain, so it makes no "
                       "map: --model itm takes the terrain to each cell");
   for (const Site &site : q.sites) {
-    path::Request p;
-    p.from = p.to = site.position;
-    p.txHeightM = site.txHeightM;
-    p.rxHeightM = q.rxHeightM;
-    p.kFactor = q.kFactor;
-    p.budget = site.budget;
-    p.diffraction = q.diffraction;
-    p.model = q.model;
-    p.p1812 = q.p1812;
-    p.n0 = q.n0;
-    try {
-      path::Validate(p);
-    } catch (const base::Error &e) {
-      throw base::Error(SiteMessage(site, e.message()));
-    }
-    // P.1812's antennas stand above the ground, up to 3 km: a path outside
-    // that has no figure, which would leave the whole map without one.
-    if (q.model == path::Model::P1812)
-      for (const auto &[which, height] :
-           {std::pair{"transmitter", site.txHeightM},
-            std::pair{"receiver", q.rxHeightM}})
-        if (!(height > 0 && height <= 3000))
-          throw base::Error(SiteMessage(
-              site, std::string(which) + " height " + NumberText(height) +
-                        " m is outside P.1812's 0 to 3000 m (above 0)"));
-    // The ITM's link is the same for every cell of a site: a cell would
-    // only repeat its refusal.
-    if (q.model == path::Model::Itm)
-      try {
-        propagation::itm::CheckLink(
-            path::ItmLinkFor({site.budget.frequencyMHz, site.txHeightM,
-                              q.rxHeightM, 0, q.diffraction.polarization, q.n0},
-                             q.itm));
-      } catch (const propagation::itm::ItmError &e) {
-        throw base::Error(SiteMessage(site, e.what()));
-      }
+    CheckSiteModel(q, site);
     const path::Budget &b = site.budget;
     for (const double figure : {b.txPowerDbm, b.rxSensitivityDbm,
                                 b.environmentLossDb, b.txGainDb, b.rxGainDb})
