@@ -92,7 +92,7 @@ void Run::Radial(Worker &w, const SiteCells &c, const SiteRadials &link,
   const Site &site = q_.sites[c.index];
   w.cells.clear();
   for (std::size_t k = c.first[j]; k < c.first[j + 1]; ++k)
-    w.cells.emplace_back(c.distance[c.order[k]], c.order[k]);
+    w.cells.emplace_back(c.place[c.order[k]].distanceM, c.order[k]);
   if (w.cells.empty())
     return;
   std::sort(w.cells.begin(), w.cells.end());
@@ -142,7 +142,7 @@ void Run::Radial(Worker &w, const SiteCells &c, const SiteRadials &link,
         w.radial.Evaluate(distance, ground, w.tail.data(), w.tail.size());
     Put(cell, c.index,
         Level(site, link, loss.pathLossDb, distance,
-              c.azimuth.empty() ? 0.0 : double(c.azimuth[k]), ground),
+              double(c.place[k].azimuthDeg), ground),
         loss);
   }
 }

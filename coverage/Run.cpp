@@ -103,12 +103,10 @@ void Run::Geometry(SiteCells &c, std::size_t ordinal) {
   c.radials = Radials(radiusM, c.stepM);
   const std::size_t cells = c.window.Cells();
   const std::size_t columns = std::size_t(c.window.Columns());
-  base::ReserveHuge(c.distance, cells);
+  base::ReserveHuge(c.place, cells);
   base::ReserveHuge(c.radial, cells);
-  c.distance.resize(cells);
+  c.place.resize(cells);
   c.radial.resize(cells);
-  if (site.antenna)
-    c.azimuth.resize(cells);
   const int rows = c.window.Rows();
   const std::size_t blocks =
       std::size_t((rows + kRowsAtOnce - 1) / kRowsAtOnce);
@@ -126,9 +124,8 @@ void Run::Geometry(SiteCells &c, std::size_t ordinal) {
         const double perDegree = double(c.radials) / 360;
         for (std::size_t k = 0; k < w.azimuth.size(); ++k) {
           const double d = w.distance[k];
-          c.distance[offset + k] = static_cast<float>(d);
-          if (!c.azimuth.empty())
-            c.azimuth[offset + k] = static_cast<float>(w.azimuth[k]);
+          c.place[offset + k] = {static_cast<float>(d),
+                                 static_cast<float>(w.azimuth[k])};
           c.radial[offset + k] =
               d <= radiusM ? NearestRadial(w.azimuth[k], perDegree, c.radials)
                            : -1;

@@ -35,17 +35,22 @@ namespace coverage {
 constexpr double kRadialOffsetSteps = 0.25;
 constexpr std::size_t kTailSamples = 4;
 
-// One site's cells: the window around it, each cell's distance and its
+// Where a cell lies from the site: its distance (m: millimetres at 300 km)
+// and geodesic azimuth (degrees, for a directional antenna's gain), side by
+// side, so that a radial's cells, read out of the grid's order, find both
+// in one cache line.
+struct CellPlace {
+  float distanceM, azimuthDeg;
+};
+
+// One site's cells: the window around it, each cell's place and its
 // radial (-1 beyond the radius), the cells of each radial.
 struct SiteCells {
   std::size_t index = 0; // in the request
   CellWindow window;
   double stepM = 0;
   std::size_t radials = 0;
-  std::vector<float> distance; // m: millimetres at 300 km
-  // Each cell's geodesic azimuth from the site (degrees), for a site with
-  // a directional antenna; empty for an omni.
-  std::vector<float> azimuth;
+  std::vector<CellPlace> place;
   std::vector<std::int32_t> radial;
   std::vector<std::size_t> first;   // radial j's cells: order[first[j]..
   std::vector<std::uint32_t> order; // first[j + 1])

@@ -64,7 +64,19 @@ SightVector LineOfSight(double fromTopM, double toTopM, double distanceM,
   // 2 R sin^2(t/2) so that a short path loses no digits, and cos t and
   // sin t from the half angle's sine and cosine.
   const double t = distanceM / radiusM;
-  const double half = std::sin(t / 2), halfCos = std::cos(t / 2);
+  double half, halfCos;
+  if (t <= 0.05) {
+    // Up to 0.05 rad (400 km over a 4/3 earth, beyond any map's radius)
+    // the series to x^7 and x^8 of half the angle leave out under 1e-18 of
+    // each: the library's values to rounding, at a tenth of their cost,
+    // which a map pays for every cell of a directional antenna.
+    const double x = t / 2, x2 = x * x;
+    half = x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42)));
+    halfCos = 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30 * (1 - x2 / 56)));
+  } else {
+    half = std::sin(t / 2);
+    halfCos = std::cos(t / 2);
+  }
   const double up =
       toTopM * (1 - 2 * half * half) - fromTopM - 2 * radiusM * half * half;
   const double along = (radiusM + toTopM) * 2 * half * halfCos;
