@@ -19,24 +19,14 @@ namespace coverage {
 void Run::ExactCell(Worker &w, const SiteCells &c, int column, int row,
                     std::size_t cell) {
   const Site &site = q_.sites[c.index];
-  path::Request p;
-  p.from = site.position;
-  if (!w.locator.LatLon(column, row, p.to.lat, p.to.lon))
+  path::Site to;
+  if (!w.locator.LatLon(column, row, to.lat, to.lon))
     return;
+  path::Request p = SitePathRequest(q_, site, to);
   double distance;
   GeographicLib::Geodesic::WGS84().Inverse(p.from.lat, p.from.lon, p.to.lat,
                                            p.to.lon, distance);
-  p.txHeightM = site.txHeightM;
-  p.rxHeightM = q_.rxHeightM;
-  p.kFactor = q_.kFactor;
-  p.budget = site.budget;
-  p.fadeMarginDb = q_.fadeMarginDb;
-  p.diffraction = q_.diffraction;
-  p.model = q_.model;
   p.p1812 = w.p1812;
-  p.itm = q_.itm;
-  p.n0 = q_.n0;
-  p.txAntenna = site.antenna.get();
   // Within a step of the site, path's own rule for a short path: one
   // sample halfway (its minimum step of 1 m aside).
   p.stepM = distance > c.stepM ? c.stepM : distance >= 2 ? distance / 2 : 0;

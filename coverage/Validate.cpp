@@ -31,22 +31,32 @@ void CheckSitesOnTerrain(const Request &q, path::Terrain &terrain) {
           SiteMessage(q.sites[i], "no DEM has a height at the site"));
 }
 
+path::Request SitePathRequest(const Request &q, const Site &site,
+                              const path::Site &to) {
+  path::Request p;
+  p.from = site.position;
+  p.to = to;
+  p.txHeightM = site.txHeightM;
+  p.rxHeightM = q.rxHeightM;
+  p.kFactor = q.kFactor;
+  p.budget = site.budget;
+  p.fadeMarginDb = q.fadeMarginDb;
+  p.diffraction = q.diffraction;
+  p.model = q.model;
+  p.p1812 = q.p1812;
+  p.itm = q.itm;
+  p.n0 = q.n0;
+  p.txAntenna = site.antenna.get();
+  return p;
+}
+
 namespace {
 
 // A site's path request as path checks it, and each model's own bounds on
 // what is the same for every cell of the site: a cell would only repeat
 // the refusal.
 void CheckSiteModel(const Request &q, const Site &site) {
-  path::Request p;
-  p.from = p.to = site.position;
-  p.txHeightM = site.txHeightM;
-  p.rxHeightM = q.rxHeightM;
-  p.kFactor = q.kFactor;
-  p.budget = site.budget;
-  p.diffraction = q.diffraction;
-  p.model = q.model;
-  p.p1812 = q.p1812;
-  p.n0 = q.n0;
+  const path::Request p = SitePathRequest(q, site, site.position);
   try {
     path::Validate(p);
   } catch (const base::Error &e) {
