@@ -26,6 +26,7 @@ from osgeo import gdal, ogr, osr
 
 import unwritable
 from files_seen import read_bytes, wait_for_entry
+from sector_pattern import write_sector
 
 gdal.UseExceptions()
 CLI = os.environ["CLI"]
@@ -69,20 +70,6 @@ def write_ridge(path):
 def cell_centre(dataset, column, row):
     gt = dataset.GetGeoTransform()
     return (gt[3] + (row + 0.5) * gt[5], gt[0] + (column + 0.5) * gt[1])
-
-
-def write_sector(path):
-    """A 14 dBi sector: 0 dB within 10 degrees of the boresight, rising to
-    25 dB at 90 degrees off it and flat behind, in both cuts."""
-    def cut(degree):
-        off = min(degree, 360 - degree)
-        return 0 if off <= 10 else min(25, 25 * (off - 10) / 80)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write("NAME sector\nGAIN 14 dBi\nHORIZONTAL 360\n")
-        f.writelines(f"{k} {cut(k):.4f}\n" for k in range(360))
-        f.write("VERTICAL 360\n")
-        f.writelines(f"{k} {cut(k):.4f}\n" for k in range(360))
 
 
 class CoverageCommand(unittest.TestCase):
